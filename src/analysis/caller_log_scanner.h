@@ -1,0 +1,24 @@
+// The caller-log scanner: one pass over an open caller log that counts calls
+// and minutes per security level, aborted log-ins at level 0 and those of new
+// users apart, and tracks the first and last call of the run.
+#pragma once
+
+#include <string_view>
+
+#include "common/byte_stream.h"
+#include "common/progress.h"
+#include "common/run_state.h"
+
+namespace tierlog {
+
+// Reads `log` to its end. Lines up to the first call newer than
+// `hist_last_stamp` are passed over. Adds to *tables and carries *scan on
+// (never reset between logs). Tells `progress` what the progress row shows,
+// now and then and once at the end of the log.
+// Raises Error(5) for a minutes line shorter than 19 characters, Error(6)
+// when a count would leave its range or a number lies beyond a double, and
+// what the source raises.
+void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist_last_stamp,
+                   ScanState* scan, LevelTables* tables, ProgressObserver* progress);
+
+}  // namespace tierlog

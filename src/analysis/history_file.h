@@ -1,0 +1,26 @@
+// The history file: one 2090-byte little-endian record that carries the
+// per-level tables from run to run.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "common/file_system.h"
+#include "common/run_state.h"
+
+namespace tierlog {
+
+inline constexpr size_t kHistoryRecordSize = 2090;
+
+// Sets the scan's start values; with a `history_name`, opens the file
+// (creating it empty when missing) and loads its record. A file shorter than
+// the record reads as zeros beyond its end. Raises on file failures.
+void ReadHistory(std::string_view history_name, FileSystem* files, ScanState* scan,
+                 HistoryState* history, LevelTables* tables);
+
+// With a `history_name`: sets the period's first text, then writes the record
+// at offset 0 without shortening the file. Without one, does nothing.
+void WriteHistory(std::string_view history_name, FileSystem* files, ScanState* scan,
+                  HistoryState* history, const LevelTables& tables);
+
+}  // namespace tierlog

@@ -1,0 +1,54 @@
+// The file operations the run needs, behind one interface so that every phase
+// can be tested without touching the disk. The platform layer implements it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "common/byte_stream.h"
+
+namespace tierlog {
+
+// How a text file is opened for reading: kShared lets other programs go on
+// reading and writing a file while it is read (a caller log held open by a
+// running node).
+enum class ReadMode { kNormal, kShared };
+
+class InputFile : public ByteSource {};
+
+// A file written from its start in sequence. Writes may be buffered; Close()
+// writes what is left and raises Error when that fails. Destroying an
+// unclosed file writes what is left and ignores failures.
+class OutputFile : public ByteSink {
+ public:
+  virtual void Close() = 0;
+};
+
+// A file read and written at offsets (the history file, the error log).
+class BinaryFile {
+ public:
+  virtual ~BinaryFile() = default;
+  virtual int64_t Length() = 0;
+  // Reads up to `size` bytes from `offset`; fewer at the end of the file.
+  virtual size_t ReadAt(int64_t offset, char* buffer, size_t size) = 0;
+  virtual void WriteAt(int64_t offset, std::string_view bytes) = 0;
+  virtual void Truncate(int64_t length) = 0;
+  virtual void Close() = 0;
+};
+
+// Names may use "\" as well as "/" between directories. Every operation raises
+// Error with the system's error number when it fails, except where noted.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens a text file for reading. Returns nullptr when the open fails with
+  // error 53 (file not found); every other failure raises.
+  virtual std::unique_ptr<InputFile> OpenForReading(std::string_view name, ReadMode mode) = 0;
+  // Creates the file, or truncates it when it exists.
+  virtual std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) = 0;
+  // Opens for binary reading and writing, creating the file when it is missing.
+  virtual std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) = 0;
+};
+
+}  // namespace tierlog

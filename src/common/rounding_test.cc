@@ -1,0 +1,57 @@
+#include "common/rounding.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "common/error.h"
+
+namespace tierlog {
+namespace {
+
+TEST(Rounding, HalvesGoToTheEvenNeighbour) {
+  struct Case {
+    double value;
+    int32_t expected;
+  };
+  constexpr Case kCases[] = {
+      {0, 0},   {0.4, 0},  {0.5, 0},   {1.5, 2},   {2.5, 2},   {3.5, 4},   {2.6, 3},
+      {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {-2.6, -3}, {22.5, 22}, {23.5, 24},
+      {2147483647.4, 2147483647}, {-2147483648.5, std::numeric_limits<int32_t>::min()},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(RoundToInt32(c.value), c.expected);
+  }
+  EXPECT_EQ(RoundToInt16(32767.4), 32767);
+  EXPECT_EQ(RoundToInt16(-32768.5), -32768);
+  EXPECT_EQ(RoundToInt16(300.5), 300);
+}
+
+TEST(Rounding, ValueOutsideTheFieldIsOverflow) {
+  const double kNan = std::numeric_limits<double>::quiet_NaN();
+  for (double value : {2147483647.5, -2147483649.0, 1e300, kNan}) {
+    SCOPED_TRACE(value);
+    EXPECT_THROW(RoundToInt32(value), Error);
+  }
+  for (double value : {32767.5, -32769.0, kNan}) {
+    SCOPED_TRACE(value);
+    EXPECT_THROW(RoundToInt16(value), Error);
+  }
+}
+
+TEST(Rounding, CheckedAddRefusesToWrap) {
+  EXPECT_EQ(CheckedAdd(2147483646, 1), 2147483647);
+  EXPECT_EQ(CheckedAdd(-5, 5), 0);
+  try {
+    CheckedAdd(2147483647, 1);
+    FAIL() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.code(), ErrorCode::kOverflow);
+  }
+  EXPECT_THROW(CheckedAdd(std::numeric_limits<int32_t>::min(), -1), Error);
+}
+
+}  // namespace
+}  // namespace tierlog

@@ -1,0 +1,15 @@
+// The process's standard output and error streams.
+#pragma once
+
+#include <string_view>
+
+namespace tierlog {
+
+// True when stdout is a terminal that understands cursor control (a TERM
+// that is set and not "dumb"). The only place that asks.
+bool StdoutIsTerminal();
+// Write all of `bytes`; failures are ignored (there is nowhere to report them).
+void WriteToStdout(std::string_view bytes);
+void WriteToStderr(std::string_view bytes);
+
+}  // namespace tierlog

@@ -1,0 +1,17 @@
+// Writes the whole report: header, Summary, Connections and Time sections.
+#pragma once
+
+#include "common/byte_stream.h"
+#include "common/run_state.h"
+
+namespace tierlog {
+
+// Writes the report's bytes in one sequential pass to `out`. Folds each
+// range entry's counts into the slot of its first level in *tables as the
+// Connections and Time sections go. Raises Error(6) for 0 / 0 in the
+// Summary, Error(11) when the configuration defines no subcategory, and what
+// `out` raises; what was written before stays written.
+void WriteReport(const RunOptions& options, const ConfigData& config, const ScanState& scan,
+                 const Totals& totals, LevelTables* tables, ByteSink* out);
+
+}  // namespace tierlog

@@ -1,0 +1,14 @@
+// The run of one report: the phases in their fixed order, and the one error
+// handler that decides how a failure ends the run.
+#pragma once
+
+#include <string_view>
+
+namespace tierlog {
+
+// Runs TIERLOG with the command tail as the system gives it (the words after
+// the program name joined with single blanks). Always returns 0, the exit
+// status.
+int RunTierlog(std::string_view command_tail);
+
+}  // namespace tierlog
