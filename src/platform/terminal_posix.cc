@@ -1,0 +1,35 @@
+// Standard output and error on a POSIX system.
+#include "platform/terminal.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace tierlog {
+namespace {
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+}  // namespace
+
+bool StdoutIsTerminal() {
+  if (::isatty(STDOUT_FILENO) != 1) return false;
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+void WriteToStdout(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
+void WriteToStderr(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
+
+}  // namespace tierlog

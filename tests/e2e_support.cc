@@ -1,0 +1,107 @@
+// Running the built program in a scratch directory.
+#include "e2e_support.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace tierlog::testing {
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+}  // namespace
+
+ScopedTempDir::ScopedTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tierlog-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  path_ = pattern;
+}
+
+ScopedTempDir::~ScopedTempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScopedTempDir::File(std::string_view name) const {
+  return path_ + "/" + std::string(name);
+}
+
+void ScopedTempDir::Write(std::string_view name, std::string_view bytes) const {
+  std::filesystem::path file = File(name);
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ScopedTempDir::Read(std::string_view name) const { return Slurp(File(name)); }
+
+bool ScopedTempDir::Exists(std::string_view name) const {
+  return std::filesystem::exists(File(name));
+}
+
+RunResult RunTierlogIn(const std::string& directory, const std::vector<std::string>& args) {
+  std::string out_path = directory + "/.stdout";
+  std::string err_path = directory + "/.stderr";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    int in = ::open("/dev/null", O_RDONLY);
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<char*> argv;
+    std::string binary = TIERLOG_BINARY;
+    argv.push_back(binary.data());
+    std::vector<std::string> copies = args;
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ::execv(binary.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  RunResult result;
+  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = Slurp(out_path);
+  result.err = Slurp(err_path);
+  std::filesystem::remove(out_path);
+  std::filesystem::remove(err_path);
+  return result;
+}
+
+std::vector<std::string> ErrorLogBodies(const ScopedTempDir& dir) {
+  static const std::regex kStamp(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d )");
+  std::vector<std::string> bodies;
+  std::string log = dir.Read("TIERLOG.ERR");
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "error log line without CR LF: " << log.substr(start);
+      break;
+    }
+    std::string line = log.substr(start, end - start);
+    EXPECT_TRUE(line.size() >= 20 && std::regex_match(line.substr(0, 20), kStamp)) << line;
+    bodies.push_back(line.size() >= 20 ? line.substr(20) : line);
+    start = end + 2;
+  }
+  return bodies;
+}
+
+}  // namespace tierlog::testing

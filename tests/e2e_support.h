@@ -1,0 +1,47 @@
+// Helpers for tests that run the built tierlog binary in a scratch directory.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tierlog::testing {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // The path of `name` inside the directory.
+  std::string File(std::string_view name) const;
+  // Writes `bytes` to `name` (relative to the directory), creating directories.
+  void Write(std::string_view name, std::string_view bytes) const;
+  // The bytes of `name`; empty when it does not exist.
+  std::string Read(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  int exit_status = -1;
+  std::string out;  // what the program wrote to stdout
+  std::string err;  // what it wrote to stderr
+};
+
+// Runs the tierlog binary with `args` in `directory`, stdin from /dev/null,
+// stdout and stderr captured (so stdout is not a terminal).
+RunResult RunTierlogIn(const std::string& directory, const std::vector<std::string>& args);
+
+// The lines of TIERLOG.ERR in `dir`, each without the date, the time and the
+// blank after each (the first 20 bytes), and without its CR LF. Fails the
+// test when a line does not start with "MM-DD-YYYY HH:MM:SS ".
+std::vector<std::string> ErrorLogBodies(const ScopedTempDir& dir);
+
+}  // namespace tierlog::testing
