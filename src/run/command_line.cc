@@ -1,0 +1,44 @@
+// The command tail.
+#include "run/command_line.h"
+
+#include "common/program_texts.h"
+#include "common/text_cut.h"
+
+namespace tierlog {
+
+std::string PrepareTail(std::string_view raw_tail) {
+  size_t end = raw_tail.find_first_of(std::string_view("\r\0", 2));
+  if (end != std::string_view::npos) raw_tail = raw_tail.substr(0, end);
+  std::string tail(TrimLeadingBlanks(raw_tail));
+  for (char& c : tail) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return tail;
+}
+
+RunOptions OptionsFromTail(std::string_view tail) {
+  RunOptions options;
+  if (FindText(tail, "/S") > 0) options.sharing_text = "ON";
+  if (FindText(tail, "/F") > 0) options.page_end_text = "\f";
+  if (FindText(tail, "/G") > 0) {
+    options.color_code = {"@X03", "@X07", "@X09", "@X0A", "@X0B", "@X0C", "@X0E", "@X0F"};
+    options.page_end_text = "@WAIT@";
+    options.pause_off_text = "@POFF@";
+    options.pause_on_text = "@PON@";
+    options.clear_text = "@CLS@";
+    options.tab_shift = 4;
+  }
+  return options;
+}
+
+std::string ConfigNameFromTail(std::string_view tail) {
+  std::string_view name = tail.empty() ? kConfigFileName : tail;
+  size_t slash = FindText(name, "/");
+  if (slash == 1) return std::string(kConfigFileName);
+  if (slash > 1) name = FirstChars(name, static_cast<int64_t>(slash) - 1);
+  size_t blank = FindText(name, " ");
+  if (blank > 1) name = FirstChars(name, static_cast<int64_t>(blank) - 1);
+  return std::string(name);
+}
+
+}  // namespace tierlog
