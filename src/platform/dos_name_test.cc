@@ -1,0 +1,111 @@
+// Case-insensitive, backslash-tolerant name resolution in a scratch directory.
+#include "platform/dos_name.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "e2e_support.h"
+
+namespace tierlog {
+namespace {
+
+using tierlog::testing::ScopedTempDir;
+
+TEST(DosName, EqualIgnoringAsciiCaseFoldsOnlyAsciiLetters) {
+  struct Case {
+    std::string_view a, b;
+    bool equal;
+  };
+  constexpr Case kCases[] = {
+      {"MY.CFG", "my.cfg", true},    {"Caller1", "cALLER1", true}, {"", "", true},
+      {"abc", "abcd", false},        {"a[", "A{", false},          {"\xc3\xa9", "\xc3\x89", false},
+      {"@", "`", false},             {"Z", "z", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + std::string(c.b));
+    EXPECT_EQ(EqualIgnoringAsciiCase(c.a, c.b), c.equal);
+  }
+}
+
+TEST(DosName, ResolvesEachComponentIgnoringCase) {
+  ScopedTempDir dir;
+  dir.Write("my.cfg", "x");
+  dir.Write("logs/caller1", "x");
+  dir.Write("Logs2/Sub/File.TXT", "x");
+  struct Case {
+    std::string_view request;  // relative to the scratch directory, "\" separated
+    std::string_view expected;
+  };
+  constexpr Case kCases[] = {
+      {"MY.CFG", "my.cfg"},
+      {"my.cfg", "my.cfg"},
+      {"LOGS\\CALLER1", "logs/caller1"},
+      {"logs/CALLER1", "logs/caller1"},
+      {"LOGS2\\SUB\\file.txt", "Logs2/Sub/File.TXT"},
+      {"LOGS\\\\CALLER1", "logs/caller1"},
+      {"LOGS\\", "logs/"},
+      // A new file in an existing directory: the directory's case, the name as given.
+      {"LOGS\\NEW.TXT", "logs/NEW.TXT"},
+      // Nothing after a component without a match is searched.
+      {"NEWDIR\\MY.CFG", "NEWDIR/MY.CFG"},
+      {"MY.CFGX", "MY.CFGX"},
+      {"my.cfg\\X", "my.cfg/X"},
+      {".\\LOGS\\..\\MY.CFG", "./logs/../my.cfg"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.request);
+    EXPECT_EQ(ResolveDosName(dir.path() + "\\" + std::string(c.request)),
+              dir.path() + "/" + std::string(c.expected));
+  }
+}
+
+TEST(DosName, AbsoluteNameWithBackslashes) {
+  ScopedTempDir dir;
+  dir.Write("logs/caller1", "x");
+  std::string dos_path = dir.path();
+  for (char& c : dos_path) {
+    if (c == '/') c = '\\';
+  }
+  EXPECT_EQ(ResolveDosName(dos_path + "\\LOGS\\CALLER1"), dir.path() + "/logs/caller1");
+  EXPECT_EQ(ResolveDosName("\\"), "/");
+}
+
+TEST(DosName, RelativeNameResolvesAgainstCurrentDirectory) {
+  ScopedTempDir dir;
+  dir.Write("tierlog.cfg", "x");
+  std::string previous(4096, '\0');
+  ASSERT_NE(::getcwd(previous.data(), previous.size()), nullptr);
+  previous.resize(previous.find('\0'));
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  std::string resolved = ResolveDosName("TIERLOG.CFG");
+  std::string missing = ResolveDosName("TIERLOG.ERR");
+  ASSERT_EQ(::chdir(previous.c_str()), 0);
+  EXPECT_EQ(resolved, "tierlog.cfg");
+  EXPECT_EQ(missing, "TIERLOG.ERR");
+}
+
+TEST(DosName, SeveralMatchesPreferExactThenFirstInByteOrder) {
+  ScopedTempDir dir;
+  dir.Write("data", "x");
+  dir.Write("Data", "x");
+  dir.Write("DATA", "x");
+  EXPECT_EQ(ResolveDosName(dir.File("data")), dir.File("data"));
+  EXPECT_EQ(ResolveDosName(dir.File("Data")), dir.File("Data"));
+  EXPECT_EQ(ResolveDosName(dir.File("dAtA")), dir.File("DATA"));
+}
+
+TEST(DosName, InnerComponentPrefersADirectory) {
+  ScopedTempDir dir;
+  dir.Write("Dir", "a file that sorts first");
+  dir.Write("dir/x", "x");
+  EXPECT_EQ(ResolveDosName(dir.path() + "\\DIR\\X"), dir.File("dir/x"));
+  // As the last component the first in byte order is still taken.
+  EXPECT_EQ(ResolveDosName(dir.path() + "\\DIR"), dir.File("Dir"));
+}
+
+}  // namespace
+}  // namespace tierlog

@@ -1,0 +1,287 @@
+// The FileSystem interface over POSIX file descriptors.
+#include "platform/system_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "platform/dos_name.h"
+#include "platform/errno_map.h"
+
+namespace tierlog {
+namespace {
+
+constexpr size_t kOutputBufferSize = 64 * 1024;
+
+[[noreturn]] void RaiseErrno(int error_number, FileOperation operation) {
+  Raise(ErrorCodeForErrno(error_number, operation));
+}
+
+// The host path for `name`; raises 52 for an empty name and 64 for a name the
+// system cannot hold (one with a NUL character in it).
+std::string HostPath(std::string_view name) {
+  if (name.empty()) Raise(ErrorCode::kBadFileNameOrNumber);
+  if (name.find('\0') != std::string_view::npos) Raise(ErrorCode::kBadFileName);
+  return ResolveDosName(name);
+}
+
+// True when the directory that `path` lies in does not exist.
+bool DirectoryMissing(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+  if (directory.empty()) directory = "/";
+  struct stat info;
+  return ::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
+}
+
+int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// close() is not retried on EINTR: on Linux the descriptor is gone either way.
+int CloseDescriptor(int fd) { return ::close(fd); }
+
+// Writes all of `bytes` at the file position; returns 0 or the errno.
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;  // no progress: never loop forever
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return 0;
+}
+
+class SystemInputFile : public InputFile {
+ public:
+  explicit SystemInputFile(int fd) : fd_(fd) {}
+  ~SystemInputFile() override { CloseDescriptor(fd_); }
+  SystemInputFile(const SystemInputFile&) = delete;
+  SystemInputFile& operator=(const SystemInputFile&) = delete;
+
+  size_t Read(char* buffer, size_t size) override {
+    if (size == 0) return 0;
+    for (;;) {
+      ssize_t got = ::read(fd_, buffer, size);
+      if (got >= 0) return static_cast<size_t>(got);
+      if (errno != EINTR) RaiseErrno(errno, FileOperation::kRead);
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+class SystemOutputFile : public OutputFile {
+ public:
+  explicit SystemOutputFile(int fd) : fd_(fd) { buffer_.reserve(kOutputBufferSize); }
+  ~SystemOutputFile() override {
+    if (fd_ < 0) return;
+    WriteAll(fd_, buffer_);
+    CloseDescriptor(fd_);
+  }
+  SystemOutputFile(const SystemOutputFile&) = delete;
+  SystemOutputFile& operator=(const SystemOutputFile&) = delete;
+
+  void Write(std::string_view bytes) override {
+    if (fd_ < 0) Raise(ErrorCode::kBadFileNameOrNumber);
+    while (!bytes.empty()) {
+      if (buffer_.empty() && bytes.size() >= kOutputBufferSize) {
+        // Nothing waiting and at least a bufferful: no need to copy it.
+        if (int failure = WriteAll(fd_, bytes)) RaiseErrno(failure, FileOperation::kWrite);
+        return;
+      }
+      size_t take = std::min(kOutputBufferSize - buffer_.size(), bytes.size());
+      buffer_.append(bytes.substr(0, take));
+      bytes.remove_prefix(take);
+      if (buffer_.size() == kOutputBufferSize) Flush();
+    }
+  }
+
+  void Close() override {
+    if (fd_ < 0) return;
+    int failure = WriteAll(fd_, buffer_);
+    buffer_.clear();
+    int fd = fd_;
+    fd_ = -1;
+    if (CloseDescriptor(fd) != 0 && failure == 0) failure = errno;
+    if (failure != 0) RaiseErrno(failure, FileOperation::kWrite);
+  }
+
+ private:
+  // Writes the buffer out. The buffer is emptied even when that fails, so the
+  // bytes already reported lost are not written again later.
+  void Flush() {
+    int failure = WriteAll(fd_, buffer_);
+    buffer_.clear();
+    if (failure != 0) RaiseErrno(failure, FileOperation::kWrite);
+  }
+
+  int fd_;
+  std::string buffer_;
+};
+
+class SystemBinaryFile : public BinaryFile {
+ public:
+  explicit SystemBinaryFile(int fd) : fd_(fd) {}
+  ~SystemBinaryFile() override {
+    if (fd_ >= 0) CloseDescriptor(fd_);
+  }
+  SystemBinaryFile(const SystemBinaryFile&) = delete;
+  SystemBinaryFile& operator=(const SystemBinaryFile&) = delete;
+
+  int64_t Length() override {
+    CheckOpen();
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) RaiseErrno(errno, FileOperation::kRead);
+    return static_cast<int64_t>(info.st_size);
+  }
+
+  size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
+    CheckOpen();
+    CheckRange(offset, size, FileOperation::kRead);
+    size_t done = 0;
+    while (done < size) {
+      ssize_t got = ::pread(fd_, buffer + done, size - done,
+                            static_cast<off_t>(offset + static_cast<int64_t>(done)));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        RaiseErrno(errno, FileOperation::kRead);
+      }
+      if (got == 0) break;
+      done += static_cast<size_t>(got);
+    }
+    return done;
+  }
+
+  void WriteAt(int64_t offset, std::string_view bytes) override {
+    CheckOpen();
+    CheckRange(offset, bytes.size(), FileOperation::kWrite);
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t written = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                 static_cast<off_t>(offset + static_cast<int64_t>(done)));
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        RaiseErrno(errno, FileOperation::kWrite);
+      }
+      if (written == 0) RaiseErrno(EIO, FileOperation::kWrite);
+      done += static_cast<size_t>(written);
+    }
+  }
+
+  void Truncate(int64_t length) override {
+    CheckOpen();
+    CheckRange(length, 0, FileOperation::kWrite);
+    int result;
+    do {
+      result = ::ftruncate(fd_, static_cast<off_t>(length));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) RaiseErrno(errno, FileOperation::kWrite);
+  }
+
+  void Close() override {
+    if (fd_ < 0) return;
+    int fd = fd_;
+    fd_ = -1;
+    if (CloseDescriptor(fd) != 0) RaiseErrno(errno, FileOperation::kWrite);
+  }
+
+ private:
+  void CheckOpen() const {
+    if (fd_ < 0) Raise(ErrorCode::kBadFileNameOrNumber);
+  }
+
+  // A negative offset, or one whose end does not fit in a file offset, is
+  // refused the way the system refuses it (EINVAL) before any arithmetic.
+  static void CheckRange(int64_t offset, size_t size, FileOperation operation) {
+    constexpr int64_t kMax = std::numeric_limits<off_t>::max();
+    if (offset < 0 || size > static_cast<uint64_t>(kMax - offset)) {
+      RaiseErrno(EINVAL, operation);
+    }
+  }
+
+  int fd_;
+};
+
+class SystemFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<InputFile> OpenForReading(std::string_view name, ReadMode mode) override {
+    std::string path = HostPath(name);
+    switch (mode) {
+      case ReadMode::kNormal: return OpenNormal(path);
+      case ReadMode::kShared: return OpenShared(path);
+    }
+    return OpenNormal(path);
+  }
+
+  std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) override {
+    std::string path = HostPath(name);
+    int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) RaiseErrno(errno, FileOperation::kOpenForWriting);
+    return std::make_unique<SystemOutputFile>(fd);
+  }
+
+  std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) override {
+    std::string path = HostPath(name);
+    int fd = OpenRetrying(path, O_RDWR | O_CREAT, 0666);
+    if (fd < 0) RaiseErrno(errno, FileOperation::kOpenForWriting);
+    return std::make_unique<SystemBinaryFile>(fd);
+  }
+
+ private:
+  static std::unique_ptr<InputFile> OpenNormal(const std::string& path) {
+    return OpenRegularForReading(path);
+  }
+
+  // POSIX has no sharing modes: a file another process holds open for writing
+  // opens and reads the same way as any other, so this is the normal open. A
+  // Windows build maps it to deny-none sharing.
+  static std::unique_ptr<InputFile> OpenShared(const std::string& path) {
+    return OpenRegularForReading(path);
+  }
+
+  // Opens `path` read-only; nullptr when the outcome is "file not found".
+  // A directory opens on POSIX, so it is checked for and refused here.
+  static std::unique_ptr<InputFile> OpenRegularForReading(const std::string& path) {
+    int fd = OpenRetrying(path, O_RDONLY);
+    int failure = 0;
+    if (fd < 0) {
+      failure = errno;
+    } else {
+      struct stat info;
+      if (::fstat(fd, &info) != 0) {
+        failure = errno;
+      } else if (S_ISDIR(info.st_mode)) {
+        failure = EISDIR;
+      }
+      if (failure != 0) CloseDescriptor(fd);
+    }
+    if (failure == 0) return std::make_unique<SystemInputFile>(fd);
+    ErrorCode code = ErrorCodeForErrno(failure, FileOperation::kOpenForReading,
+                                       failure == ENOENT && DirectoryMissing(path));
+    if (code == ErrorCode::kFileNotFound) return nullptr;
+    Raise(code);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> NewSystemFileSystem() { return std::make_unique<SystemFileSystem>(); }
+
+}  // namespace tierlog
