@@ -17,4 +17,26 @@ namespace tierlog {
 // without "-".
 void ReadConfiguration(std::string_view text, ConfigData* config);
 
+// A level entry cut apart: the value of its first three bytes (fewer when
+// it is shorter), rounded to a whole number, and the rest with leading
+// blanks removed. Raises Error(5) when the item is shorter than three bytes.
+struct LevelEntryCut {
+  double level;
+  std::string_view description;
+};
+LevelEntryCut CutLevelEntry(std::string_view item);
+
+// A range entry ("#low-high description") cut apart: the low level is the
+// value of everything between "#" and the first "-", rounded; the high level
+// the value of the (up to) three bytes after the "-", unrounded; the
+// description everything after the first blank with leading blanks removed,
+// or the whole item when it has no blank. Raises Error(5) when the item has
+// no "-".
+struct RangeEntryCut {
+  double low;
+  double high;
+  std::string_view description;
+};
+RangeEntryCut CutRangeEntry(std::string_view item);
+
 }  // namespace tierlog

@@ -1,0 +1,45 @@
+// The classification tables built from the configuration's subcategory items,
+// level entries and range entries, with ConfigState kept as they come.
+#pragma once
+
+#include <string_view>
+
+#include "common/run_state.h"
+
+namespace tierlog {
+
+// Security levels are 0..255; ConfigState values.
+inline constexpr int16_t kConfigSound = 0;
+inline constexpr int16_t kConfigOpenSubcategory = 1;  // entries after the last subcategory item
+inline constexpr int16_t kConfigDuplicateLevel = 2;
+inline constexpr int16_t kConfigInvalidRange = 3;
+
+// A subcategory item: names subcategory CurrentSubcat (first 15 bytes of
+// `name`) and closes it; ConfigState 1 goes back to 0. Items after the tenth
+// are ignored.
+void AddSubcategory(std::string_view name, ConfigData* config);
+
+// A level entry. `level` is already rounded to a whole number. The level
+// takes CurrentSubcat and `description` (blank-padded or cut to 24 bytes) and
+// the next entry number; a level already placed makes ConfigState 2, a sound
+// entry makes 0 into 1.
+// An entry the tables cannot hold (level outside 0..255, a 257th entry, an
+// entry after the tenth subcategory item) makes ConfigState 3 and is
+// otherwise ignored.
+void AddLevelEntry(double level, std::string_view description, ConfigData* config);
+
+// A range entry. `low` is already rounded; `high` keeps its fraction: levels
+// low..high (up to and including high) are placed, and the entry stores high
+// rounded half-to-even. Only the low level takes `description`. With
+// low >= high the entry is kept with range end 0 and places nothing, and
+// ConfigState becomes 3. A range the tables cannot hold (low or high outside
+// 0..255 once rounded, a 257th entry, an entry after the tenth subcategory
+// item) makes ConfigState 3 and is otherwise ignored.
+void AddRangeEntry(double low, double high, std::string_view description,
+                   ConfigData* config);
+
+// After the last item: SubcatCount = CurrentSubcat - 1, and level 0 goes
+// back to subcategory 1 whatever an entry set for it.
+void FinishTables(ConfigData* config);
+
+}  // namespace tierlog

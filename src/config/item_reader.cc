@@ -1,0 +1,75 @@
+// The configuration text's first-line and item reader.
+#include "config/item_reader.h"
+
+#include "common/error.h"
+
+namespace tierlog {
+
+std::string ItemReader::ReadFirstLine() {
+  if (AtEnd()) Raise(ErrorCode::kInputPastEndOfFile);
+  std::string line;
+  while (!AtEnd()) {
+    char c = text_[position_];
+    // A CR ends the line unless it directly follows an LF of the line.
+    if (c == '\r' && (line.empty() || line.back() != '\n')) break;
+    line.push_back(c);
+    ++position_;
+  }
+  SkipLineEnd();
+  return line;
+}
+
+std::string ItemReader::ReadItem() {
+  while (!AtEnd() && text_[position_] == ' ') ++position_;
+  if (AtEnd()) Raise(ErrorCode::kInputPastEndOfFile);
+
+  if (text_[position_] == '"') {
+    ++position_;
+    size_t close = text_.find('"', position_);
+    if (close == std::string_view::npos) close = text_.size();
+    std::string item(text_.substr(position_, close - position_));
+    position_ = close < text_.size() ? close + 1 : close;
+    while (!AtEnd() && text_[position_] == ' ') ++position_;
+    if (!AtEnd() && text_[position_] == ',') {
+      ++position_;
+    } else {
+      SkipLineEnd();
+    }
+    return item;
+  }
+
+  std::string gathered;
+  bool after_dropped_lf = false;
+  while (!AtEnd()) {
+    char c = text_[position_];
+    if (c == ',') {
+      ++position_;
+      break;
+    }
+    if (c == '\r' && !after_dropped_lf) {
+      SkipLineEnd();
+      break;
+    }
+    ++position_;
+    after_dropped_lf = c == '\n';
+    if (c != '\n' && c != '\r') gathered.push_back(c);
+  }
+
+  std::string_view item = gathered;
+  size_t start = item.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return {};
+  item.remove_prefix(start);
+  if (item.front() == '"') {
+    item.remove_prefix(1);
+    return std::string(item.substr(0, item.find('"')));
+  }
+  return std::string(item.substr(0, item.find_last_not_of(' ') + 1));
+}
+
+void ItemReader::SkipLineEnd() {
+  if (AtEnd() || text_[position_] != '\r') return;
+  ++position_;
+  if (!AtEnd() && text_[position_] == '\n') ++position_;
+}
+
+}  // namespace tierlog
