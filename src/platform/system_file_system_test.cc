@@ -165,6 +165,14 @@ TEST_F(SystemFileSystemTest, PermissionDeniedIs75) {
   EXPECT_EQ(dir_.Read("locked"), "secret");
 }
 
+TEST_F(SystemFileSystemTest, FailedReadIs57) {
+  // Offset 0 of the process's own memory is never mapped: reading it fails (EIO).
+  std::unique_ptr<InputFile> file = files_->OpenForReading("/proc/self/mem", ReadMode::kNormal);
+  if (file == nullptr) GTEST_SKIP() << "/proc/self/mem cannot be opened here";
+  char buffer[16];
+  EXPECT_EQ(RaisedNumber([&] { file->Read(buffer, sizeof buffer); }), 57);
+}
+
 TEST_F(SystemFileSystemTest, NoDescriptorsLeftIs67) {
   int status = RunInChild([&] {
     rlimit limit{32, 32};
