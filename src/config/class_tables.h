@@ -8,7 +8,7 @@
 
 namespace tierlog {
 
-// Security levels are 0..255; ConfigState values.
+// The values of ConfigState.
 inline constexpr int16_t kConfigSound = 0;
 inline constexpr int16_t kConfigOpenSubcategory = 1;  // entries after the last subcategory item
 inline constexpr int16_t kConfigDuplicateLevel = 2;
