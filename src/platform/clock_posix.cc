@@ -5,13 +5,10 @@
 
 namespace tierlog {
 
-DateTime LocalNow() {
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  // Round to the nearest whole second before breaking the time down.
-  time_t seconds = now.tv_sec + (now.tv_nsec >= 500'000'000L ? 1 : 0);
+DateTime LocalDateTimeRounded(int64_t seconds, int64_t nanoseconds) {
+  time_t rounded = static_cast<time_t>(seconds + (nanoseconds >= 500'000'000 ? 1 : 0));
   tm local{};
-  ::localtime_r(&seconds, &local);
+  ::localtime_r(&rounded, &local);
   DateTime result;
   result.year = local.tm_year + 1900;
   result.month = local.tm_mon + 1;
@@ -20,6 +17,12 @@ DateTime LocalNow() {
   result.minute = local.tm_min;
   result.second = local.tm_sec;
   return result;
+}
+
+DateTime LocalNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return LocalDateTimeRounded(static_cast<int64_t>(now.tv_sec), static_cast<int64_t>(now.tv_nsec));
 }
 
 int64_t MonotonicMilliseconds() {

@@ -27,6 +27,38 @@ TEST(Clock, LocalNowIsTheLocalTimeRounded) {
   EXPECT_LE(now.second, 59);
 }
 
+TEST(Clock, HalfASecondOrMoreRoundsUpAndCarries) {
+  tm last_second{};  // 31 December 1999, 23:59:59 local time
+  last_second.tm_year = 99;
+  last_second.tm_mon = 11;
+  last_second.tm_mday = 31;
+  last_second.tm_hour = 23;
+  last_second.tm_min = 59;
+  last_second.tm_sec = 59;
+  last_second.tm_isdst = -1;
+  const int64_t seconds = static_cast<int64_t>(::mktime(&last_second));
+  struct Case {
+    int64_t nanoseconds;
+    DateTime expected;
+  };
+  const Case kCases[] = {
+      {0, {1999, 12, 31, 23, 59, 59}},
+      {499'999'999, {1999, 12, 31, 23, 59, 59}},
+      {500'000'000, {2000, 1, 1, 0, 0, 0}},
+      {999'999'999, {2000, 1, 1, 0, 0, 0}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.nanoseconds);
+    DateTime got = LocalDateTimeRounded(seconds, c.nanoseconds);
+    EXPECT_EQ(got.year, c.expected.year);
+    EXPECT_EQ(got.month, c.expected.month);
+    EXPECT_EQ(got.day, c.expected.day);
+    EXPECT_EQ(got.hour, c.expected.hour);
+    EXPECT_EQ(got.minute, c.expected.minute);
+    EXPECT_EQ(got.second, c.expected.second);
+  }
+}
+
 TEST(Clock, MonotonicMillisecondsAdvance) {
   int64_t first = MonotonicMilliseconds();
   timespec pause{0, 20'000'000};
