@@ -257,18 +257,23 @@ class SystemFileSystem : public FileSystem {
   }
 
   // Opens `path` read-only; nullptr when the outcome is "file not found".
-  // A directory opens on POSIX, so it is checked for and refused here.
+  // A directory opens on POSIX, so it is checked for and refused here. The
+  // open does not block (a named pipe without a writer would otherwise hang the
+  // run); reads block as usual once it is open.
   static std::unique_ptr<InputFile> OpenRegularForReading(const std::string& path) {
-    int fd = OpenRetrying(path, O_RDONLY);
+    int fd = OpenRetrying(path, O_RDONLY | O_NONBLOCK);
     int failure = 0;
     if (fd < 0) {
       failure = errno;
     } else {
       struct stat info;
+      int flags = ::fcntl(fd, F_GETFL);
       if (::fstat(fd, &info) != 0) {
         failure = errno;
       } else if (S_ISDIR(info.st_mode)) {
         failure = EISDIR;
+      } else if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        failure = errno;
       }
       if (failure != 0) CloseDescriptor(fd);
     }

@@ -165,6 +165,14 @@ TEST_F(SystemFileSystemTest, PermissionDeniedIs75) {
   EXPECT_EQ(dir_.Read("locked"), "secret");
 }
 
+TEST_F(SystemFileSystemTest, NamedPipeWithoutWriterDoesNotHangTheOpen) {
+  ASSERT_EQ(::mkfifo(dir_.File("pipe").c_str(), 0644), 0);
+  std::unique_ptr<InputFile> file = files_->OpenForReading(dir_.File("PIPE"), ReadMode::kShared);
+  ASSERT_NE(file, nullptr);
+  char byte;
+  EXPECT_EQ(file->Read(&byte, 1), 0u);  // no writer: the end at once
+}
+
 TEST_F(SystemFileSystemTest, FailedReadIs57) {
   // Offset 0 of the process's own memory is never mapped: reading it fails (EIO).
   std::unique_ptr<InputFile> file = files_->OpenForReading("/proc/self/mem", ReadMode::kNormal);
