@@ -1,0 +1,422 @@
+#include "analysis/caller_log_scanner.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/byte_stream.h"
+#include "common/error.h"
+
+namespace tierlog {
+namespace {
+
+constexpr std::string_view kMarker = "      Minutes Used:";
+const std::string kSeparator(79, '*');
+
+struct Shown {
+  ProgressForm form;
+  std::string first, last;
+};
+
+class RecordingProgress : public ProgressObserver {
+ public:
+  std::vector<Shown> shown;
+  void ShowProgress(ProgressForm form, const StampText& first, const StampText& last) override {
+    shown.push_back({form, std::string(first.view()), std::string(last.view())});
+  }
+};
+
+struct ScanRun {
+  ScanState scan;
+  LevelTables tables;
+  RecordingProgress progress;
+  std::vector<size_t> shown_per_log;  // progress calls after each log
+
+  // Scans each text as one log, in order, with CR LF line ends.
+  void Scan(const std::vector<std::vector<std::string>>& logs, double hist_last_stamp = 0,
+            std::string_view marker = kMarker) {
+    for (const auto& lines : logs) {
+      std::string text;
+      for (const std::string& line : lines) text += line + "\r\n";
+      StringSource source(text);
+      ScanCallerLog(&source, marker, hist_last_stamp, &scan, &tables, &progress);
+      shown_per_log.push_back(progress.shown.size());
+    }
+  }
+};
+
+template <typename F>
+int ErrorOf(F run) {
+  try {
+    run();
+  } catch (const Error& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+std::string Dated(std::string_view stamp, std::string_view rest = "Node 1  JOHN SMITH  (14400) (1)  Dayton, OH") {
+  return std::string(stamp) + " " + std::string(rest);
+}
+std::string Security(std::string_view field) { return "      Caller Security:" + std::string(field); }
+std::string Minutes(std::string_view field) { return std::string(kMarker) + std::string(field); }
+
+TEST(CallerLogScanner, WorkedExample) {
+  const std::vector<std::string> log = {
+      kSeparator,
+      Dated("10-15-91 (19:20)"),
+      Security(" 10"),
+      Minutes(" 25"),
+      kSeparator,
+      Dated("10-15-91 (19:50)", "Node 2  NEW USER  Springfield, IL"),
+      kSeparator,
+      Dated("10-15-91 (20:05)"),
+      Minutes(" 3"),
+      Security(" 300"),
+  };
+  ScanRun run;
+  run.Scan({log});
+  EXPECT_EQ(run.tables.level_calls[10], 1);
+  EXPECT_EQ(run.tables.level_calls[0], 1);
+  EXPECT_EQ(run.tables.level_calls[255], 1);
+  EXPECT_EQ(run.tables.level_minutes[10], 25);
+  EXPECT_EQ(run.tables.level_minutes[0], 3);
+  EXPECT_EQ(run.tables.new_user_aborts, 1);
+  int32_t calls = 0, minutes = 0;
+  for (int l = 0; l < kLevelCount; ++l) {
+    calls += run.tables.level_calls[static_cast<size_t>(l)];
+    minutes += run.tables.level_minutes[static_cast<size_t>(l)];
+  }
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(minutes, 28);
+  EXPECT_EQ(run.scan.first_text.view(), "10-15-91 (19:20)");
+  EXPECT_EQ(run.scan.last_text.view(), "10-15-91 (20:05)");
+  EXPECT_EQ(run.scan.first_stamp, 9110151920.0);
+  EXPECT_EQ(run.scan.last_stamp, 9110152005.0);
+  EXPECT_EQ(run.scan.current_level, 255);
+  EXPECT_TRUE(run.scan.security_counted);
+  EXPECT_FALSE(run.scan.login_pending);
+  EXPECT_FALSE(run.scan.new_user_pending);
+  ASSERT_EQ(run.progress.shown.size(), 1u);
+  EXPECT_EQ(run.progress.shown[0].form, ProgressForm::kCounting);
+  EXPECT_EQ(run.progress.shown[0].first, "10-15-91 (19:20)");
+  EXPECT_EQ(run.progress.shown[0].last, "10-15-91 (20:05)");
+}
+
+// A log written from event letters: D dated line, O dated line with "Off",
+// N dated line of a new user, S separator, K security line at level 20,
+// M minutes line of 5; "|" starts the next log.
+ScanRun ScanEvents(std::string_view events) {
+  std::vector<std::vector<std::string>> logs(1);
+  int minute = 0;
+  auto stamp = [&minute] {
+    ++minute;
+    char text[32];
+    std::snprintf(text, sizeof text, "10-15-91 (%02d:%02d)", minute / 60 % 24, minute % 60);
+    return std::string(text);
+  };
+  for (char event : events) {
+    std::vector<std::string>& log = logs.back();
+    switch (event) {
+      case 'D': log.push_back(Dated(stamp())); break;
+      case 'O': log.push_back(Dated(stamp(), "Node 1  System Off-Line")); break;
+      case 'N': log.push_back(Dated(stamp(), "Node 3  NEW USER  Akron, OH")); break;
+      case 'S': log.push_back(kSeparator); break;
+      case 'K': log.push_back(Security(" 20")); break;
+      case 'M': log.push_back(Minutes(" 5")); break;
+      case '|': logs.emplace_back(); break;
+    }
+  }
+  ScanRun run;
+  run.Scan(logs);
+  return run;
+}
+
+TEST(CallerLogScanner, CallStates) {
+  struct Case {
+    std::string_view events;
+    int32_t aborted, at_20, minutes_0, minutes_20;
+    int16_t new_user_aborts;
+  };
+  const Case kCases[] = {
+      {"DK", 0, 1, 0, 0, 0},
+      {"DD", 1, 0, 0, 0, 0},      // the call still open at the end is not counted
+      {"DO", 1, 0, 0, 0, 0},      // Open, then a line with Off
+      {"DS", 1, 0, 0, 0, 0},      // Open, then a separator
+      {"DSS", 1, 0, 0, 0, 0},
+      {"OS", 0, 0, 0, 0, 0},      // Off opens no call
+      {"OK", 0, 1, 0, 0, 0},      // a security line counts from Idle too
+      {"DKK", 0, 1, 0, 0, 0},     // a second security line is ignored
+      {"DKSK", 0, 2, 0, 0, 0},    // after a separator it counts again
+      {"DKD", 0, 1, 0, 0, 0},
+      {"DKDS", 1, 1, 0, 0, 0},
+      {"DKSD", 0, 1, 0, 0, 0},
+      {"NS", 1, 0, 0, 0, 0},      // a new user's abort waits for the next dated line
+      {"NSD", 1, 0, 0, 0, 1},
+      {"NKD", 0, 1, 0, 0, 0},
+      {"NN", 1, 0, 0, 0, 1},      // the last new user's abort is never settled
+      {"NNN", 2, 0, 0, 0, 2},
+      {"OM", 0, 0, 5, 0, 0},      // Off still sets the level to 0
+      {"DMK", 0, 1, 5, 0, 0},     // minutes before the security line go to 0
+      {"DKM", 0, 1, 0, 5, 0},
+      {"DKMSM", 0, 1, 0, 10, 0},  // a separator keeps the level
+      {"DKMDM", 0, 1, 5, 5, 0},
+      {"D|D", 1, 0, 0, 0, 0},     // a call open across two logs
+      {"DK|MK", 0, 1, 0, 5, 0},   // the next log goes on with the same call
+      {"N|SD", 1, 0, 0, 0, 1},
+      {"MKSDK", 0, 1, 0, 0, 0},   // lines before the first dated line are passed over
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.events);
+    ScanRun run = ScanEvents(c.events);
+    EXPECT_EQ(run.tables.level_calls[0], c.aborted);
+    EXPECT_EQ(run.tables.level_calls[20], c.at_20);
+    EXPECT_EQ(run.tables.level_minutes[0], c.minutes_0);
+    EXPECT_EQ(run.tables.level_minutes[20], c.minutes_20);
+    EXPECT_EQ(run.tables.new_user_aborts, c.new_user_aborts);
+    EXPECT_FALSE(run.scan.login_pending && run.scan.security_counted);
+  }
+}
+
+TEST(CallerLogScanner, SecurityLevelField) {
+  struct Case {
+    std::string_view field;  // after "      Caller Security:"
+    size_t level;
+  };
+  const Case kCases[] = {
+      {" 255", 255}, {" 999", 255}, {" 1000", 100}, {"", 0},   {"10", 0},
+      {" 007", 7},   {" -5", 0},    {" -50", 0},    {" 1E9", 255}, {" 2E1", 20},
+      {" 2.5", 2},   {" 3.5", 4},   {" 254.7", 254}, {" abc", 0}, {"  5 ", 5},
+      {" 1 2", 12},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.field));
+    ScanRun run;
+    run.Scan({{Dated("10-15-91 (19:20)"), Security(c.field), Minutes(" 4")}});
+    EXPECT_EQ(run.tables.level_calls[c.level], 1);
+    EXPECT_EQ(run.tables.level_minutes[c.level], 4);
+    EXPECT_EQ(run.scan.current_level, static_cast<int16_t>(c.level));
+  }
+}
+
+TEST(CallerLogScanner, MinutesAreAddedThenRoundedHalfToEven) {
+  struct Case {
+    std::vector<std::string_view> fields;
+    int32_t expected;
+  };
+  const Case kCases[] = {
+      {{" 10", " 12.5"}, 22},
+      {{" 11", " 12.5"}, 24},
+      {{" 0.5"}, 0},
+      {{" 1.5"}, 2},
+      {{" 1 5"}, 15},    // blanks inside the number are ignored
+      {{" 5", " -5"}, 0},
+      {{" x"}, 0},
+      {{""}, 0},
+      {{" 0.1", " 0.1", " 0.1", " 0.1", " 0.1"}, 0},  // each sum is rounded
+      {{" 16777217"}, 16777216},                      // taken to single precision
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.expected);
+    std::vector<std::string> log = {Dated("10-15-91 (19:20)"), Security(" 10")};
+    for (std::string_view field : c.fields) log.push_back(Minutes(field));
+    ScanRun run;
+    run.Scan({log});
+    EXPECT_EQ(run.tables.level_minutes[10], c.expected);
+  }
+}
+
+TEST(CallerLogScanner, CallStampAndStampTexts) {
+  struct Case {
+    std::vector<std::string> dated;
+    double first_stamp, last_stamp;
+    std::string_view first_text, last_text;
+  };
+  const Case kCases[] = {
+      {{Dated("12-31-99 (23:59)"), Dated("01-01-00 (00:05)")},
+       1010005, 9912312359, "01-01-00 (00:05)", "12-31-99 (23:59)"},
+      {{Dated("10-15-91 ( 9:20)")}, 911015920, 911015920, "10-15-91 ( 9:20)", "10-15-91 ( 9:20)"},
+      {{"10-15-91"}, 911015, 911015, "10-15-91        ", "10-15-91        "},
+      // Equal stamps: the first line read keeps its place.
+      {{"10-15-91 (19:20) a", "10-15-91 (19:20) b"},
+       9110151920, 9110151920, "10-15-91 (19:20)", "10-15-91 (19:20)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.dated[0]);
+    ScanRun run;
+    run.Scan({c.dated});
+    EXPECT_EQ(run.scan.first_stamp, c.first_stamp);
+    EXPECT_EQ(run.scan.last_stamp, c.last_stamp);
+    EXPECT_EQ(run.scan.first_text.view(), c.first_text);
+    EXPECT_EQ(run.scan.last_text.view(), c.last_text);
+  }
+}
+
+TEST(CallerLogScanner, ShortMinutesLineIsIllegal) {
+  ScanRun run;
+  EXPECT_EQ(ErrorOf([&] { run.Scan({{Dated("10-15-91 (19:20)"), "  Min: 5"}}, 0, "  Min:"); }), 5);
+  // Nineteen characters leave an empty minutes text, which reads as 0.
+  ScanRun nineteen;
+  std::string line = "  Min: 5" + std::string(11, ' ');
+  EXPECT_EQ(ErrorOf([&] { nineteen.Scan({{Dated("10-15-91 (19:20)"), line}}, 0, "  Min:"); }), 0);
+  EXPECT_EQ(nineteen.tables.level_minutes[0], 0);
+}
+
+TEST(CallerLogScanner, CountsThatWouldLeaveTheirRangeRaiseOverflow) {
+  struct Case {
+    std::string_view name;
+    void (*preset)(LevelTables*);
+    std::vector<std::string> log;
+  };
+  const Case kCases[] = {
+      {"calls", [](LevelTables* t) { t->level_calls[20] = INT32_MAX; },
+       {Dated("10-15-91 (19:20)"), Security(" 20")}},
+      {"aborted", [](LevelTables* t) { t->level_calls[0] = INT32_MAX; },
+       {Dated("10-15-91 (19:20)"), kSeparator}},
+      {"minutes", [](LevelTables* t) { t->level_minutes[20] = INT32_MAX - 2; },
+       {Dated("10-15-91 (19:20)"), Security(" 20"), Minutes(" 3")}},
+      {"negative minutes", [](LevelTables* t) { t->level_minutes[0] = INT32_MIN + 1; },
+       {Dated("10-15-91 (19:20)"), Minutes(" -2")}},
+      {"minutes beyond 32 bits", [](LevelTables*) {},
+       {Dated("10-15-91 (19:20)"), Minutes(" 3E9")}},
+      {"minutes beyond a float", [](LevelTables*) {},
+       {Dated("10-15-91 (19:20)"), Minutes(" 1E39")}},
+      {"minutes beyond a double", [](LevelTables*) {},
+       {Dated("10-15-91 (19:20)"), Minutes(" 1E999")}},
+      {"new users", [](LevelTables* t) { t->new_user_aborts = INT16_MAX; },
+       {Dated("10-15-91 (19:20)", "NEW USER"), Dated("10-15-91 (19:21)")}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScanRun run;
+    c.preset(&run.tables);
+    EXPECT_EQ(ErrorOf([&] { run.Scan({c.log}); }), 6);
+  }
+  // Right up to the limit is still fine.
+  ScanRun run;
+  run.tables.level_calls[20] = INT32_MAX - 1;
+  run.tables.level_minutes[20] = INT32_MAX - 3;
+  run.tables.new_user_aborts = INT16_MAX - 1;
+  run.Scan({{Dated("10-15-91 (19:19)", "NEW USER"), Dated("10-15-91 (19:20)"), Security(" 20"),
+             Minutes(" 3")}});
+  EXPECT_EQ(run.tables.level_calls[20], INT32_MAX);
+  EXPECT_EQ(run.tables.level_minutes[20], INT32_MAX);
+  EXPECT_EQ(run.tables.new_user_aborts, INT16_MAX);
+}
+
+TEST(CallerLogScanner, HistoryStampSkipsWhatTheHistoryHolds) {
+  const std::vector<std::string> old_log = {
+      kSeparator,       Dated("10-15-91 (19:20)"), Security(" 10"), Minutes(" 25"),
+      kSeparator,       Dated("10-15-91 (20:30)"), Security(" 20"), Minutes(" 7"),
+  };
+  const std::vector<std::string> other_node = {
+      kSeparator,       Dated("10-15-91 (19:50)"), Security(" 30"), Minutes(" 9"),
+  };
+  struct Case {
+    double hist;
+    std::vector<std::vector<std::string>> logs;
+    int32_t at_10, at_20, at_30;
+  };
+  const Case kCases[] = {
+      {0, {old_log}, 1, 1, 0},
+      {9110151920, {old_log}, 0, 1, 0},  // an equal stamp is skipped
+      {9110151919, {old_log}, 1, 1, 0},
+      {9110152030, {old_log}, 0, 0, 0},
+      // Once a newer call was seen, later logs count in full.
+      {9110152000, {old_log, other_node}, 0, 1, 1},
+      {9110152000, {other_node, old_log}, 0, 1, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.hist);
+    ScanRun run;
+    run.Scan(c.logs, c.hist);
+    EXPECT_EQ(run.tables.level_calls[10], c.at_10);
+    EXPECT_EQ(run.tables.level_calls[20], c.at_20);
+    EXPECT_EQ(run.tables.level_calls[30], c.at_30);
+    EXPECT_EQ(run.tables.level_calls[0], 0);
+    // Stamps are tracked on skipped lines too.
+    EXPECT_EQ(run.scan.first_text.view(), "10-15-91 (19:20)");
+  }
+}
+
+TEST(CallerLogScanner, FinalProgressFormPerLog) {
+  const std::vector<std::string> calls = {Dated("10-15-91 (19:20)"), Security(" 10"),
+                                          Dated("10-15-91 (19:30)"), Security(" 10")};
+  const std::vector<std::string> undated = {kSeparator, Minutes(" 3")};
+  {
+    SCOPED_TRACE("nothing dated yet: the lines are passed over");
+    ScanRun run;
+    run.Scan({undated});
+    ASSERT_EQ(run.progress.shown.size(), 1u);
+    EXPECT_EQ(run.progress.shown[0].form, ProgressForm::kPassing);
+    EXPECT_EQ(run.progress.shown[0].last, std::string(16, '\0'));
+  }
+  {
+    SCOPED_TRACE("an empty log leaves the row alone");
+    ScanRun run;
+    run.Scan({{}});
+    EXPECT_TRUE(run.progress.shown.empty());
+  }
+  {
+    SCOPED_TRACE("all held by the history: passing form");
+    ScanRun run;
+    run.Scan({calls}, 9110151930);
+    ASSERT_EQ(run.progress.shown.size(), 1u);
+    EXPECT_EQ(run.progress.shown[0].form, ProgressForm::kPassing);
+    EXPECT_EQ(run.progress.shown[0].last, "10-15-91 (19:30)");
+    EXPECT_EQ(run.tables.level_calls[10], 0);
+  }
+  {
+    SCOPED_TRACE("passing, then counting");
+    ScanRun run;
+    run.Scan({calls}, 9110151920);
+    ASSERT_EQ(run.progress.shown.size(), 1u);
+    EXPECT_EQ(run.progress.shown[0].form, ProgressForm::kCounting);
+    EXPECT_EQ(run.progress.shown[0].first, "10-15-91 (19:20)");
+    EXPECT_EQ(run.progress.shown[0].last, "10-15-91 (19:30)");
+  }
+  {
+    SCOPED_TRACE("each log starts from a cleared row");
+    ScanRun run;
+    run.Scan({calls, undated, calls});
+    EXPECT_EQ(run.shown_per_log, (std::vector<size_t>{1, 1, 2}));
+  }
+  {
+    SCOPED_TRACE("no observer");
+    ScanState scan;
+    LevelTables tables;
+    std::string text = calls[0] + "\r\n" + calls[1];
+    StringSource source(text);
+    ScanCallerLog(&source, kMarker, 0, &scan, &tables, nullptr);
+    EXPECT_EQ(tables.level_calls[10], 1);
+  }
+}
+
+TEST(CallerLogScanner, LongLogReportsProgressAlongTheWay) {
+  // Many skipped lines, then counted ones: every report within the log is a
+  // passing form until counting begins, and the last one is the final form.
+  std::vector<std::string> log = {Dated("10-15-91 (19:20)")};
+  for (int i = 0; i < 100000; ++i) log.push_back("      Downloaded: FILE.ZIP");
+  log.push_back(Dated("10-15-91 (19:40)"));
+  for (int i = 0; i < 100000; ++i) log.push_back("      Downloaded: FILE.ZIP");
+  ScanRun run;
+  run.Scan({log}, 9110151930);
+  ASSERT_GE(run.progress.shown.size(), 3u);
+  EXPECT_EQ(run.progress.shown.front().form, ProgressForm::kPassing);
+  EXPECT_EQ(run.progress.shown.front().last, "10-15-91 (19:20)");
+  bool counting = false;
+  for (const Shown& s : run.progress.shown) {
+    if (s.form == ProgressForm::kCounting) counting = true;
+    if (counting) {
+      EXPECT_EQ(s.form, ProgressForm::kCounting);
+    }
+  }
+  EXPECT_EQ(run.progress.shown.back().form, ProgressForm::kCounting);
+  EXPECT_EQ(run.progress.shown.back().last, "10-15-91 (19:40)");
+}
+
+}  // namespace
+}  // namespace tierlog

@@ -1,0 +1,112 @@
+// The history record: encoded and decoded byte by byte, little-endian, at
+// fixed offsets, whatever the host's byte order.
+#include "analysis/history_file.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <memory>
+
+namespace tierlog {
+namespace {
+
+constexpr size_t kLastStampOffset = 0;
+constexpr size_t kLastTextOffset = 8;
+constexpr size_t kFirstTextOffset = 24;
+constexpr size_t kNewUserAbortsOffset = 40;
+constexpr size_t kLevelCallsOffset = 42;
+constexpr size_t kLevelMinutesOffset = kLevelCallsOffset + 4 * kLevelCount;
+static_assert(kLevelMinutesOffset + 4 * kLevelCount == kHistoryRecordSize);
+
+using Record = std::array<unsigned char, kHistoryRecordSize>;
+
+uint64_t GetLittleEndian(const Record& record, size_t offset, size_t size) {
+  uint64_t value = 0;
+  for (size_t i = size; i-- > 0;) value = value << 8 | record[offset + i];
+  return value;
+}
+
+void PutLittleEndian(Record* record, size_t offset, size_t size, uint64_t value) {
+  for (size_t i = 0; i < size; ++i) {
+    (*record)[offset + i] = static_cast<unsigned char>(value & 0xff);
+    value >>= 8;
+  }
+}
+
+void GetText(const Record& record, size_t offset, StampText* text) {
+  for (size_t i = 0; i < StampText::kLength; ++i) {
+    text->data()[i] = static_cast<char>(record[offset + i]);
+  }
+}
+
+void PutText(Record* record, size_t offset, const StampText& text) {
+  for (size_t i = 0; i < StampText::kLength; ++i) {
+    (*record)[offset + i] = static_cast<unsigned char>(text.data()[i]);
+  }
+}
+
+// Reads what the file holds of the record; the bytes beyond its end stay 0.
+Record ReadRecord(BinaryFile* file) {
+  Record record{};
+  char* bytes = reinterpret_cast<char*>(record.data());
+  size_t filled = 0;
+  while (filled < record.size()) {
+    size_t count = file->ReadAt(static_cast<int64_t>(filled), bytes + filled, record.size() - filled);
+    if (count == 0) break;
+    filled += count;
+  }
+  return record;
+}
+
+}  // namespace
+
+void ReadHistory(std::string_view history_name, FileSystem* files, ScanState* scan,
+                 HistoryState* history, LevelTables* tables) {
+  scan->first_stamp = kNoCallStamp;
+  history->hist_last_text.Assign("No Data");
+  if (history_name.empty()) return;
+
+  std::unique_ptr<BinaryFile> file = files->OpenForReadWrite(history_name);
+  if (file->Length() > 0) {
+    Record record = ReadRecord(file.get());
+    history->hist_last_stamp =
+        std::bit_cast<double>(GetLittleEndian(record, kLastStampOffset, 8));
+    GetText(record, kLastTextOffset, &history->hist_last_text);
+    GetText(record, kFirstTextOffset, &history->hist_first_text);
+    tables->new_user_aborts =
+        static_cast<int16_t>(static_cast<uint16_t>(GetLittleEndian(record, kNewUserAbortsOffset, 2)));
+    for (size_t level = 0; level < kLevelCount; ++level) {
+      tables->level_calls[level] = static_cast<int32_t>(
+          static_cast<uint32_t>(GetLittleEndian(record, kLevelCallsOffset + 4 * level, 4)));
+      tables->level_minutes[level] = static_cast<int32_t>(
+          static_cast<uint32_t>(GetLittleEndian(record, kLevelMinutesOffset + 4 * level, 4)));
+    }
+  }
+  file->Close();
+}
+
+void WriteHistory(std::string_view history_name, FileSystem* files, ScanState* scan,
+                  HistoryState* history, const LevelTables& tables) {
+  if (history_name.empty()) return;
+  if (history->hist_last_stamp == 0) history->hist_first_text = scan->first_text;
+  scan->first_text = history->hist_first_text;
+
+  Record record{};
+  PutLittleEndian(&record, kLastStampOffset, 8, std::bit_cast<uint64_t>(scan->last_stamp));
+  PutText(&record, kLastTextOffset, scan->last_text);
+  PutText(&record, kFirstTextOffset, history->hist_first_text);
+  PutLittleEndian(&record, kNewUserAbortsOffset, 2,
+                  static_cast<uint16_t>(tables.new_user_aborts));
+  for (size_t level = 0; level < kLevelCount; ++level) {
+    PutLittleEndian(&record, kLevelCallsOffset + 4 * level, 4,
+                    static_cast<uint32_t>(tables.level_calls[level]));
+    PutLittleEndian(&record, kLevelMinutesOffset + 4 * level, 4,
+                    static_cast<uint32_t>(tables.level_minutes[level]));
+  }
+
+  std::unique_ptr<BinaryFile> file = files->OpenForReadWrite(history_name);
+  file->WriteAt(0, std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
+  file->Close();
+}
+
+}  // namespace tierlog

@@ -1,0 +1,199 @@
+#include "analysis/history_file.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "analysis/caller_log_scanner.h"
+#include "analysis/memory_file_system.h"
+#include "common/byte_stream.h"
+
+namespace tierlog {
+namespace {
+
+constexpr std::string_view kName = "C:\\PCB\\TIERLOG.HIS";
+
+// The record as laid out byte by byte, built independently of the encoder.
+std::string ExpectedRecord() {
+  std::string r(kHistoryRecordSize, '\0');
+  const unsigned char stamp[8] = {0x00, 0x00, 0x28, 0x1a, 0x0f, 0xf8, 0x00, 0x42};  // 9110152005
+  for (int i = 0; i < 8; ++i) r[static_cast<size_t>(i)] = static_cast<char>(stamp[i]);
+  r.replace(8, 16, "10-15-91 (20:05)");
+  r.replace(24, 16, "10-14-91 (08:00)");
+  r[40] = '\x34';  // NewUserAborts 0x1234
+  r[41] = '\x12';
+  // LevelCalls[0] = 7, [1] = 0x01020304, [255] = -1
+  r[42] = 7;
+  r[46] = 4, r[47] = 3, r[48] = 2, r[49] = 1;
+  r.replace(42 + 4 * 255, 4, "\xff\xff\xff\xff");
+  // LevelMinutes[10] = 25, [255] = 0x7fffffff
+  r[1066 + 40] = 25;
+  r.replace(1066 + 4 * 255, 4, "\xff\xff\xff\x7f");
+  return r;
+}
+
+TEST(HistoryFile, WritesTheRecordAtItsOffsets) {
+  MemoryFileSystem files;
+  ScanState scan;
+  scan.last_stamp = 9110152005;
+  scan.last_text.Assign("10-15-91 (20:05)");
+  scan.first_text.Assign("10-15-91 (19:20)");
+  HistoryState history;
+  history.hist_last_stamp = 9110140900;  // history data was read
+  history.hist_first_text.Assign("10-14-91 (08:00)");
+  LevelTables tables;
+  tables.new_user_aborts = 0x1234;
+  tables.level_calls[0] = 7;
+  tables.level_calls[1] = 0x01020304;
+  tables.level_calls[255] = -1;
+  tables.level_minutes[10] = 25;
+  tables.level_minutes[255] = 0x7fffffff;
+  WriteHistory(kName, &files, &scan, &history, tables);
+  EXPECT_EQ(files.files[std::string(kName)], ExpectedRecord());
+  // The report period starts at the history's first text.
+  EXPECT_EQ(scan.first_text.view(), "10-14-91 (08:00)");
+
+  // Reading gives every field back.
+  ScanState scan2;
+  scan2.first_stamp = 0;
+  HistoryState history2;
+  LevelTables tables2;
+  ReadHistory(kName, &files, &scan2, &history2, &tables2);
+  EXPECT_EQ(scan2.first_stamp, kNoCallStamp);
+  EXPECT_EQ(history2.hist_last_stamp, 9110152005.0);
+  EXPECT_EQ(history2.hist_last_text.view(), "10-15-91 (20:05)");
+  EXPECT_EQ(history2.hist_first_text.view(), "10-14-91 (08:00)");
+  EXPECT_EQ(tables2.new_user_aborts, 0x1234);
+  EXPECT_EQ(tables2.level_calls, tables.level_calls);
+  EXPECT_EQ(tables2.level_minutes, tables.level_minutes);
+  EXPECT_EQ(files.opens, files.closes);
+}
+
+// One whole run over `log` with the history file: read, scan, write.
+struct HistoryRun {
+  ScanState scan;
+  HistoryState history;
+  LevelTables tables;
+
+  HistoryRun(MemoryFileSystem* files, std::string_view log) {
+    ReadHistory(kName, files, &scan, &history, &tables);
+    StringSource source(log);
+    ScanCallerLog(&source, "      Minutes Used:", history.hist_last_stamp, &scan, &tables, nullptr);
+    WriteHistory(kName, files, &scan, &history, tables);
+  }
+};
+
+constexpr std::string_view kLog =
+    "****\r\n"
+    "10-15-91 (19:20) Node 1  JOHN SMITH  (2400) (1)  Dayton\r\n"
+    "      Caller Security: 10\r\n"
+    "      Minutes Used: 25\r\n"
+    "****\r\n"
+    "10-15-91 (19:50) Node 2  NEW USER  Akron\r\n"
+    "****\r\n"
+    "10-15-91 (20:05) Node 1  MARY JONES  (9600) (4)  Kent\r\n"
+    "      Caller Security: 20\r\n"
+    "      Minutes Used: 3\r\n";
+constexpr std::string_view kMore =
+    "****\r\n"
+    "10-16-91 (07:00) Node 1  JOHN SMITH  (2400) (2)  Dayton\r\n"
+    "      Caller Security: 10\r\n"
+    "      Minutes Used: 5\r\n";
+
+TEST(HistoryFile, FirstRunCreatesTheRecord) {
+  MemoryFileSystem files;
+  ScanState scan;
+  HistoryState history;
+  LevelTables tables;
+  ReadHistory(kName, &files, &scan, &history, &tables);
+  // Created empty before any log is read; a run that stops here leaves it so.
+  ASSERT_EQ(files.files.count(std::string(kName)), 1u);
+  EXPECT_EQ(files.files[std::string(kName)], "");
+  EXPECT_EQ(history.hist_last_text.view(), "No Data         ");
+  EXPECT_EQ(history.hist_first_text.view(), std::string(16, '\0'));
+  EXPECT_EQ(history.hist_last_stamp, 0);
+
+  HistoryRun run(&files, kLog);
+  const std::string& record = files.files[std::string(kName)];
+  ASSERT_EQ(record.size(), kHistoryRecordSize);
+  EXPECT_EQ(record.substr(8, 16), "10-15-91 (20:05)");
+  EXPECT_EQ(record.substr(24, 16), "10-15-91 (19:20)");
+  EXPECT_EQ(run.scan.first_text.view(), "10-15-91 (19:20)");
+  EXPECT_EQ(run.history.hist_first_text.view(), "10-15-91 (19:20)");
+}
+
+TEST(HistoryFile, RunsAccumulateOnlyNewCalls) {
+  MemoryFileSystem files;
+  HistoryRun first(&files, kLog);
+  std::string first_record = files.files[std::string(kName)];
+
+  HistoryRun second(&files, kLog);
+  EXPECT_EQ(files.files[std::string(kName)], first_record);
+  EXPECT_EQ(second.tables.level_calls, first.tables.level_calls);
+  EXPECT_EQ(second.tables.level_minutes, first.tables.level_minutes);
+  EXPECT_EQ(second.tables.new_user_aborts, 1);
+  EXPECT_EQ(second.scan.first_text.view(), "10-15-91 (19:20)");
+
+  std::string grown = std::string(kLog) + std::string(kMore);
+  HistoryRun third(&files, grown);
+  EXPECT_EQ(third.tables.level_calls[10], 2);
+  EXPECT_EQ(third.tables.level_calls[20], 1);
+  EXPECT_EQ(third.tables.level_calls[0], 1);
+  EXPECT_EQ(third.tables.level_minutes[10], 30);
+  EXPECT_EQ(third.tables.level_minutes[20], 3);
+  EXPECT_EQ(third.scan.first_text.view(), "10-15-91 (19:20)");
+  EXPECT_EQ(files.files[std::string(kName)].substr(8, 16), "10-16-91 (07:00)");
+}
+
+TEST(HistoryFile, ShortFileReadsZerosBeyondItsEnd) {
+  MemoryFileSystem files;
+  std::string bytes(kHistoryRecordSize, '\x01');
+  bytes.resize(46);  // ends inside LevelCalls[1]
+  files.files[std::string(kName)] = bytes;
+  ScanState scan;
+  HistoryState history;
+  LevelTables tables;
+  tables.level_minutes[3] = 99;
+  ReadHistory(kName, &files, &scan, &history, &tables);
+  EXPECT_EQ(history.hist_last_text.view(), std::string(16, '\x01'));
+  EXPECT_EQ(tables.new_user_aborts, 0x0101);
+  EXPECT_EQ(tables.level_calls[0], 0x01010101);
+  EXPECT_EQ(tables.level_calls[1], 0);
+  EXPECT_EQ(tables.level_minutes[3], 0);
+}
+
+TEST(HistoryFile, LongerFileKeepsItsTail) {
+  MemoryFileSystem files;
+  std::string bytes(kHistoryRecordSize + 100, 'x');
+  files.files[std::string(kName)] = bytes;
+  ScanState scan;
+  HistoryState history;
+  LevelTables tables;
+  WriteHistory(kName, &files, &scan, &history, tables);
+  const std::string& written = files.files[std::string(kName)];
+  ASSERT_EQ(written.size(), kHistoryRecordSize + 100);
+  EXPECT_EQ(written.substr(kHistoryRecordSize), std::string(100, 'x'));
+  EXPECT_EQ(written.substr(0, 8), std::string(8, '\0'));
+}
+
+TEST(HistoryFile, NoHistoryNameTouchesNothing) {
+  MemoryFileSystem files;
+  ScanState scan;
+  scan.first_stamp = 5;
+  scan.first_text.Assign("10-15-91 (19:20)");
+  HistoryState history;
+  history.hist_last_text.Assign("junk");
+  LevelTables tables;
+  ReadHistory("", &files, &scan, &history, &tables);
+  EXPECT_EQ(scan.first_stamp, kNoCallStamp);
+  EXPECT_EQ(history.hist_last_text.view(), "No Data         ");
+  EXPECT_EQ(history.hist_last_stamp, 0);
+  WriteHistory("", &files, &scan, &history, tables);
+  EXPECT_EQ(scan.first_text.view(), "10-15-91 (19:20)");
+  EXPECT_EQ(files.opens, 0);
+  EXPECT_TRUE(files.files.empty());
+}
+
+}  // namespace
+}  // namespace tierlog

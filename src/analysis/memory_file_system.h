@@ -1,0 +1,91 @@
+// Test support: a FileSystem over files held in memory, so that the history
+// file can be read and written without touching the disk.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/error.h"
+#include "common/file_system.h"
+
+namespace tierlog {
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  std::map<std::string, std::string, std::less<>> files;
+  int opens = 0;
+  int closes = 0;
+
+  std::unique_ptr<InputFile> OpenForReading(std::string_view name, ReadMode) override {
+    auto found = files.find(name);
+    if (found == files.end()) return nullptr;
+    ++opens;
+    return std::make_unique<Input>(found->second);
+  }
+  std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) override {
+    ++opens;
+    std::string& bytes = files[std::string(name)];
+    bytes.clear();
+    return std::make_unique<Output>(this, &bytes);
+  }
+  std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) override {
+    ++opens;
+    return std::make_unique<Binary>(this, &files[std::string(name)]);
+  }
+
+ private:
+  class Input : public InputFile {
+   public:
+    explicit Input(std::string bytes) : bytes_(std::move(bytes)) {}
+    size_t Read(char* buffer, size_t size) override {
+      size_t count = std::min(size, bytes_.size() - position_);
+      if (count > 0) std::memcpy(buffer, bytes_.data() + position_, count);
+      position_ += count;
+      return count;
+    }
+
+   private:
+    std::string bytes_;
+    size_t position_ = 0;
+  };
+
+  class Output : public OutputFile {
+   public:
+    Output(MemoryFileSystem* owner, std::string* bytes) : owner_(owner), bytes_(bytes) {}
+    void Write(std::string_view bytes) override { bytes_->append(bytes); }
+    void Close() override { ++owner_->closes; }
+
+   private:
+    MemoryFileSystem* owner_;
+    std::string* bytes_;
+  };
+
+  class Binary : public BinaryFile {
+   public:
+    Binary(MemoryFileSystem* owner, std::string* bytes) : owner_(owner), bytes_(bytes) {}
+    int64_t Length() override { return static_cast<int64_t>(bytes_->size()); }
+    size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
+      size_t start = std::min(static_cast<size_t>(offset), bytes_->size());
+      size_t count = std::min(size, bytes_->size() - start);
+      if (count > 0) std::memcpy(buffer, bytes_->data() + start, count);
+      return count;
+    }
+    void WriteAt(int64_t offset, std::string_view bytes) override {
+      size_t start = static_cast<size_t>(offset);
+      if (bytes_->size() < start + bytes.size()) bytes_->resize(start + bytes.size(), '\0');
+      bytes_->replace(start, bytes.size(), bytes);
+    }
+    void Truncate(int64_t length) override { bytes_->resize(static_cast<size_t>(length)); }
+    void Close() override { ++owner_->closes; }
+
+   private:
+    MemoryFileSystem* owner_;
+    std::string* bytes_;
+  };
+};
+
+}  // namespace tierlog
