@@ -67,6 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t buffer_size = 1 + data[0] % 64;
   size_t step = 1 + data[1] % 17;
   std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
+#ifdef LINE_READER_FUZZ_PASS_CR_NUL_LF
+  // Built this way only to fuzz on past the recorded finding
+  // regression-crlf-split-by-nul-run: inputs with a CR, NULs and an LF pass.
+  for (size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1)) {
+    size_t next = text.find_first_not_of('\0', cr + 1);
+    if (next != cr + 1 && next != std::string_view::npos && text[next] == '\n') return 0;
+  }
+#endif
 
   std::vector<std::string> expected = ModelLines(text);
   SteppedSource source(text, step);

@@ -1,0 +1,156 @@
+// Fuzzes a whole run in a fresh scratch directory: the input holds the
+// command switches, the configuration, the history file and the caller logs,
+// separated by the four bytes FF FE FD FC. Every run must end with status 0
+// and leave only well-formed lines in TIERLOG.ERR; a crash, a sanitizer
+// report or an exception escaping the run is a finding.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/byte_stream.h"
+#include "common/error.h"
+#include "common/line_reader.h"
+#include "common/run_state.h"
+#include "config/config_reader.h"
+#include "run/driver.h"
+#include "run/log_list.h"
+
+namespace {
+
+constexpr std::string_view kSeparator = "\xff\xfe\xfd\xfc";
+constexpr size_t kMaxLogs = 8;
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+std::vector<std::string_view> Split(std::string_view input) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    size_t at = input.find(kSeparator);
+    parts.push_back(input.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    input.remove_prefix(at + kSeparator.size());
+  }
+}
+
+// Names the run may use: plain names in the scratch directory, never a path
+// that could reach a file outside it.
+bool IsPlainName(std::string_view name) {
+  return name.find_first_of("/\\") == std::string_view::npos && name != "." && name != "..";
+}
+
+// The program's own files, whose names the fuzzed ones must not take.
+bool IsProgramFile(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper == "TIERLOG.CFG" || upper == "TIERLOG.ERR";
+}
+
+void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Each line of the error log: "MM-DD-YYYY HH:MM:SS " and a body, ended by CR LF.
+void CheckErrorLog(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Check(text.size() >= 2 && text.ends_with("\r\n"));
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    Check(end != std::string::npos);
+    std::string_view line(text.data() + start, end - start);
+    Check(line.size() > 20 && line[2] == '-' && line[5] == '-' && line[10] == ' ' &&
+          line[13] == ':' && line[16] == ':' && line[19] == ' ');
+    start = end + 2;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The run's status screen goes nowhere, and stdout is not a terminal.
+  int null = ::open("/dev/null", O_WRONLY);
+  if (null >= 0) ::dup2(null, STDOUT_FILENO);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string_view> parts =
+      Split(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (parts.size() < 2) return 0;
+
+  std::string tail;
+  for (char c : parts[0].substr(0, 16)) {
+    if (std::string_view("/SFGsfg ").find(c) != std::string_view::npos) tail.push_back(c);
+  }
+  std::string_view config_text = parts[1];
+
+  // The names the configuration gives, read as the run will read them.
+  tierlog::ConfigData config;
+  bool config_read = true;
+  {
+    tierlog::StringSource source(config_text);
+    std::string text = tierlog::ReadAllText(&source);
+    try {
+      tierlog::ReadConfiguration(text, &config);
+    } catch (const tierlog::Error&) {
+      config_read = false;  // the run ends before it opens any named file
+    }
+  }
+  std::vector<std::string> logs;
+  if (config_read) {
+    if (config.log_list.find_first_of("/\\") != std::string::npos) return 0;
+    if (!IsPlainName(config.report_name)) return 0;
+    if (!config.history_name.empty() && !IsPlainName(config.history_name)) return 0;
+    tierlog::LogListWalker walker(config.log_list);
+    std::string name;
+    while (logs.size() < kMaxLogs && walker.Next(&name)) logs.push_back(name);
+  }
+
+  char pattern[] = "/tmp/tierlog-fuzz-XXXXXX";
+  Check(::mkdtemp(pattern) != nullptr);
+  std::filesystem::path dir(pattern);
+  std::filesystem::path previous = std::filesystem::current_path();
+  WriteFile(dir / "TIERLOG.CFG", config_text);
+  std::set<std::string> written;
+  if (config_read && !config.history_name.empty() && !IsProgramFile(config.history_name) &&
+      parts.size() > 2 && !parts[2].empty()) {
+    WriteFile(dir / config.history_name, parts[2]);
+    written.insert(config.history_name);
+  }
+  for (size_t i = 0; i < logs.size() && 3 + i < parts.size(); ++i) {
+    if (!IsPlainName(logs[i]) || logs[i].empty() || IsProgramFile(logs[i]) ||
+        !written.insert(logs[i]).second) {
+      continue;
+    }
+    WriteFile(dir / logs[i], parts[3 + i]);
+  }
+
+  std::filesystem::current_path(dir);
+  int status = tierlog::RunTierlog(tail);
+  std::filesystem::current_path(previous);
+  Check(status == 0);
+  // A report or history under the error log's name leaves other bytes there.
+  if (!config_read ||
+      (!IsProgramFile(config.report_name) && !IsProgramFile(config.history_name))) {
+    CheckErrorLog(dir / "TIERLOG.ERR");
+  }
+  std::filesystem::remove_all(dir);
+  return 0;
+}
