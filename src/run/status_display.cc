@@ -1,0 +1,117 @@
+// The status screen and the rows written over it while the logs are read.
+#include "run/status_display.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "common/plain_number.h"
+#include "common/program_texts.h"
+#include "run/console_screen.h"
+
+namespace tierlog {
+namespace {
+
+constexpr int kNotFoundRow = 13;
+constexpr int kHistoryRow = 15;
+constexpr int kProgressRow = 17;
+constexpr int kIndentColumn = 15;
+
+constexpr std::string_view kProcessingLabel = "  processing to:  ";
+constexpr std::string_view kProcessedLabel = "  processed to:   ";
+static_assert(kProcessingLabel.size() == kProcessedLabel.size());
+
+// first + label + last, without a heap allocation: the progress row is
+// rewritten often.
+void WriteStampPair(const StampText& first, std::string_view label, const StampText& last,
+                    Console* console) {
+  std::array<char, 2 * StampText::kLength + kProcessingLabel.size()> line;
+  char* out = line.data();
+  std::memcpy(out, first.data(), StampText::kLength);
+  out += StampText::kLength;
+  std::memcpy(out, label.data(), label.size());
+  out += label.size();
+  std::memcpy(out, last.data(), StampText::kLength);
+  console->WriteLine(std::string_view(line.data(), line.size()));
+}
+
+std::string Joined(std::string_view a, std::string_view b) {
+  std::string text(a);
+  text += b;
+  return text;
+}
+
+}  // namespace
+
+void ShowStatusScreen(const RunOptions& options, const ConfigData& config,
+                      const HistoryState& history, std::string_view config_name,
+                      std::string_view current_log, Console* console) {
+  console->Clear();
+  std::string title = "Caller Log Security Level Report ";
+  title += kVersionText;
+  title.append(14, ' ');
+  title += kCopyrightNotice;
+  console->WriteLine(title);
+  console->WriteLine("");
+  console->WriteLine(Joined("Processing: ", current_log));
+  console->WriteLine(Joined("File Sharing is ", options.sharing_text));
+  console->WriteLine("");
+  console->WriteLine(Joined("For report: ", config.report_name));
+  console->WriteLine(Joined("Title: ", config.report_title));
+  // Each condition is tested and written on its own; the switches make
+  // exactly one of them hold.
+  if (options.page_end_text.empty()) console->WriteLine("ASCII Text File");
+  if (options.page_end_text == "\f") console->WriteLine("FormFeed (12) appended to reports");
+  if (!options.color_code[1].empty()) {
+    console->WriteLine("PCBoard 14.5 @X00 graphics option enabled");
+  }
+  console->WriteLine("");
+  console->WriteLine(Joined("Configuration: ", config_name));
+  console->WriteLine(Joined("Defined Subcategories: ", PlainNumber(config.subcat_count)));
+  if (!config.history_name.empty()) {
+    console->WriteLine(Joined("Historical Accumulation: ", config.history_name));
+    console->Locate(kHistoryRow, kIndentColumn);
+    console->WriteLine("Reading historical data:");
+    console->LocateColumn(kIndentColumn);
+    std::string period(history.hist_first_text.view());
+    period += "  accumulated to: ";
+    period += history.hist_last_text.view();
+    console->WriteLine(period);
+  }
+}
+
+void ShowNotFoundRow(std::string_view current_log, Console* console) {
+  console->Locate(kNotFoundRow, kIndentColumn);
+  std::string line = Joined("ERROR: ", current_log);
+  line += " not found!";
+  console->WriteLine(line);
+}
+
+void ShowFinalRow(const ScanState& scan, Console* console) {
+  console->Locate(kProgressRow, kIndentColumn);
+  WriteStampPair(scan.first_text, kProcessedLabel, scan.last_text, console);
+}
+
+void ShowAbortRow(Console* console) {
+  console->LocateColumn(kIndentColumn);
+  console->WriteLine("*** Aborting -- No caller file(s) processed ***");
+}
+
+void ProgressRow::ShowProgress(ProgressForm form, const StampText& first,
+                               const StampText& last) {
+  switch (form) {
+    case ProgressForm::kNone:
+      break;
+    case ProgressForm::kPassing:
+      screen_->Locate(kProgressRow, kIndentColumn);
+      screen_->WriteLine(last.view());
+      break;
+    case ProgressForm::kCounting:
+      screen_->Locate(kProgressRow, kIndentColumn);
+      WriteStampPair(first, kProcessingLabel, last, screen_);
+      break;
+  }
+  screen_->Refresh();
+}
+
+}  // namespace tierlog

@@ -1,0 +1,51 @@
+// What the run shows on the console while it reads the caller logs: the status
+// screen of each log, the not-found row, the progress row, the final row and
+// the abort row.
+#pragma once
+
+#include <string_view>
+
+#include "common/console.h"
+#include "common/progress.h"
+#include "common/run_state.h"
+
+namespace tierlog {
+
+class ConsoleScreen;
+
+// Clears the screen and writes the status screen for `current_log` from row 1:
+// the title row, the log, file sharing, the report name and title, the report
+// form (text, form feed or graphics), the configuration name, the number of
+// subcategories and, with a history file, its name on row 12 and its period on
+// rows 15 and 16. A line longer than 80 columns wraps and pushes the later
+// sequential lines down; rows 15 and 16 are positioned and stay.
+void ShowStatusScreen(const RunOptions& options, const ConfigData& config,
+                      const HistoryState& history, std::string_view config_name,
+                      std::string_view current_log, Console* console);
+
+// Row 13 from column 15: "ERROR: ", the log's name, " not found!".
+void ShowNotFoundRow(std::string_view current_log, Console* console);
+
+// Row 17 from column 15: FirstText, "  processed to:   ", LastText. The cursor
+// then stands at row 18, column 1.
+void ShowFinalRow(const ScanState& scan, Console* console);
+
+// At column 15 of the cursor's row (row 18 after the final row):
+// "*** Aborting -- No caller file(s) processed ***".
+void ShowAbortRow(Console* console);
+
+// The progress row for the scanner: row 17 from column 15, in the counting
+// form (FirstText, "  processing to:  ", LastText) or the passing form
+// (LastText alone, over columns 15 to 30; the rest of the row stays). kNone
+// writes nothing. Each call ends with screen->Refresh(), so a status screen
+// drawn before it reaches the terminal too.
+class ProgressRow : public ProgressObserver {
+ public:
+  explicit ProgressRow(ConsoleScreen* screen) : screen_(screen) {}
+  void ShowProgress(ProgressForm form, const StampText& first, const StampText& last) override;
+
+ private:
+  ConsoleScreen* screen_;
+};
+
+}  // namespace tierlog

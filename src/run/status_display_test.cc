@@ -1,0 +1,212 @@
+#include "run/status_display.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/console_screen.h"
+#include "run/screen_model.h"
+
+namespace tierlog {
+namespace {
+
+// The 25 rows of the screen, trailing blanks removed (NUL bytes stay).
+std::vector<std::string> Rows(const ScreenModel& screen) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 25; ++row) {
+    std::string text(screen.Row(row));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+std::vector<std::string> Screen(std::vector<std::string> top) {
+  top.resize(25);
+  return top;
+}
+
+RunOptions Options(bool sharing, bool form_feed, bool graphics) {
+  RunOptions options;
+  if (sharing) options.sharing_text = "ON";
+  if (form_feed) options.page_end_text = "\f";
+  if (graphics) {
+    options.page_end_text = "@WAIT@";
+    options.color_code = {"@X03", "@X07", "@X09", "@X0A", "@X0B", "@X0C", "@X0E", "@X0F"};
+  }
+  return options;
+}
+
+class StatusDisplay : public ::testing::Test {
+ protected:
+  StatusDisplay() {
+    config_.report_name = "REPORT.TXT";
+    config_.report_title = "Monthly callers";
+    config_.subcat_count = 3;
+  }
+
+  void ShowFor(std::string_view log) {
+    ShowStatusScreen(options_, config_, history_, "TIERLOG.CFG", log, &screen_);
+  }
+
+  RunOptions options_ = Options(false, false, false);
+  ConfigData config_;
+  HistoryState history_;
+  ScreenModel screen_;
+};
+
+constexpr std::string_view kRow1 =
+    "Caller Log Security Level Report 3.1              Copyright 2026 TIERLOG authors";
+
+TEST_F(StatusDisplay, RowOneIsExactlyEightyWide) {
+  ASSERT_EQ(kRow1.size(), 80u);
+  ShowFor("CALLER1");
+  EXPECT_EQ(screen_.Row(1), kRow1);
+  EXPECT_EQ(screen_.Row(2), std::string(80, ' '));  // did not wrap
+}
+
+TEST_F(StatusDisplay, WithoutHistoryRowElevenIsTheLastLine) {
+  ShowFor("C:\\PCB\\CALLER1");
+  EXPECT_EQ(Rows(screen_), Screen({
+                               std::string(kRow1),
+                               "",
+                               "Processing: C:\\PCB\\CALLER1",
+                               "File Sharing is OFF",
+                               "",
+                               "For report: REPORT.TXT",
+                               "Title: Monthly callers",
+                               "ASCII Text File",
+                               "",
+                               "Configuration: TIERLOG.CFG",
+                               "Defined Subcategories:  3",
+                           }));
+  EXPECT_EQ(screen_.Row(11), "Defined Subcategories:  3 " + std::string(54, ' '));
+  EXPECT_EQ(screen_.cursor_row(), 12);
+}
+
+TEST_F(StatusDisplay, HistoryWithoutDataShowsBlanksAndNoData) {
+  config_.history_name = "TIERLOG.HST";
+  options_ = Options(true, false, false);
+  ShowFor("CALLER1");
+  std::vector<std::string> rows = Rows(screen_);
+  EXPECT_EQ(rows[3], "File Sharing is ON");
+  EXPECT_EQ(rows[11], "Historical Accumulation: TIERLOG.HST");
+  EXPECT_EQ(rows[12], "");
+  EXPECT_EQ(rows[13], "");
+  EXPECT_EQ(rows[14], std::string(14, ' ') + "Reading historical data:");
+  // HistFirstText is still its 16 NULs; HistLastText is "No Data" and 9 blanks.
+  EXPECT_EQ(screen_.Row(16), std::string(14, ' ') + std::string(16, '\0') +
+                                 "  accumulated to: " + "No Data" + std::string(9, ' ') +
+                                 std::string(80 - 14 - 50, ' '));
+  EXPECT_EQ(screen_.cursor_row(), 17);
+  EXPECT_EQ(screen_.cursor_column(), 1);
+}
+
+TEST_F(StatusDisplay, HistoryPeriodAfterData) {
+  config_.history_name = "TIERLOG.HST";
+  history_.hist_first_text.Assign("01-02-91 (08:15)");
+  history_.hist_last_text.Assign("10-15-91 (19:20)");
+  ShowFor("CALLER1");
+  EXPECT_EQ(Rows(screen_)[15],
+            std::string(14, ' ') + "01-02-91 (08:15)  accumulated to: 10-15-91 (19:20)");
+}
+
+TEST_F(StatusDisplay, RowEightFollowsTheSwitches) {
+  struct Case {
+    bool form_feed, graphics;
+    std::string_view row8;
+  };
+  constexpr Case kCases[] = {
+      {false, false, "ASCII Text File"},
+      {true, false, "FormFeed (12) appended to reports"},
+      {false, true, "PCBoard 14.5 @X00 graphics option enabled"},
+      {true, true, "PCBoard 14.5 @X00 graphics option enabled"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.row8);
+    options_ = Options(false, c.form_feed, c.graphics);
+    ShowFor("CALLER1");
+    std::vector<std::string> rows = Rows(screen_);
+    EXPECT_EQ(rows[7], c.row8);
+    EXPECT_EQ(rows[8], "");
+    EXPECT_EQ(rows[9], "Configuration: TIERLOG.CFG");  // exactly one row-8 line
+  }
+}
+
+TEST_F(StatusDisplay, ClearWipesTheEarlierLogsRows) {
+  ShowFor("CALLER1");
+  ShowNotFoundRow("CALLER1", &screen_);
+  ShowFor("CALLER2");
+  EXPECT_EQ(Rows(screen_)[12], "");
+  EXPECT_EQ(Rows(screen_)[2], "Processing: CALLER2");
+}
+
+TEST_F(StatusDisplay, LastLogMissingAfterEarlierDates) {
+  ScanState scan;
+  scan.first_stamp = 9101020815;
+  scan.first_text.Assign("01-02-91 (08:15)");
+  scan.last_text.Assign("10-15-91 (19:20)");
+  ShowFor("CALLER3");
+  ShowNotFoundRow("CALLER3", &screen_);
+  ShowFinalRow(scan, &screen_);
+  std::vector<std::string> rows = Rows(screen_);
+  EXPECT_EQ(rows[2], "Processing: CALLER3");
+  EXPECT_EQ(rows[12], std::string(14, ' ') + "ERROR: CALLER3 not found!");
+  EXPECT_EQ(rows[16], std::string(14, ' ') + "01-02-91 (08:15)  processed to:   10-15-91 (19:20)");
+  EXPECT_EQ(screen_.Row(17).find("10-15-91"), 48u);  // LastText from column 49
+  EXPECT_EQ(screen_.cursor_row(), 18);
+}
+
+TEST_F(StatusDisplay, NothingReadShowsBlankDatesAndTheAbortRow) {
+  ScanState scan;
+  ShowFor("CALLER1");
+  ShowNotFoundRow("CALLER1", &screen_);
+  ShowFinalRow(scan, &screen_);
+  ShowAbortRow(&screen_);
+  EXPECT_EQ(screen_.Row(17), std::string(14, ' ') + std::string(16, '\0') +
+                                 "  processed to:   " + std::string(16, '\0') +
+                                 std::string(16, ' '));
+  EXPECT_EQ(Rows(screen_)[17],
+            std::string(14, ' ') + "*** Aborting -- No caller file(s) processed ***");
+  EXPECT_EQ(screen_.cursor_row(), 19);
+  // Lines written afterwards at the cursor start in column 1 of row 19.
+  screen_.WriteLine("next");
+  EXPECT_EQ(Rows(screen_)[18], "next");
+}
+
+TEST_F(StatusDisplay, LongNamesWrapAndPushTheLaterLinesDown) {
+  std::string log(75, 'L');  // "Processing: " + 75 = 87 columns
+  ShowFor(log);
+  std::vector<std::string> rows = Rows(screen_);
+  EXPECT_EQ(rows[2], "Processing: " + std::string(68, 'L'));
+  EXPECT_EQ(rows[3], std::string(7, 'L'));
+  EXPECT_EQ(rows[4], "File Sharing is OFF");
+  EXPECT_EQ(rows[11], "Defined Subcategories:  3");
+}
+
+TEST(ProgressRowTest, CountingPassingAndNone) {
+  ConsoleScreen screen(false, [](std::string_view) {});
+  ProgressRow progress(&screen);
+  StampText first("01-02-91 (08:15)");
+  StampText last("10-15-91 (19:20)");
+  StampText later("10-16-91 (07:00)");
+
+  progress.ShowProgress(ProgressForm::kNone, first, last);
+  EXPECT_EQ(screen.model().Row(17), std::string(80, ' '));
+  EXPECT_FALSE(screen.model().ever_written());
+
+  progress.ShowProgress(ProgressForm::kCounting, first, last);
+  std::string counting = std::string(14, ' ') + "01-02-91 (08:15)  processing to:  10-15-91 (19:20)";
+  EXPECT_EQ(screen.model().Row(17), counting + std::string(16, ' '));
+
+  // The passing form covers columns 15 to 30 and leaves the rest.
+  progress.ShowProgress(ProgressForm::kPassing, first, later);
+  EXPECT_EQ(screen.model().Row(17),
+            std::string(14, ' ') + "10-16-91 (07:00)  processing to:  10-15-91 (19:20)" +
+                std::string(16, ' '));
+  EXPECT_EQ(screen.model().cursor_row(), 18);
+}
+
+}  // namespace
+}  // namespace tierlog
