@@ -1,0 +1,71 @@
+// The report header.
+#include "report/report_header.h"
+
+#include "common/program_texts.h"
+#include "common/rounding.h"
+
+namespace tierlog {
+
+int TitleColumn(size_t length, int tab_shift) {
+  // A title is at most 60 characters; a longer one only moves the start
+  // further left, and TAB treats a column below 1 as 1.
+  double half = (80.0 - static_cast<double>(length)) / 2.0;
+  return tab_shift + static_cast<int>(RoundHalfEven(half < -1e6 ? -1e6 : half));
+}
+
+void WriteReportHeader(const RunOptions& options, const ConfigData& config,
+                       const ScanState& scan, ReportWriter* writer) {
+  const auto& cc = options.color_code;
+  int shift = options.tab_shift;
+
+  writer->Text(options.clear_text);
+  writer->Text(options.pause_on_text);
+  writer->Text(cc[7]);
+  writer->Blanks(10);
+  writer->Text(kReportTitleText);
+  writer->LineEnd();
+
+  writer->Text(cc[1]);
+  writer->Blanks(19);
+  writer->Text("Version ");
+  writer->Text(kVersionText);
+  writer->Text(" ");
+  writer->Text(kCopyrightNotice);
+  writer->LineEnd();
+
+  if (!config.report_title.empty()) {
+    writer->Text(cc[6]);
+    writer->Tab(TitleColumn(config.report_title.size(), shift));
+    writer->Text(config.report_title);
+    writer->LineEnd();
+  }
+
+  writer->LineEnd();
+
+  writer->Text(cc[6]);
+  writer->Text("Distribution of Calls - Summary");
+  writer->Tab(shift + 44);
+  writer->Text(cc[2]);
+  writer->Text(scan.first_text.view());
+  writer->Text(" to ");
+  writer->Text(scan.last_text.view());
+  writer->LineEnd();
+
+  writer->LineEnd();
+
+  writer->Text(cc[4]);
+  writer->Tab(shift + 23);
+  writer->Text("  Calls   *Percent of*     Time   *Percent of*   Minutes");
+  writer->LineEnd();
+
+  writer->Text(cc[4]);
+  writer->Tab(shift + 23);
+  writer->Text("          Total  Class            Total  Class   perCall");
+  writer->LineEnd();
+
+  writer->Text(cc[0]);
+  writer->Repeat(79, '-');
+  writer->LineEnd();
+}
+
+}  // namespace tierlog

@@ -1,0 +1,77 @@
+// Shared pieces of the report sections.
+#include "report/section_parts.h"
+
+#include <algorithm>
+
+#include "common/error.h"
+#include "common/rounding.h"
+
+namespace tierlog {
+
+double Quotient(double numerator, double denominator) {
+  if (denominator == 0) {
+    Raise(numerator == 0 ? ErrorCode::kOverflow : ErrorCode::kDivisionByZero);
+  }
+  return numerator / denominator;
+}
+
+double Percent(double numerator, double denominator) {
+  return Quotient(numerator, denominator) * 100;
+}
+
+int32_t ClassCallsOf(const Totals& totals, int subcat) {
+  return subcat >= 0 && subcat <= kMaxSubcategories ? totals.class_calls[static_cast<size_t>(subcat)]
+                                                    : 0;
+}
+
+int32_t ClassMinutesOf(const Totals& totals, int subcat) {
+  return subcat >= 0 && subcat <= kMaxSubcategories
+             ? totals.class_minutes[static_cast<size_t>(subcat)]
+             : 0;
+}
+
+std::string_view SubcatNameOf(const ConfigData& config, int subcat) {
+  return subcat >= 0 && subcat <= kMaxSubcategories ? config.subcat_name[static_cast<size_t>(subcat)]
+                                                    : std::string_view();
+}
+
+bool IsLevel(int level) { return level >= 0 && level < kLevelCount; }
+
+std::string_view SwitchedCountFormat(std::string_view current, int32_t total,
+                                     double subcat_count) {
+  if (Quotient(total, subcat_count) > 9000) return kGroupedCountTemplate;
+  if (total > 99999) return kGroupedCountTemplate;
+  return current;
+}
+
+void WriteSectionHeading(const RunOptions& options, std::string_view title,
+                         const ScanState& scan, ReportWriter* writer) {
+  writer->Text(options.color_code[6]);
+  writer->Text(options.pause_on_text);
+  writer->Text(title);
+  writer->Text(options.color_code[2]);
+  writer->Text(scan.first_text.view());
+  writer->Text(" to ");
+  writer->Text(scan.last_text.view());
+  writer->LineEnd();
+  if (!options.colors_on()) writer->Repeat(79, '-');
+  writer->LineEnd();
+}
+
+void WriteLevelText(const ConfigEntry& entry, ReportWriter* writer) {
+  if (entry.range_end > 0) {
+    writer->Number("###_-", entry.level);
+    writer->Number(entry.range_end > 99 ? "###_ " : "##_ ", entry.range_end);
+  } else {
+    writer->Number("###_ ", entry.level);
+  }
+}
+
+void FoldRange(const ConfigEntry& entry, std::array<int32_t, kLevelCount>* table) {
+  if (!IsLevel(entry.level) || entry.range_end <= 0) return;
+  size_t first = static_cast<size_t>(entry.level);
+  size_t last = std::min(static_cast<size_t>(entry.range_end), table->size() - 1);
+  for (size_t x = first + 1; x <= last; ++x) (*table)[first] = CheckedAdd((*table)[first], (*table)[x]);
+}
+
+}  // namespace tierlog
