@@ -1,0 +1,228 @@
+// End-to-end runs with injected file faults: each ends with exit status 0,
+// one terminal-error line where the error log can be written, and no earlier
+// history or report bytes lost to a run that failed before writing them.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e_support.h"
+
+namespace tierlog::testing {
+namespace {
+
+using Bodies = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+std::string Call(std::string_view stamp, int level, int minutes) {
+  return "*****************************************************************\r\n" +
+         std::string(stamp) + " Node 1  JOHN DOE  (2400) (N)  SPRINGFIELD\r\n" +
+         "      Caller Security: " + std::to_string(level) + "\r\n" +
+         "      Minutes Used: " + std::to_string(minutes) + "\r\n";
+}
+
+std::string Config(std::string_view log_list, std::string_view report, std::string_view history) {
+  return std::string(log_list) + "\r\n" + std::string(report) + "\r\n&" + std::string(history) +
+         "\r\n@Fault board\r\n10 Users\r\n*Members\r\n";
+}
+
+const std::string kDefaultConfig = Config("CALLER1", "REPORT.TXT", "HIST.DAT");
+
+// The files of an earlier sound run, and a log that has grown since, so that
+// a run that got as far as the history write would change the history.
+void PrepareEarlierRun(const ScopedTempDir& dir) {
+  dir.Write("TIERLOG.CFG", kDefaultConfig);
+  dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25));
+  RunResult first = RunTierlogIn(dir.path(), {});
+  ASSERT_EQ(first.exit_status, 0);
+  ASSERT_FALSE(dir.Exists("TIERLOG.ERR")) << dir.Read("TIERLOG.ERR");
+  ASSERT_EQ(dir.Read("HIST.DAT").size(), 2090u);
+  ASSERT_FALSE(dir.Read("REPORT.TXT").empty());
+  dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25) + Call("10-16-91 (08:05)", 10, 5));
+}
+
+void Replace(const ScopedTempDir& dir, std::string_view name) { fs::remove(dir.File(name)); }
+
+void MakeDirectory(const ScopedTempDir& dir, std::string_view name) {
+  fs::remove(dir.File(name));
+  fs::create_directory(dir.File(name));
+}
+
+struct FaultCase {
+  std::string name;
+  std::function<void(const ScopedTempDir&)> inject;
+  std::string body;     // the one error-log line's body
+  bool history_kept;    // the run ends before the history write
+  bool report_kept;     // the run ends before the report is created
+};
+
+std::vector<FaultCase> FaultCases() {
+  return {
+      {"report directory missing",
+       [](const ScopedTempDir& d) {
+         d.Write("TIERLOG.CFG", Config("CALLER1", "NODIR\\REPORT.TXT", "HIST.DAT"));
+       },
+       " 76  Terminal Error ", false, true},
+      {"report path through a regular file",
+       [](const ScopedTempDir& d) {
+         d.Write("TIERLOG.CFG", Config("CALLER1", "CALLER1\\REPORT.TXT", "HIST.DAT"));
+       },
+       " 76  Terminal Error ", false, true},
+      {"report path a directory", [](const ScopedTempDir& d) { MakeDirectory(d, "REPORT.TXT"); },
+       " 75  Terminal Error ", false, false},
+      {"report on a full device",
+       [](const ScopedTempDir& d) {
+         Replace(d, "REPORT.TXT");
+         fs::create_symlink("/dev/full", d.File("REPORT.TXT"));
+       },
+       " 61  Terminal Error ", false, false},
+      {"history file a directory", [](const ScopedTempDir& d) { MakeDirectory(d, "HIST.DAT"); },
+       " 75  Terminal Error ", false, true},
+      {"history directory missing",
+       [](const ScopedTempDir& d) {
+         d.Write("TIERLOG.CFG", Config("CALLER1", "REPORT.TXT", "NODIR\\HIST.DAT"));
+       },
+       " 76  Terminal Error ", true, true},
+      {"caller log a directory", [](const ScopedTempDir& d) { MakeDirectory(d, "CALLER1"); },
+       " 75  Terminal Error ", true, true},
+      {"configuration file a directory",
+       [](const ScopedTempDir& d) { MakeDirectory(d, "TIERLOG.CFG"); }, " 75  Terminal Error ",
+       true, true},
+      {"log list directory missing",
+       [](const ScopedTempDir& d) {
+         d.Write("TIERLOG.CFG", Config("NODIR\\CALLER,1", "REPORT.TXT", "HIST.DAT"));
+       },
+       " 76  Terminal Error ", true, true},
+      {"log list path through a regular file",
+       [](const ScopedTempDir& d) {
+         d.Write("TIERLOG.CFG", Config("CALLER1\\CALLER1", "REPORT.TXT", "HIST.DAT"));
+       },
+       " 76  Terminal Error ", true, true},
+  };
+}
+
+TEST(FaultInjection, EachFaultEndsTheRunWithItsErrorAndLosesNothing) {
+  for (const FaultCase& c : FaultCases()) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    PrepareEarlierRun(dir);
+    if (::testing::Test::HasFatalFailure()) return;
+    std::string history = dir.Read("HIST.DAT");
+    std::string report = dir.Read("REPORT.TXT");
+    c.inject(dir);
+
+    RunResult run = RunTierlogIn(dir.path(), {});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(ErrorLogBodies(dir), (Bodies{c.body}));
+    if (c.history_kept) {
+      EXPECT_EQ(dir.Read("HIST.DAT"), history);
+    }
+    if (c.report_kept) {
+      EXPECT_EQ(dir.Read("REPORT.TXT"), report);
+    }
+  }
+}
+
+TEST(FaultInjection, ErrorLogThatCannotBeWrittenIsReportedOnStderr) {
+  struct Case {
+    std::string name;
+    bool write_config;
+  };
+  for (const Case& c : {Case{"missing configuration (53)", false},
+                        Case{"log entry without description (5)", true}}) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    if (c.write_config) dir.Write("TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n10\r\n");
+    fs::create_directory(dir.File("TIERLOG.ERR"));
+    RunResult run = RunTierlogIn(dir.path(), {});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_NE(run.err.find("TIERLOG.ERR"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_directory(dir.File("TIERLOG.ERR")));
+  }
+}
+
+// Runs the program as the unprivileged user 65534, for the faults that file
+// modes make and that root would not see. Empty when that cannot be done here.
+bool CanRunUnprivileged() {
+  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) return false;
+  std::string probe = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups test -x '" +
+                      std::string(TIERLOG_BINARY) + "'";
+  return std::system(probe.c_str()) == 0;
+}
+
+RunResult RunUnprivilegedIn(const ScopedTempDir& dir) {
+  std::string out_path = dir.File(".stdout");
+  std::string err_path = dir.File(".stderr");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    int in = ::open("/dev/null", O_RDONLY);
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+            TIERLOG_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  RunResult result;
+  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = dir.Read(".stdout");
+  result.err = dir.Read(".stderr");
+  fs::remove(out_path);
+  fs::remove(err_path);
+  return result;
+}
+
+TEST(FaultInjection, UnprivilegedUserMeetsFileModes) {
+  if (!CanRunUnprivileged()) GTEST_SKIP() << "needs root and setpriv";
+  struct Case {
+    std::string name;
+    std::function<void(const ScopedTempDir&)> inject;
+    bool history_kept;
+  };
+  const Case cases[] = {
+      {"read-only history file",
+       [](const ScopedTempDir& d) { fs::permissions(d.File("HIST.DAT"), fs::perms(0444)); }, true},
+      {"unreadable configuration file",
+       [](const ScopedTempDir& d) { fs::permissions(d.File("TIERLOG.CFG"), fs::perms(0)); }, true},
+      {"read-only report file",
+       [](const ScopedTempDir& d) {
+         fs::permissions(d.File("HIST.DAT"), fs::perms(0666));
+         fs::permissions(d.File("REPORT.TXT"), fs::perms(0444));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    PrepareEarlierRun(dir);
+    if (::testing::Test::HasFatalFailure()) return;
+    fs::permissions(dir.path(), fs::perms(0777));
+    std::string history = dir.Read("HIST.DAT");
+    std::string report = dir.Read("REPORT.TXT");
+    c.inject(dir);
+
+    RunResult run = RunUnprivilegedIn(dir);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(ErrorLogBodies(dir), (Bodies{" 75  Terminal Error "}));
+    if (c.history_kept) {
+      EXPECT_EQ(dir.Read("HIST.DAT"), history);
+    }
+    EXPECT_EQ(dir.Read("REPORT.TXT"), report);
+  }
+}
+
+}  // namespace
+}  // namespace tierlog::testing
