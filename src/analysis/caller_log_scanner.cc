@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/error.h"
 #include "common/line_reader.h"
 #include "common/numeric_value.h"
@@ -50,8 +54,20 @@ std::string_view Piece(std::string_view line, size_t position, size_t count) {
   return line.substr(position - 1, count);
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // YYMMDDHHMM of a dated line: positions 7-8, 1-2, 4-5, 11-12 and 14-15.
 double CallStamp(std::string_view line) {
+  if (line.size() >= 15) {
+    const char* p = line.data();
+    int64_t value = 0;
+    bool digits = true;
+    for (size_t at : {6, 7, 0, 1, 3, 4, 10, 11, 13, 14}) {
+      digits &= IsDigit(p[at]);
+      value = value * 10 + (p[at] - '0');
+    }
+    if (digits) return static_cast<double>(value);
+  }
   char joined[10];
   size_t size = 0;
   for (size_t position : {7, 1, 4, 11, 14}) {
@@ -62,17 +78,99 @@ double CallStamp(std::string_view line) {
   return FastNumericValue(std::string_view(joined, size));
 }
 
+// A line-start test that looks at the prefix's last eight characters first:
+// most lines share the leading blanks of the markers but not their words.
+class Prefix {
+ public:
+  explicit Prefix(std::string_view text) : text_(text) {
+    if (text_.size() >= 8) std::memcpy(&tail_, text_.data() + text_.size() - 8, 8);
+  }
+
+  bool Matches(std::string_view line) const {
+    if (line.size() < text_.size()) return false;
+    if (text_.size() >= 8) {
+      uint64_t tail;
+      std::memcpy(&tail, line.data() + text_.size() - 8, 8);
+      if (tail != tail_) return false;
+    }
+    return line.starts_with(text_);
+  }
+
+ private:
+  std::string_view text_;
+  uint64_t tail_ = 0;
+};
+
+// A whole number from a value that is one in most lines, with the common
+// rounding for the rest.
+int32_t ToInt32(double value) {
+  if (value >= -2147483648.0 && value <= 2147483647.0) {
+    int32_t whole = static_cast<int32_t>(value);
+    if (static_cast<double>(whole) == value) return whole;
+  }
+  return RoundToInt32(value);
+}
+
 void AddOne(int32_t* count) { *count = CheckedAdd(*count, 1); }
 
+// Whether `line` holds `what` (at least two characters). Candidates are the
+// positions where both the first and the last character match, tested
+// sixteen at a time; only those are compared in full.
 bool Contains(std::string_view line, std::string_view what) {
-  return line.find(what) != std::string_view::npos;
+  const size_t n = what.size();
+  if (line.size() < n) return false;
+  const char* p = line.data();
+  const size_t last_start = line.size() - n;  // the last position `what` can start at
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(what.front());
+  const __m128i last = _mm_set1_epi8(what.back());
+  // Blocks whose loads stay inside the line.
+  for (; i + 16 <= last_start + 1; i += 16) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + n - 1));
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    while (mask != 0) {
+      size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+      if (std::memcmp(p + at + 1, what.data() + 1, n - 2) == 0) return true;
+      mask &= mask - 1;
+    }
+  }
+  // The rest as one more block, overlapping the last one, when the line is
+  // long enough for it.
+  if (i <= last_start && last_start + 1 >= 16) {
+    i = last_start + 1 - 16;
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + n - 1));
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    while (mask != 0) {
+      size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+      if (std::memcmp(p + at + 1, what.data() + 1, n - 2) == 0) return true;
+      mask &= mask - 1;
+    }
+    return false;
+  }
+#endif
+  for (; i <= last_start; ++i) {
+    if (p[i] == what.front() && p[i + n - 1] == what.back() &&
+        std::memcmp(p + i + 1, what.data() + 1, n - 2) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 class Scanner {
  public:
   Scanner(std::string_view minutes_marker, double hist_last_stamp, ScanState* scan,
           LevelTables* tables)
-      : marker_(minutes_marker), hist_last_stamp_(hist_last_stamp), scan_(scan), tables_(tables) {}
+      : marker_(minutes_marker),
+        security_(kSecurityMarker),
+        hist_last_stamp_(hist_last_stamp),
+        scan_(scan),
+        tables_(tables) {}
 
   ProgressForm form() const { return form_; }
 
@@ -85,8 +183,8 @@ class Scanner {
     }
     if (dated) DatedLine(line);
     if (!line.empty() && line[0] == '*') SeparatorLine();
-    if (line.starts_with(marker_)) MinutesLine(line);
-    if (!scan_->security_counted && line.starts_with(kSecurityMarker)) SecurityLine(line);
+    if (marker_.Matches(line)) MinutesLine(line);
+    if (!scan_->security_counted && security_.Matches(line)) SecurityLine(line);
   }
 
  private:
@@ -128,12 +226,12 @@ class Scanner {
     if (!(std::abs(value) <= FLT_MAX)) Raise(ErrorCode::kOverflow);
     double minutes = static_cast<double>(static_cast<float>(value));
     int32_t& slot = tables_->level_minutes[static_cast<size_t>(scan_->current_level)];
-    slot = RoundToInt32(static_cast<double>(slot) + minutes);
+    slot = ToInt32(static_cast<double>(slot) + minutes);
   }
 
   void SecurityLine(std::string_view line) {
     double value = FastNumericValue(Piece(line, kLevelPosition, kLevelLength));
-    int16_t level = RoundToInt16(std::clamp(value, 0.0, 255.0));
+    int16_t level = static_cast<int16_t>(ToInt32(std::clamp(value, 0.0, 255.0)));
     AddOne(&tables_->level_calls[static_cast<size_t>(level)]);
     scan_->current_level = level;
     scan_->security_counted = true;
@@ -141,7 +239,8 @@ class Scanner {
     scan_->login_pending = false;
   }
 
-  std::string_view marker_;
+  Prefix marker_;
+  Prefix security_;
   double hist_last_stamp_;
   ScanState* scan_;
   LevelTables* tables_;

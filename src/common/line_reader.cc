@@ -2,16 +2,79 @@
 #include "common/line_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tierlog {
 namespace {
 
 constexpr char kCtrlZ = 26;
+// Bytes kept readable after the buffer's end, so that the search for the
+// next CR can load a whole block wherever it starts.
+constexpr size_t kSlack = 64;
+
+// Position of the first CR in [from, end) of `data`, or `end` when there is
+// none. Reads up to kSlack bytes beyond `end`, which must be allocated.
+// Lines are short, so a block of 64 bytes is tested at once instead of
+// calling a search routine per line.
+size_t FindCr(const char* data, size_t from, size_t end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  while (from < end) {
+    const char* p = data + from;
+    uint64_t mask =
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), cr)))) |
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), cr))))
+            << 16 |
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), cr))))
+            << 32 |
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)), cr))))
+            << 48;
+    if (mask != 0) return std::min(end, from + static_cast<size_t>(__builtin_ctzll(mask)));
+    from += 64;
+  }
+  return end;
+#else
+  if (from >= end) return end;
+  const void* found = std::memchr(data + from, '\r', end - from);
+  return found == nullptr ? end : static_cast<size_t>(static_cast<const char*>(found) - data);
+#endif
+}
+
+// Whether the chunk holds a NUL or a Ctrl-Z, tested in one pass; almost no
+// text holds either.
+bool HasNulOrCtrlZ(const char* chunk, size_t size) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  for (; i + 64 <= size; i += 64) {
+    __m128i hits = _mm_setzero_si128();
+    for (size_t j = 0; j < 64; j += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + i + j));
+      hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, ctrl_z)));
+    }
+    if (_mm_movemask_epi8(hits) != 0) return true;
+  }
+#endif
+  for (; i < size; ++i) {
+    if (chunk[i] == '\0' || chunk[i] == kCtrlZ) return true;
+  }
+  return false;
+}
 
 // Cuts the chunk at a Ctrl-Z and removes its NUL bytes; returns the new size
 // and sets *ended when a Ctrl-Z was found.
 size_t CleanChunk(char* chunk, size_t size, bool* ended) {
+  if (!HasNulOrCtrlZ(chunk, size)) return size;
   if (const void* z = std::memchr(chunk, kCtrlZ, size)) {
     size = static_cast<size_t>(static_cast<const char*>(z) - chunk);
     *ended = true;
@@ -28,7 +91,7 @@ size_t CleanChunk(char* chunk, size_t size, bool* ended) {
 }  // namespace
 
 LineReader::LineReader(ByteSource* source, size_t buffer_size)
-    : source_(source), buffer_(std::max<size_t>(buffer_size, 16)) {}
+    : source_(source), buffer_(std::max<size_t>(buffer_size, 16) + kSlack) {}
 
 bool LineReader::Fill() {
   if (at_end_) return false;
@@ -38,8 +101,12 @@ bool LineReader::Fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-  size_t count = source_->Read(buffer_.data() + end_, buffer_.size() - end_);
+  size_t capacity = buffer_.size() - kSlack;
+  if (end_ == capacity) {
+    capacity *= 2;
+    buffer_.resize(capacity + kSlack);
+  }
+  size_t count = source_->Read(buffer_.data() + end_, capacity - end_);
   if (count == 0) {
     at_end_ = true;
     return false;
@@ -57,9 +124,8 @@ bool LineReader::ReadLine(std::string_view* line) {
   size_t scan = begin_;
   for (;;) {
     const char* data = buffer_.data();
-    const void* found = scan < end_ ? std::memchr(data + scan, '\r', end_ - scan) : nullptr;
-    if (found != nullptr) {
-      size_t cr = static_cast<size_t>(static_cast<const char*>(found) - data);
+    size_t cr = FindCr(data, scan, end_);
+    if (cr < end_) {
       if (cr > begin_ && data[cr - 1] == '\n') {
         // A CR directly after an LF that stayed in the line stays too.
         scan = cr + 1;
