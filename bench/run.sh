@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Whole-run benchmark of the release tierlog binary over generated caller
+# logs: wall time (median of RUNS runs, page cache warm, stdout redirected)
+# and peak RSS beside `wc -l` on the same files.
+#   bench/run.sh            1 GiB and 10 MiB boards, 5 runs each
+#   RUNS=9 bench/run.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${RUNS:-5}
+
+if [ ! -x /usr/bin/time ]; then
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time
+fi
+
+cmake --preset release >/dev/null
+cmake --build --preset release >/dev/null
+tierlog=$PWD/build/release/src/run/tierlog
+
+# Eight node logs per board, generated once; the .done file records the
+# options so that changed options make new data.
+generate() {  # name size
+  local dir=bench/data/$1 options="--size $2 --nodes 8 --seed 1991 --start 1980-01-01"
+  if [ "$(cat "$dir/.done" 2>/dev/null)" != "$options" ]; then
+    rm -rf "$dir"
+    echo "generating $1 caller logs ($2) ..." >&2
+    python3 bench/gen_caller_logs.py $options --out "$dir"
+    echo "$options" >"$dir/.done"
+  fi
+  cp bench/board.cfg "$dir/TIERLOG.CFG"
+}
+
+# Prints "seconds kilobytes" for one run of the command in the board's directory.
+measure() {  # dir command...
+  local dir=$1 start end
+  shift
+  start=$(date +%s%N)
+  (cd "$dir" && /usr/bin/time -v "$@" >/dev/null 2>"$OLDPWD/bench/data/time.txt")
+  end=$(date +%s%N)
+  local rss
+  rss=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' bench/data/time.txt)
+  echo "$(( (end - start) / 1000 )) $rss"
+}
+
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+# Runs tierlog and wc -l alternately; prints "tierlog_us tierlog_kb wc_us wc_kb".
+bench_board() {  # name
+  local dir=bench/data/$1 t w
+  cat "$dir"/CALLER? >/dev/null  # warm the page cache
+  : >bench/data/tierlog.txt
+  : >bench/data/wc.txt
+  for _ in $(seq "$runs"); do
+    rm -f "$dir/TIERLOG.ERR"
+    measure "$dir" "$tierlog" TIERLOG.CFG >>bench/data/tierlog.txt
+    if [ -s "$dir/TIERLOG.ERR" ]; then
+      echo "tierlog reported an error:" >&2
+      cat "$dir/TIERLOG.ERR" >&2
+      exit 1
+    fi
+    measure "$dir" wc -l CALLER1 CALLER2 CALLER3 CALLER4 CALLER5 CALLER6 CALLER7 CALLER8 \
+      >>bench/data/wc.txt
+  done
+  t=$(cut -d' ' -f1 bench/data/tierlog.txt | median)
+  w=$(cut -d' ' -f1 bench/data/wc.txt | median)
+  echo "$t $(cut -d' ' -f2 bench/data/tierlog.txt | sort -n | tail -1) $w $(cut -d' ' -f2 bench/data/wc.txt | sort -n | tail -1)"
+}
+
+generate 1g 1G
+generate 10m 10M
+
+read -r big_t big_kb big_wc big_wc_kb < <(bench_board 1g)
+read -r small_t small_kb small_wc small_wc_kb < <(bench_board 10m)
+
+awk -v bt="$big_t" -v bk="$big_kb" -v bw="$big_wc" -v bwk="$big_wc_kb" \
+    -v st="$small_t" -v sk="$small_kb" -v sw="$small_wc" -v swk="$small_wc_kb" \
+    -v runs="$runs" -v bytes="$(cat bench/data/1g/CALLER? | wc -c)" 'BEGIN {
+  printf "board      what        wall (median of %d)   peak RSS\n", runs
+  printf "1 GiB      tierlog     %8.3f s             %6.2f MiB\n", bt / 1e6, bk / 1024
+  printf "1 GiB      wc -l       %8.3f s             %6.2f MiB\n", bw / 1e6, bwk / 1024
+  printf "10 MiB     tierlog     %8.3f s             %6.2f MiB\n", st / 1e6, sk / 1024
+  printf "10 MiB     wc -l       %8.3f s             %6.2f MiB\n", sw / 1e6, swk / 1024
+  printf "1 GiB wall ratio tierlog / wc -l: %.2f (goal at most 1.5)\n", bt / bw
+  printf "1 GiB throughput: %.2f GB/s\n", bytes / (bt / 1e6) / 1e9
+  printf "peak RSS 1 GiB - 10 MiB: %.2f MiB (goal within 1); 1 GiB peak %.2f MiB (goal at most 8)\n", (bk - sk) / 1024, bk / 1024
+}'
+echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1-3 /proc/loadavg)"
