@@ -43,7 +43,8 @@ esac
 echo "== man page"
 page="$prefix/share/man/man1/tierlog.1"
 if command -v man >/dev/null 2>&1; then
-  MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >"$scratch/man.txt" 2>"$scratch/man.err" ||
+  # LC_ALL=C keeps a locale the machine lacks from adding a warning of its own.
+  LC_ALL=C MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >"$scratch/man.txt" 2>"$scratch/man.err" ||
     { cat "$scratch/man.err" >&2; fail "man -l failed on the installed page"; }
   [ ! -s "$scratch/man.err" ] || { cat "$scratch/man.err" >&2; fail "man -l warned"; }
   grep -q "EXIT STATUS" "$scratch/man.txt" || fail "the rendered page has no EXIT STATUS"
