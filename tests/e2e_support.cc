@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -21,6 +20,17 @@ std::string Slurp(const std::string& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// True for "MM-DD-YYYY HH:MM:SS ".
+bool IsLogStamp(std::string_view text) {
+  constexpr std::string_view kShape = "99-99-9999 99:99:99 ";
+  if (text.size() != kShape.size()) return false;
+  for (size_t i = 0; i < kShape.size(); ++i) {
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == '9' ? !digit : text[i] != kShape[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -86,7 +96,6 @@ RunResult RunTierlogIn(const std::string& directory, const std::vector<std::stri
 }
 
 std::vector<std::string> ErrorLogBodies(const ScopedTempDir& dir) {
-  static const std::regex kStamp(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d )");
   std::vector<std::string> bodies;
   std::string log = dir.Read("TIERLOG.ERR");
   size_t start = 0;
@@ -97,7 +106,7 @@ std::vector<std::string> ErrorLogBodies(const ScopedTempDir& dir) {
       break;
     }
     std::string line = log.substr(start, end - start);
-    EXPECT_TRUE(line.size() >= 20 && std::regex_match(line.substr(0, 20), kStamp)) << line;
+    EXPECT_TRUE(line.size() >= 20 && IsLogStamp(line.substr(0, 20))) << line;
     bodies.push_back(line.size() >= 20 ? line.substr(20) : line);
     start = end + 2;
   }

@@ -182,6 +182,11 @@ TEST_F(SystemFileSystemTest, FailedReadIs57) {
 }
 
 TEST_F(SystemFileSystemTest, NoDescriptorsLeftIs67) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' own checks need a free descriptor (a pipe), so with none
+  // left they report the thrown error itself as a fault.
+  GTEST_SKIP() << "not meaningful under the sanitizers";
+#endif
   int status = RunInChild([&] {
     rlimit limit{32, 32};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 99;
