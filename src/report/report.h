@@ -9,8 +9,10 @@ namespace tierlog {
 // Writes the report's bytes in one sequential pass to `out`. Folds each
 // range entry's counts into the slot of its first level in *tables as the
 // Connections and Time sections go. Raises Error(6) for 0 / 0 in the
-// Summary, Error(11) when the configuration defines no subcategory, and what
-// `out` raises; what was written before stays written.
+// Summary (no calls at all) and for a range fold that leaves the 32-bit
+// range, Error(11) when the configuration defines no subcategory, and what
+// `out` raises. Before an arithmetic error propagates, everything written
+// before it has been handed to `out`.
 void WriteReport(const RunOptions& options, const ConfigData& config, const ScanState& scan,
                  const Totals& totals, LevelTables* tables, ByteSink* out);
 
