@@ -71,9 +71,7 @@ double CallStamp(std::string_view line) {
   char joined[10];
   size_t size = 0;
   for (size_t position : {7, 1, 4, 11, 14}) {
-    std::string_view piece = Piece(line, position, 2);
-    std::memcpy(joined + size, piece.data(), piece.size());
-    size += piece.size();
+    for (char c : Piece(line, position, 2)) joined[size++] = c;
   }
   return FastNumericValue(std::string_view(joined, size));
 }
