@@ -154,7 +154,7 @@ void AppendUnderTemplate(std::string_view numeric_template, double value, std::s
     if (needed <= positions) {
       size_t fill = positions - needed;
       if (integer.empty() && fill > 0) {
-        integer = "0";
+        integer.push_back('0');
         --fill;
       }
       out->append(fill, ' ');
