@@ -86,6 +86,12 @@ std::vector<FaultCase> FaultCases() {
        " 61  Terminal Error ", false, false},
       {"history file a directory", [](const ScopedTempDir& d) { MakeDirectory(d, "HIST.DAT"); },
        " 75  Terminal Error ", false, true},
+      {"history on a full device",
+       [](const ScopedTempDir& d) {
+         Replace(d, "HIST.DAT");
+         fs::create_symlink("/dev/full", d.File("HIST.DAT"));
+       },
+       " 61  Terminal Error ", false, true},
       {"history directory missing",
        [](const ScopedTempDir& d) {
          d.Write("TIERLOG.CFG", Config("CALLER1", "REPORT.TXT", "NODIR\\HIST.DAT"));
