@@ -63,8 +63,9 @@ def stamp(when):
 class NodeLog:
     """Writes the calls of one node up to the byte budget."""
 
-    def __init__(self, rng, node, start, budget):
+    def __init__(self, rng, node, start, budget, idle=0):
         self.rng = rng
+        self.idle = idle
         self.node = node
         self.when = start + datetime.timedelta(minutes=rng.randrange(0, 60))
         self.budget = budget
@@ -135,6 +136,9 @@ class NodeLog:
             self.add(f"      Minutes Used: {minutes}")
             self.when += datetime.timedelta(minutes=minutes)
         self.when += datetime.timedelta(minutes=rng.randrange(0, 6))
+        if self.idle:
+            # A quieter board: the node waits longer for its next caller.
+            self.when += datetime.timedelta(minutes=int(rng.expovariate(1 / self.idle)))
         if rng.random() < 0.01:
             # The node goes down for an event between calls.
             self.add(f"{stamp(self.when)} Node {self.node}  System Off-Line for Event")
@@ -162,6 +166,8 @@ def main():
                         help="date of the first calls (YYYY-MM-DD or MM-DD-YY)")
     parser.add_argument("--out", default=".", help="directory for the logs")
     parser.add_argument("--base", default="CALLER", help="log names: BASE1, BASE2, ...")
+    parser.add_argument("--idle", type=int, default=0,
+                        help="mean extra minutes a node waits between calls (0: a busy board)")
     args = parser.parse_args()
     size = parse_size(args.size)
     if args.nodes < 1 or args.nodes > 9:
@@ -170,7 +176,7 @@ def main():
     for node in range(1, args.nodes + 1):
         rng = random.Random(args.seed * 100 + node)
         budget = size // args.nodes
-        NodeLog(rng, node, args.start, budget).write(os.path.join(args.out, f"{args.base}{node}"))
+        NodeLog(rng, node, args.start, budget, args.idle).write(os.path.join(args.out, f"{args.base}{node}"))
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 # adds nothing to the history.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
 cmake --preset default >/dev/null
 cmake --build --preset default --target tierlog >/dev/null
 tierlog="$top/build/default/src/run/tierlog"
