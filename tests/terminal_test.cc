@@ -1,0 +1,376 @@
+// The program drawn live on a real terminal: it runs in a tmux pane of 80 by
+// 25, and what the pane shows is compared row by row with the screen expected.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e_support.h"
+
+namespace tierlog::testing {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+constexpr int kRows = 25;
+constexpr std::string_view kTitleRow =
+    "Caller Log Security Level Report 3.1              Copyright 2026 TIERLOG authors";
+// What the pane's shell writes once the program has ended.
+constexpr std::string_view kDoneMark = "DONE";
+constexpr milliseconds kWaitLimit{10000};
+
+struct CommandResult {
+  int status = -1;
+  std::string out;
+};
+
+// Runs `argv` (no shell) with stdin and stderr on /dev/null; stdout is
+// captured when `capture`, else /dev/null. The pipe is close-on-exec so that
+// the tmux server, which the client forks, cannot hold it open.
+CommandResult RunCommand(const std::vector<std::string>& argv, bool capture) {
+  CommandResult result;
+  int fds[2] = {-1, -1};
+  if (capture && ::pipe2(fds, O_CLOEXEC) != 0) return result;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(capture ? fds[1] : null, 1);
+    ::dup2(null, 2);
+    std::vector<std::string> copies = argv;
+    std::vector<char*> args;
+    for (std::string& arg : copies) args.push_back(arg.data());
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  if (capture) {
+    ::close(fds[1]);
+    char buffer[4096];
+    for (;;) {
+      ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      result.out.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fds[0]);
+  }
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+  }
+  return result;
+}
+
+bool TmuxInstalled() { return RunCommand({"tmux", "-V"}, false).status == 0; }
+
+std::string ShellQuoted(std::string_view text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+using Screen = std::vector<std::string>;
+
+// A tmux server of its own (its socket in a scratch directory) with one
+// detached 80-by-25 session that runs the program in `directory` and then
+// writes kDoneMark. The server is killed when the object goes.
+class TmuxRun {
+ public:
+  TmuxRun(const std::string& directory, const std::vector<std::string>& args)
+      : socket_(socket_dir_.File("tmux.sock")) {
+    std::string command = ShellQuoted(TIERLOG_BINARY);
+    for (const std::string& arg : args) command += " " + ShellQuoted(arg);
+    command += "; echo " + std::string(kDoneMark) + "; sleep 30";
+    started_ = Tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
+                     "-c", directory, command},
+                    false)
+                   .status == 0;
+  }
+  ~TmuxRun() { Tmux({"kill-server"}, false); }
+  TmuxRun(const TmuxRun&) = delete;
+  TmuxRun& operator=(const TmuxRun&) = delete;
+
+  bool started() const { return started_; }
+
+  // The pane's rows, trailing blanks trimmed by tmux.
+  Screen Capture() const {
+    Screen rows;
+    std::string text = Tmux({"capture-pane", "-p", "-t", "t"}, true).out;
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      rows.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    return rows;
+  }
+
+  // Polls the pane until `done` holds for it or kWaitLimit has passed; gives
+  // the last capture either way.
+  Screen WaitFor(const std::function<bool(const Screen&)>& done) const {
+    auto limit = steady_clock::now() + kWaitLimit;
+    Screen screen = Capture();
+    while (!done(screen) && steady_clock::now() < limit) {
+      std::this_thread::sleep_for(milliseconds(10));
+      screen = Capture();
+    }
+    return screen;
+  }
+
+  // Waits until the shell has written kDoneMark after the program.
+  Screen WaitUntilDone() const {
+    return WaitFor([](const Screen& screen) {
+      for (const std::string& row : screen) {
+        if (row == kDoneMark) return true;
+      }
+      return false;
+    });
+  }
+
+ private:
+  CommandResult Tmux(std::vector<std::string> args, bool capture) const {
+    // -u: the pane's bytes are UTF-8 whatever the locale of the test.
+    args.insert(args.begin(), {"tmux", "-u", "-S", socket_});
+    return RunCommand(args, capture);
+  }
+
+  ScopedTempDir socket_dir_;
+  std::string socket_;
+  bool started_ = false;
+};
+
+// The expected pane: `rows` (row 1 first) and kDoneMark on the row after the
+// last of them, the rest of the 25 rows empty.
+Screen PaneWithDone(Screen rows) {
+  rows.emplace_back(kDoneMark);
+  rows.resize(kRows);
+  return rows;
+}
+
+void ExpectScreen(const Screen& actual, const Screen& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (size_t row = 0; row < expected.size(); ++row) {
+    EXPECT_EQ(actual[row], expected[row]) << "row " << row + 1;
+  }
+}
+
+std::string Indented(std::string_view text) { return std::string(14, ' ') + std::string(text); }
+
+// Rows 1 to 11 of the status screen for `log`, without history.
+Screen StatusRows(std::string_view log) {
+  return {std::string(kTitleRow),
+          "",
+          "Processing: " + std::string(log),
+          "File Sharing is OFF",
+          "",
+          "For report: REPORT.TXT",
+          "Title: Test board",
+          "ASCII Text File",
+          "",
+          "Configuration: TIERLOG.CFG",
+          "Defined Subcategories:  1"};
+}
+
+Screen Extended(Screen rows, int first_row, const Screen& more) {
+  rows.resize(static_cast<size_t>(first_row - 1));
+  rows.insert(rows.end(), more.begin(), more.end());
+  return rows;
+}
+
+std::string Call(std::string_view stamp, int level, int minutes) {
+  return "*****************************************************************\r\n" +
+         std::string(stamp) + " Node 1  JOHN DOE  (2400) (N)  SPRINGFIELD\r\n" +
+         "      Caller Security: " + std::to_string(level) + "\r\n" +
+         "      Minutes Used: " + std::to_string(minutes) + "\r\n";
+}
+
+TEST(TerminalScreen, FinalScreenStaysAndTheShellGoesOnBelowIt) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  const std::string final_row =
+      Indented("10-15-91 (19:20)  processed to:   10-16-91 (08:05)");
+  const std::string nothing_read = Indented(std::string(18, ' ') + "processed to:");
+  struct Case {
+    const char* name;
+    std::string items;              // configuration lines after the title
+    std::vector<std::string> logs;  // CALLER1 to CALLER3, empty: missing
+    Screen expected;                // the program's rows
+  };
+  const std::string c1 = Call("10-15-91 (19:20)", 10, 25);
+  const std::string c2 = Call("10-15-91 (23:10)", 10, 5);
+  const std::string c3 = Call("10-16-91 (08:05)", 10, 7);
+  const std::vector<Case> cases = {
+      {"three logs with history",
+       "&HIST.DAT\r\n10 Users\r\n*Members\r\n",
+       {c1, c2, c3},
+       Extended(StatusRows("CALLER3"), 12,
+                {"Historical Accumulation: HIST.DAT", "", "", Indented("Reading historical data:"),
+                 Indented(std::string(18, ' ') + "accumulated to: No Data"), final_row})},
+      // The first draw shows the not-found row of CALLER1; the last screen
+      // must have wiped it.
+      {"first log missing",
+       "10 Users\r\n*Members\r\n",
+       {"", c1, c3},
+       Extended(StatusRows("CALLER3"), 17, {final_row})},
+      {"nothing read",
+       "10 Users\r\n*Members\r\n",
+       {"", "", ""},
+       Extended(StatusRows("CALLER3"), 13,
+                {Indented("ERROR: CALLER3 not found!"), "", "", "", nothing_read,
+                 Indented("*** Aborting -- No caller file(s) processed ***")})},
+      {"configuration warnings",
+       "10 Users\r\n*Members\r\n20 Extra\r\n",
+       {c1, c2, Call("10-16-91 (08:05)", 30, 7)},
+       Extended(StatusRows("CALLER3"), 17,
+                {final_row, std::string(19, ' ') + "*** Undefined Security Levels Found ***",
+                 std::string(14, ' ') + "*** Missing last Subcategory Total Definition ***"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    dir.Write("TIERLOG.CFG", "CALLER,1,2,3\r\nREPORT.TXT\r\n@Test board\r\n" + c.items);
+    for (size_t i = 0; i < c.logs.size(); ++i) {
+      if (!c.logs[i].empty()) dir.Write("CALLER" + std::to_string(i + 1), c.logs[i]);
+    }
+    TmuxRun run(dir.path(), {});
+    ASSERT_TRUE(run.started());
+    ExpectScreen(run.WaitUntilDone(), PaneWithDone(c.expected));
+  }
+}
+
+TEST(TerminalScreen, NoMinutesEndingLeavesTheShellOnRow21) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  ScopedTempDir dir;
+  dir.Write("TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n@Test board\r\n10 Users\r\n*Members\r\n");
+  dir.Write("CALLER1",
+            "*****\r\n10-15-91 (19:20) Node 1  JOHN DOE\r\n      Caller Security: 10\r\n");
+  TmuxRun run(dir.path(), {});
+  ASSERT_TRUE(run.started());
+  ExpectScreen(
+      run.WaitUntilDone(),
+      PaneWithDone(Extended(
+          StatusRows("CALLER1"), 17,
+          {Indented("10-15-91 (19:20)  processed to:   10-15-91 (19:20)"), "",
+           "     *** Unable to accumulate time - no time used entries found ***",
+           "               I was looking for:       Minutes Used:"})));
+}
+
+// A named pipe that the test holds open for writing (and reading, so that
+// opening it never blocks); the program reads it as a caller log and sees
+// its end only when the test closes it.
+class LogPipe {
+ public:
+  explicit LogPipe(const std::string& path) {
+    if (::mkfifo(path.c_str(), 0644) == 0) {
+      fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    }
+  }
+  ~LogPipe() { Close(); }
+  LogPipe(const LogPipe&) = delete;
+  LogPipe& operator=(const LogPipe&) = delete;
+
+  bool open() const { return fd_ >= 0; }
+  // Writes all of `bytes` as the program reads them; false when the program
+  // has not taken them within kWaitLimit.
+  bool Write(std::string_view bytes) {
+    auto limit = steady_clock::now() + kWaitLimit;
+    while (!bytes.empty()) {
+      ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+      if (written > 0) {
+        bytes.remove_prefix(static_cast<size_t>(written));
+        continue;
+      }
+      if (written < 0 && errno != EAGAIN && errno != EINTR) return false;
+      if (steady_clock::now() >= limit) return false;
+      pollfd ready = {fd_, POLLOUT, 0};
+      ::poll(&ready, 1, 10);
+    }
+    return true;
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+TEST(TerminalScreen, ProgressRowMovesAndTheFinalScreenIsExact) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  ScopedTempDir dir;
+  dir.Write("TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n@Test board\r\n10 Users\r\n*Members\r\n");
+  LogPipe log(dir.File("CALLER1"));
+  ASSERT_TRUE(log.open());
+  TmuxRun run(dir.path(), {});
+  ASSERT_TRUE(run.started());
+
+  // The log arrives in bursts of 32768 calls (131072 lines, more than the
+  // scanner passes between two progress reports), the calls of a burst all
+  // of one minute, so that whichever of its lines is drawn shows the same
+  // row 17. Each burst is sent more than the redraw interval after the
+  // previous one showed, so it is drawn when it is reported.
+  const std::vector<std::string> stamps = {"10-01-91 (08:00)", "10-02-91 (12:30)",
+                                           "10-03-91 (23:59)"};
+  const std::string first = stamps.front();
+  for (const std::string& stamp : stamps) {
+    SCOPED_TRACE(stamp);
+    std::string burst;
+    for (int i = 0; i < 32768; ++i) burst += Call(stamp, 10, i % 60);
+    ASSERT_TRUE(log.Write(burst));
+    const std::string progress = Indented(first + "  processing to:  " + stamp);
+    Screen screen = run.WaitFor([&progress](const Screen& rows) {
+      return rows.size() >= 17 && rows[16] == progress;
+    });
+    // While the log is being read: the status screen and the progress row,
+    // nothing below it yet.
+    Screen expected = Extended(StatusRows("CALLER1"), 17, {progress});
+    expected.resize(kRows);
+    ExpectScreen(screen, expected);
+    std::this_thread::sleep_for(milliseconds(80));
+  }
+  log.Close();
+  ExpectScreen(run.WaitUntilDone(),
+               PaneWithDone(Extended(StatusRows("CALLER1"), 17,
+                                     {Indented(first + "  processed to:   " + stamps.back())})));
+}
+
+TEST(TerminalScreen, BytesOfTheConfigurationNeverActOnTheTerminal) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  ScopedTempDir dir;
+  // Escape sequences that would clear the screen, home the cursor, ring the
+  // bell and go back a character, were they passed through.
+  dir.Write("TIERLOG.CFG",
+            "CALLER1\r\nREPORT.TXT\r\n"
+            "\"@A\x1b[2J\x1b[1;1HB\x07\x08\r\n\x7f\x80\xb0\xe9\xffZ\"\r\n"
+            "10 Users\r\n*Members\r\n");
+  dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25));
+  TmuxRun run(dir.path(), {});
+  ASSERT_TRUE(run.started());
+  Screen expected = Extended(StatusRows("CALLER1"), 17,
+                             {Indented("10-15-91 (19:20)  processed to:   10-15-91 (19:20)")});
+  expected[6] =
+      "Title: A\u2190[2J\u2190[1;1HB\u2022\u25d8\u266a\u25d9\u2302\u00c7\u2591\u0398\u00a0Z";
+  ExpectScreen(run.WaitUntilDone(), PaneWithDone(expected));
+}
+
+}  // namespace
+}  // namespace tierlog::testing
