@@ -7,6 +7,11 @@
 #include "common/rounding.h"
 
 namespace tierlog {
+namespace {
+
+bool IsSubcat(int subcat) { return subcat >= 0 && subcat <= kMaxSubcategories; }
+
+}  // namespace
 
 double Quotient(double numerator, double denominator) {
   if (denominator == 0) {
@@ -19,20 +24,20 @@ double Percent(double numerator, double denominator) {
   return Quotient(numerator, denominator) * 100;
 }
 
+int32_t ClassValueOf(const std::array<int32_t, kMaxSubcategories + 1>& values, int subcat) {
+  return IsSubcat(subcat) ? values[static_cast<size_t>(subcat)] : 0;
+}
+
 int32_t ClassCallsOf(const Totals& totals, int subcat) {
-  return subcat >= 0 && subcat <= kMaxSubcategories ? totals.class_calls[static_cast<size_t>(subcat)]
-                                                    : 0;
+  return ClassValueOf(totals.class_calls, subcat);
 }
 
 int32_t ClassMinutesOf(const Totals& totals, int subcat) {
-  return subcat >= 0 && subcat <= kMaxSubcategories
-             ? totals.class_minutes[static_cast<size_t>(subcat)]
-             : 0;
+  return ClassValueOf(totals.class_minutes, subcat);
 }
 
 std::string_view SubcatNameOf(const ConfigData& config, int subcat) {
-  return subcat >= 0 && subcat <= kMaxSubcategories ? config.subcat_name[static_cast<size_t>(subcat)]
-                                                    : std::string_view();
+  return IsSubcat(subcat) ? config.subcat_name[static_cast<size_t>(subcat)] : std::string_view();
 }
 
 bool IsLevel(int level) { return level >= 0 && level < kLevelCount; }

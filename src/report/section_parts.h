@@ -22,8 +22,10 @@ double Quotient(double numerator, double denominator);
 // Quotient(numerator, denominator) × 100, multiplied after the division.
 double Percent(double numerator, double denominator);
 
-// ClassCalls[subcat], ClassMinutes[subcat] and SubcatName[subcat]; 0 and
-// the empty name for a number outside 0..10, which the tables do not hold.
+// values[subcat] of a per-subcategory table, ClassCalls[subcat],
+// ClassMinutes[subcat] and SubcatName[subcat]; 0 and the empty name for a
+// number outside 0..10, which the tables do not hold.
+int32_t ClassValueOf(const std::array<int32_t, kMaxSubcategories + 1>& values, int subcat);
 int32_t ClassCallsOf(const Totals& totals, int subcat);
 int32_t ClassMinutesOf(const Totals& totals, int subcat);
 std::string_view SubcatNameOf(const ConfigData& config, int subcat);
