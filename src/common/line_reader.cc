@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
 #endif
 
 namespace tierlog {
@@ -15,7 +15,7 @@ namespace {
 constexpr char kCtrlZ = 26;
 // Bytes kept readable after the buffer's end, so that the search for the
 // next CR can load a whole block wherever it starts.
-constexpr size_t kSlack = 64;
+constexpr size_t kSlack = LineReader::kReadableSlack;
 
 // Position of the first CR in [from, end) of `data`, or `end` when there is
 // none. Reads up to kSlack bytes beyond `end`, which must be allocated.
@@ -88,36 +88,136 @@ size_t CleanChunk(char* chunk, size_t size, bool* ended) {
   return static_cast<size_t>(out - chunk);
 }
 
+// The CR marks of one block, a byte at a time, for hosts without a vector
+// unit that we know.
+bool MarkPortable(const char* data, size_t size, uint64_t* marks) {
+  bool clean = true;
+  for (size_t k = 0; k * 64 < size; ++k) {
+    uint64_t mask = 0;
+    const size_t stop = std::min<size_t>(64, size - k * 64);
+    for (size_t i = 0; i < stop; ++i) {
+      const char c = data[k * 64 + i];
+      mask |= static_cast<uint64_t>(c == '\r') << i;
+      clean &= c != '\0' && c != kCtrlZ;
+    }
+    marks[k] = mask;
+  }
+  return clean;
+}
+
+// The bytes after the last whole 64 of a block.
+bool MarkTail(const char* data, size_t size, uint64_t* marks) {
+  const size_t whole = size / 64;
+  if (whole * 64 == size) return true;
+  return MarkPortable(data + whole * 64, size - whole * 64, marks + whole);
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+
+// A byte is a NUL or a Ctrl-Z exactly when the smaller of it and it XOR 26
+// is 0; the running minimum of that over a block tells whether any is.
+__attribute__((target("sse2"))) bool MarkSse2(const char* data, size_t size, uint64_t* marks) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  __m128i low = _mm_set1_epi8(-1);
+  const size_t whole = size / 64;
+  for (size_t k = 0; k < whole; ++k) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(data + 64 * k);
+    uint64_t mask = 0;
+    for (int j = 0; j < 4; ++j) {
+      const __m128i v = _mm_loadu_si128(p + j);
+      mask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))))
+              << (16 * j);
+      low = _mm_min_epu8(low, _mm_min_epu8(v, _mm_xor_si128(v, ctrl_z)));
+    }
+    marks[k] = mask;
+  }
+  const bool clean = _mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_setzero_si128())) == 0;
+  return MarkTail(data, size, marks) && clean;
+}
+
+__attribute__((target("avx2"))) bool MarkAvx2(const char* data, size_t size, uint64_t* marks) {
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i ctrl_z = _mm256_set1_epi8(kCtrlZ);
+  __m256i low = _mm256_set1_epi8(-1);
+  const size_t whole = size / 64;
+  for (size_t k = 0; k < whole; ++k) {
+    const __m256i* p = reinterpret_cast<const __m256i*>(data + 64 * k);
+    const __m256i a = _mm256_loadu_si256(p);
+    const __m256i b = _mm256_loadu_si256(p + 1);
+    marks[k] = static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, cr)))) |
+               static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cr))))
+                   << 32;
+    low = _mm256_min_epu8(low, _mm256_min_epu8(_mm256_min_epu8(a, _mm256_xor_si256(a, ctrl_z)),
+                                               _mm256_min_epu8(b, _mm256_xor_si256(b, ctrl_z))));
+  }
+  const bool clean = _mm256_movemask_epi8(_mm256_cmpeq_epi8(low, _mm256_setzero_si256())) == 0;
+  return MarkTail(data, size, marks) && clean;
+}
+
+using MarkFunction = bool (*)(const char*, size_t, uint64_t*);
+
+MarkFunction ChooseMark() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return MarkAvx2;
+  if (__builtin_cpu_supports("sse2")) return MarkSse2;
+  return MarkPortable;
+}
+
+#endif
+
 }  // namespace
 
 LineReader::LineReader(ByteSource* source, size_t buffer_size)
-    : source_(source), buffer_(std::max<size_t>(buffer_size, 16) + kSlack) {}
+    : source_(source), buffer_(std::max<size_t>(buffer_size, 16) + kReadableSlack) {}
 
-bool LineReader::Fill() {
+bool LineReader::MarkCarriageReturns(const char* data, size_t size, BlockMarks* marks) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  static const MarkFunction mark = ChooseMark();
+  return mark(data, size, marks->data());
+#else
+  return MarkPortable(data, size, marks->data());
+#endif
+}
+
+bool LineReader::Fill(bool clean) {
   if (at_end_) return false;
   if (begin_ > 0) {
     // Keep the partial line at the front of the buffer.
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
+    clean_end_ = clean_end_ > begin_ ? clean_end_ - begin_ : 0;
     begin_ = 0;
   }
-  size_t capacity = buffer_.size() - kSlack;
+  size_t capacity = buffer_.size() - kReadableSlack;
   if (end_ == capacity) {
     capacity *= 2;
-    buffer_.resize(capacity + kSlack);
+    buffer_.resize(capacity + kReadableSlack);
   }
   size_t count = source_->Read(buffer_.data() + end_, capacity - end_);
   if (count == 0) {
     at_end_ = true;
     return false;
   }
-  end_ += CleanChunk(buffer_.data() + end_, count, &at_end_);
+  end_ += count;
+  buffer_[end_] = '\0';
+  if (clean) CleanRest();
   return true;
 }
 
+void LineReader::CleanRest() {
+  if (clean_end_ >= end_) return;
+  end_ = clean_end_ + CleanChunk(buffer_.data() + clean_end_, end_ - clean_end_, &at_end_);
+  clean_end_ = end_;
+  buffer_[end_] = '\0';
+}
+
 bool LineReader::ReadLine(std::string_view* line) {
+  CleanRest();
   if (skip_lf_) {
-    if (begin_ == end_) Fill();
+    // A read may bring nothing but NULs: wait for a byte that counts.
+    while (begin_ == end_ && Fill(true)) {
+    }
     if (begin_ < end_ && buffer_[begin_] == '\n') ++begin_;
     skip_lf_ = false;
   }
@@ -141,7 +241,7 @@ bool LineReader::ReadLine(std::string_view* line) {
       return true;
     }
     size_t scanned = end_ - begin_;
-    if (!Fill()) {
+    if (!Fill(true)) {
       if (begin_ == end_) return false;
       *line = std::string_view(buffer_.data() + begin_, end_ - begin_);
       begin_ = end_;

@@ -1,5 +1,6 @@
 #include "common/line_reader.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,40 @@ class DribbleSource : public ByteSource {
   size_t position_ = 0;
 };
 
-std::vector<std::string> Lines(std::string_view text, size_t step = 1 << 20,
-                               size_t buffer = 16) {
+// The lines of `text` read with ReadLine for the first `by_read_line` lines
+// and with ForEachLine for the rest.
+std::vector<std::string> Lines(std::string_view text, size_t step = 1 << 20, size_t buffer = 16,
+                               size_t by_read_line = SIZE_MAX) {
   DribbleSource source(text, step);
   LineReader reader(&source, buffer);
   std::vector<std::string> lines;
   std::string_view line;
-  while (reader.ReadLine(&line)) lines.emplace_back(line);
+  while (lines.size() < by_read_line && reader.ReadLine(&line)) lines.emplace_back(line);
+  if (lines.size() == by_read_line) {
+    reader.ForEachLine([&lines](std::string_view l) { lines.emplace_back(l); });
+  }
+  return lines;
+}
+
+// The line rules applied a character at a time, as a reference.
+std::vector<std::string> ReferenceLines(std::string_view raw) {
+  std::string text;
+  for (char c : raw) {
+    if (c == '\x1a') break;
+    if (c != '\0') text += c;
+  }
+  std::vector<std::string> lines;
+  std::string current;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && (current.empty() || current.back() != '\n')) {
+      lines.push_back(current);
+      current.clear();
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      current += text[i];
+    }
+  }
+  if (!current.empty()) lines.push_back(current);
   return lines;
 }
 
@@ -59,12 +87,59 @@ TEST(LineReader, LineEndRules) {
       {"ab\x1a" "cd\r\nef", {"ab"}},          // Ctrl-Z ends the text
       {"ab\r\n\x1a\r\n", {"ab"}},
       {std::string_view("a\n\0\rb\r", 6), {"a\n\rb"}},
+      // A read that brings only NULs between a CR and its LF.
+      {std::string_view("a\r\0\nb", 5), {"a", "b"}},
+      {std::string_view("a\r\0\0\0\nb\r\0\n\0", 11), {"a", "b"}},
+      {std::string_view("\0\0\0\0\0", 5), {}},
+      {"ab\r\x1a\nc", {"ab"}},
+      {"\r", {""}},
+      {"\n", {"\n"}},
+      {"\n\r\n", {"\n\r\n"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.text));
     EXPECT_EQ(Lines(c.text), c.expected);
-    for (size_t step : {1, 2, 3}) EXPECT_EQ(Lines(c.text, step, 2), c.expected);
+    EXPECT_EQ(ReferenceLines(c.text), c.expected);
+    for (size_t step : {1, 2, 3}) {
+      EXPECT_EQ(Lines(c.text, step, 2), c.expected);
+      // Block-wise from the start, and after one line read singly.
+      EXPECT_EQ(Lines(c.text, step, 2, 0), c.expected);
+      EXPECT_EQ(Lines(c.text, step, 2, 1), c.expected);
+    }
   }
+}
+
+// Random texts rich in line ends, NULs and now and then a Ctrl-Z, read in
+// reads of random sizes: both ways of reading give the reference's lines.
+TEST(LineReader, BlockWiseReadingMatchesReadLine) {
+  std::mt19937 random(1991);
+  const char kAlphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', '\0', ' ', '-', '*'};
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    // Mostly short texts; now and then one that spans several blocks.
+    const size_t size = round % 20 == 0 ? 40000 + random() % 40000 : random() % 300;
+    std::string text;
+    for (size_t i = 0; i < size; ++i) {
+      text += random() % 2 == 0 ? 'x' : kAlphabet[random() % sizeof kAlphabet];
+    }
+    if (round % 7 == 0 && !text.empty()) text[random() % text.size()] = '\x1a';
+    // Long NUL runs, so that whole reads may bring nothing else.
+    if (round % 5 == 0 && !text.empty()) text.insert(random() % text.size(), random() % 64, '\0');
+    const std::vector<std::string> expected = ReferenceLines(text);
+    const size_t step = 1 + random() % (round % 2 == 0 ? 8 : 70000);
+    const size_t buffer = round % 3 == 0 ? 16 : 1 + random() % 70000;
+    EXPECT_EQ(Lines(text, step, buffer), expected);
+    EXPECT_EQ(Lines(text, step, buffer, 0), expected);
+    EXPECT_EQ(Lines(text, step, buffer, random() % 5), expected);
+  }
+}
+
+TEST(LineReader, BlockWiseLinesHaveNoLengthLimit) {
+  std::string long_line(1 << 20, 'x');
+  long_line[1000] = '\n';  // an LF stays in the line, and the CR after it
+  long_line[1001] = '\r';
+  std::string text = "short\r\n" + long_line + "\r\nend";
+  EXPECT_EQ(Lines(text, 4096, 16, 0), (L{"short", long_line, "end"}));
 }
 
 TEST(LineReader, LinesHaveNoLengthLimit) {
