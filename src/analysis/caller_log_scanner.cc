@@ -3,6 +3,7 @@
 #include "analysis/caller_log_scanner.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -54,19 +55,59 @@ std::string_view Piece(std::string_view line, size_t position, size_t count) {
   return line.substr(position - 1, count);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+uint64_t Load64(const char* p) {
+  uint64_t value;
+  std::memcpy(&value, p, 8);
+  return value;
+}
+
+// The eight bytes of `text` (at most eight characters, padded with NULs)
+// as Load64 would read them, and a mask of the bytes that count.
+uint64_t Head(std::string_view text) {
+  char bytes[8] = {};
+  text.copy(bytes, 8);
+  return Load64(bytes);
+}
+uint64_t HeadMask(size_t length) {
+  char bytes[8] = {};
+  for (size_t i = 0; i < length && i < 8; ++i) bytes[i] = '\xff';
+  return Load64(bytes);
+}
+
+// Sets bytes 0xff where the byte of `x` is not an ASCII digit, 0 where it
+// is; every byte of `x` must come from the text.
+uint64_t NonDigitBytes(uint64_t x) {
+  const uint64_t t = x ^ 0x3030303030303030u;  // digits become 0 to 9
+  // A byte above 9 sets its top bit in t + 0x76; one of 0x80 or more has it
+  // set already. A carry into the next byte can only set bits there, so a
+  // digit may be taken for a non-digit (the slow path is then taken) but
+  // never the other way round.
+  return ((t + 0x7676767676767676u) | t) & 0x8080808080808080u;
+}
 
 // YYMMDDHHMM of a dated line: positions 7-8, 1-2, 4-5, 11-12 and 14-15.
 double CallStamp(std::string_view line) {
-  if (line.size() >= 15) {
-    const char* p = line.data();
-    int64_t value = 0;
-    bool digits = true;
-    for (size_t at : {6, 7, 0, 1, 3, 4, 10, 11, 13, 14}) {
-      digits &= IsDigit(p[at]);
-      value = value * 10 + (p[at] - '0');
+  if (std::endian::native == std::endian::little && line.size() >= 16) {
+    // "MM-DD-YY" and " (HH:MM)": the digit bytes of each word, and
+    // 10 * byte + next byte, which gives each two-digit pair at its first
+    // byte (every byte at most 9, so no carries).
+    constexpr uint64_t kDateDigits = 0xffff00ffff00ffffu;  // bytes 0,1,3,4,6,7
+    constexpr uint64_t kTimeDigits = 0x00ffff00ffff0000u;         // bytes 2,3,5,6
+    const uint64_t date = Load64(line.data());
+    const uint64_t time = Load64(line.data() + 8);
+    if (((NonDigitBytes(date) & kDateDigits) | (NonDigitBytes(time) & kTimeDigits)) == 0) {
+      const uint64_t d = (date ^ 0x3030303030303030u) & kDateDigits;
+      const uint64_t t = (time ^ 0x3030303030303030u) & kTimeDigits;
+      const uint64_t dp = d * 10 + (d >> 8);
+      const uint64_t tp = t * 10 + (t >> 8);
+      const int64_t month = static_cast<int64_t>(dp & 0xff);
+      const int64_t day = static_cast<int64_t>((dp >> 24) & 0xff);
+      const int64_t year = static_cast<int64_t>((dp >> 48) & 0xff);
+      const int64_t hour = static_cast<int64_t>((tp >> 16) & 0xff);
+      const int64_t minute = static_cast<int64_t>((tp >> 40) & 0xff);
+      return static_cast<double>(year * 100000000 + month * 1000000 + day * 10000 + hour * 100 +
+                                 minute);
     }
-    if (digits) return static_cast<double>(value);
   }
   char joined[10];
   size_t size = 0;
@@ -76,27 +117,24 @@ double CallStamp(std::string_view line) {
   return FastNumericValue(std::string_view(joined, size));
 }
 
-// A line-start test that looks at the prefix's last eight characters first:
-// most lines share the leading blanks of the markers but not their words.
+// A line-start test: the first eight characters at once, then the rest.
+// Lines of at least eight characters only.
 class Prefix {
  public:
-  explicit Prefix(std::string_view text) : text_(text) {
-    if (text_.size() >= 8) std::memcpy(&tail_, text_.data() + text_.size() - 8, 8);
-  }
+  explicit Prefix(std::string_view text)
+      : text_(text), head_(Head(text)), mask_(HeadMask(text.size())) {}
 
-  bool Matches(std::string_view line) const {
-    if (line.size() < text_.size()) return false;
-    if (text_.size() >= 8) {
-      uint64_t tail;
-      std::memcpy(&tail, line.data() + text_.size() - 8, 8);
-      if (tail != tail_) return false;
-    }
-    return line.starts_with(text_);
+  bool Matches(const char* line, size_t size) const {
+    return (Load64(line) & mask_) == head_ && size >= text_.size() &&
+           (text_.size() <= 8 || std::memcmp(line + 8, text_.data() + 8, text_.size() - 8) == 0);
   }
+  // Any line.
+  bool MatchesShort(std::string_view line) const { return line.starts_with(text_); }
 
  private:
   std::string_view text_;
-  uint64_t tail_ = 0;
+  uint64_t head_;
+  uint64_t mask_;
 };
 
 // A whole number from a value that is one in most lines, with the common
@@ -111,53 +149,53 @@ int32_t ToInt32(double value) {
 
 void AddOne(int32_t* count) { *count = CheckedAdd(*count, 1); }
 
-// Whether `line` holds `what` (at least two characters). Candidates are the
-// positions where both the first and the last character match, tested
-// sixteen at a time; only those are compared in full.
-bool Contains(std::string_view line, std::string_view what) {
-  const size_t n = what.size();
-  if (line.size() < n) return false;
+struct Words {
+  bool new_user = false;
+  bool off = false;
+};
+
+// Whether a dated line holds "NEW USER" and "Off", in one pass over it.
+// Candidates are the positions of "NE" and "Of", found sixteen at a time;
+// only those are compared in full. Loads reach up to 16 bytes past the
+// line's end, which the line reader keeps readable.
+Words FindWords(std::string_view line) {
+  static_assert(LineReader::kReadableSlack >= 16);
+  Words found;
   const char* p = line.data();
-  const size_t last_start = line.size() - n;  // the last position `what` can start at
-  size_t i = 0;
+  const size_t n = line.size();
+  static_assert(kNewUser.size() == 8 && kOff.size() == 3);
+  const uint64_t new_user = Load64(kNewUser.data());
+  auto check = [&](size_t at) {
+    if (p[at] == 'N') {
+      if (at + 8 <= n && Load64(p + at) == new_user) found.new_user = true;
+    } else if (at + 3 <= n && p[at + 2] == kOff[2]) {
+      found.off = true;
+    }
+  };
 #if defined(__SSE2__)
-  const __m128i first = _mm_set1_epi8(what.front());
-  const __m128i last = _mm_set1_epi8(what.back());
-  // Blocks whose loads stay inside the line.
-  for (; i + 16 <= last_start + 1; i += 16) {
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + n - 1));
-    unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+  const __m128i n_char = _mm_set1_epi8('N');
+  const __m128i e_char = _mm_set1_epi8('E');
+  const __m128i o_char = _mm_set1_epi8('O');
+  const __m128i f_char = _mm_set1_epi8('f');
+  for (size_t i = 0; i < n; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    const __m128i hits =
+        _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(a, n_char), _mm_cmpeq_epi8(b, e_char)),
+                     _mm_and_si128(_mm_cmpeq_epi8(a, o_char), _mm_cmpeq_epi8(b, f_char)));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
     while (mask != 0) {
-      size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
-      if (std::memcmp(p + at + 1, what.data() + 1, n - 2) == 0) return true;
+      const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
       mask &= mask - 1;
+      if (at + 1 < n) check(at);
     }
   }
-  // The rest as one more block, overlapping the last one, when the line is
-  // long enough for it.
-  if (i <= last_start && last_start + 1 >= 16) {
-    i = last_start + 1 - 16;
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + n - 1));
-    unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-    while (mask != 0) {
-      size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
-      if (std::memcmp(p + at + 1, what.data() + 1, n - 2) == 0) return true;
-      mask &= mask - 1;
-    }
-    return false;
+#else
+  for (size_t at = 0; at + 1 < n; ++at) {
+    if ((p[at] == 'N' && p[at + 1] == 'E') || (p[at] == 'O' && p[at + 1] == 'f')) check(at);
   }
 #endif
-  for (; i <= last_start; ++i) {
-    if (p[i] == what.front() && p[i + n - 1] == what.back() &&
-        std::memcmp(p + i + 1, what.data() + 1, n - 2) == 0) {
-      return true;
-    }
-  }
-  return false;
+  return found;
 }
 
 class Scanner {
@@ -168,21 +206,34 @@ class Scanner {
         security_(kSecurityMarker),
         hist_last_stamp_(hist_last_stamp),
         scan_(scan),
-        tables_(tables) {}
+        tables_(tables),
+        skipping_(hist_last_stamp >= scan->last_stamp) {}
 
   ProgressForm form() const { return form_; }
 
+  // The steps for one line, in their order; a line may be of several kinds.
   void Line(std::string_view line) {
-    bool dated = line.size() >= 3 && line[2] == '-';
-    if (dated) TakeStamp(line);
-    if (hist_last_stamp_ >= scan_->last_stamp) {
+    const char* p = line.data();
+    const size_t n = line.size();
+    const bool dated = n >= 3 && p[2] == '-';
+    if (dated) {
+      TakeStamp(line);
+      // LastStamp only grows, so once a line is counted all later ones are.
+      skipping_ = hist_last_stamp_ >= scan_->last_stamp;
+    }
+    if (skipping_) {
       form_ = ProgressForm::kPassing;
       return;
     }
     if (dated) DatedLine(line);
-    if (!line.empty() && line[0] == '*') SeparatorLine();
-    if (marker_.Matches(line)) MinutesLine(line);
-    if (!scan_->security_counted && security_.Matches(line)) SecurityLine(line);
+    if (n >= 8) {
+      if (p[0] == '*') SeparatorLine();
+      if (marker_.Matches(p, n)) MinutesLine(line);
+      if (security_.Matches(p, n) && !scan_->security_counted) SecurityLine(line);
+    } else {
+      if (n >= 1 && p[0] == '*') SeparatorLine();
+      if (marker_.MatchesShort(line)) MinutesLine(line);
+    }
   }
 
  private:
@@ -204,9 +255,10 @@ class Scanner {
       if (tables_->new_user_aborts == INT16_MAX) Raise(ErrorCode::kOverflow);
       ++tables_->new_user_aborts;
     }
-    scan_->new_user_pending = Contains(line, kNewUser);
+    const Words words = FindWords(line);
+    scan_->new_user_pending = words.new_user;
     if (scan_->login_pending) AddOne(&tables_->level_calls[0]);
-    scan_->login_pending = !Contains(line, kOff);
+    scan_->login_pending = !words.off;
     scan_->current_level = 0;
     scan_->security_counted = false;
   }
@@ -242,8 +294,15 @@ class Scanner {
   double hist_last_stamp_;
   ScanState* scan_;
   LevelTables* tables_;
+  bool skipping_;  // HistLastStamp >= LastStamp: lines are passed over
   ProgressForm form_ = ProgressForm::kNone;  // the screen is cleared for each log
 };
+
+void Report(ProgressObserver* progress, ProgressForm form, const ScanState& scan) {
+  if (progress != nullptr && form != ProgressForm::kNone) {
+    progress->ShowProgress(form, scan.first_text, scan.last_text);
+  }
+}
 
 }  // namespace
 
@@ -251,20 +310,15 @@ void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist
                    ScanState* scan, LevelTables* tables, ProgressObserver* progress) {
   Scanner scanner(minutes_marker, hist_last_stamp, scan, tables);
   LineReader reader(log);
-  std::string_view line;
   uint32_t until_report = kProgressInterval;
-  while (reader.ReadLine(&line)) {
+  reader.ForEachLine([&](std::string_view line) {
     scanner.Line(line);
-    if (--until_report == 0) {
+    if (--until_report == 0) [[unlikely]] {
       until_report = kProgressInterval;
-      if (progress != nullptr && scanner.form() != ProgressForm::kNone) {
-        progress->ShowProgress(scanner.form(), scan->first_text, scan->last_text);
-      }
+      Report(progress, scanner.form(), *scan);
     }
-  }
-  if (progress != nullptr && scanner.form() != ProgressForm::kNone) {
-    progress->ShowProgress(scanner.form(), scan->first_text, scan->last_text);
-  }
+  });
+  Report(progress, scanner.form(), *scan);
 }
 
 }  // namespace tierlog
