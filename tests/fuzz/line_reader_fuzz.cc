@@ -1,5 +1,7 @@
 // Fuzzes the text line reader against a plain model of its rules, with the
-// buffer size taken from the input so that lines cross buffer ends anywhere.
+// buffer size taken from the input so that lines cross buffer ends anywhere:
+// ReadLine alone, and a few ReadLine calls followed by ForEachLine, whose
+// views must leave kReadableSlack bytes readable after each line.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -77,15 +79,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #endif
 
   std::vector<std::string> expected = ModelLines(text);
-  SteppedSource source(text, step);
-  tierlog::LineReader reader(&source, buffer_size);
-  std::string_view line;
-  size_t count = 0;
-  while (reader.ReadLine(&line)) {
-    if (count >= expected.size() || line != expected[count]) std::abort();
-    ++count;
+  {
+    SteppedSource source(text, step);
+    tierlog::LineReader reader(&source, buffer_size);
+    std::string_view line;
+    size_t count = 0;
+    while (reader.ReadLine(&line)) {
+      if (count >= expected.size() || line != expected[count]) std::abort();
+      ++count;
+    }
+    if (count != expected.size()) std::abort();
   }
-  if (count != expected.size()) std::abort();
+  {
+    SteppedSource source(text, step);
+    tierlog::LineReader reader(&source, buffer_size);
+    std::string_view line;
+    size_t count = 0;
+    const size_t read_first = data[1] / 17;
+    while (count < read_first && reader.ReadLine(&line)) {
+      if (count >= expected.size() || line != expected[count]) std::abort();
+      ++count;
+    }
+    reader.ForEachLine([&](std::string_view each) {
+      if (count >= expected.size() || each != expected[count]) std::abort();
+      volatile char sink = 0;
+      for (size_t i = 0; i < tierlog::LineReader::kReadableSlack; ++i) {
+        sink = static_cast<char>(sink ^ each.data()[each.size() + i]);
+      }
+      ++count;
+    });
+    if (count != expected.size()) std::abort();
+  }
 
   SteppedSource whole(text, step);
   std::string all = tierlog::ReadAllText(&whole);

@@ -146,9 +146,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int status = tierlog::RunTierlog(tail);
   std::filesystem::current_path(previous);
   Check(status == 0);
-  // A report or history under the error log's name leaves other bytes there.
+  // A report or history under the error log's name leaves other bytes there,
+  // and a not-found line holds a log name as it stands, CR and LF included.
   if (!config_read ||
-      (!IsProgramFile(config.report_name) && !IsProgramFile(config.history_name))) {
+      (!IsProgramFile(config.report_name) && !IsProgramFile(config.history_name) &&
+       config.log_list.find_first_of("\r\n") == std::string::npos)) {
     CheckErrorLog(dir / "TIERLOG.ERR");
   }
   std::filesystem::remove_all(dir);
