@@ -240,6 +240,13 @@ TEST(CallerLogScanner, CallStampAndStampTexts) {
        1010005, 9912312359, "01-01-00 (00:05)", "12-31-99 (23:59)"},
       {{Dated("10-15-91 ( 9:20)")}, 911015920, 911015920, "10-15-91 ( 9:20)", "10-15-91 ( 9:20)"},
       {{"10-15-91"}, 911015, 911015, "10-15-91        ", "10-15-91        "},
+      {{"10-15-91 (19:2"}, 911015192, 911015192, "10-15-91 (19:2  ", "10-15-91 (19:2  "},
+      // Signs, points and letters among the digits: the numeric value of the
+      // joined pieces.
+      {{"1x-15-91 (19:20)"}, 911, 911, "1x-15-91 (19:20)", "1x-15-91 (19:20)"},
+      {{"10-15-91 (19:2.)"}, 911015192, 911015192, "10-15-91 (19:2.)", "10-15-91 (19:2.)"},
+      {{"10-15-9/ (19:20)"}, 9, 9, "10-15-9/ (19:20)", "10-15-9/ (19:20)"},
+      {{"10-15-91 (19:2:)"}, 911015192, 911015192, "10-15-91 (19:2:)", "10-15-91 (19:2:)"},
       // Equal stamps: the first line read keeps its place.
       {{"10-15-91 (19:20) a", "10-15-91 (19:20) b"},
        9110151920, 9110151920, "10-15-91 (19:20)", "10-15-91 (19:20)"},
@@ -252,6 +259,39 @@ TEST(CallerLogScanner, CallStampAndStampTexts) {
     EXPECT_EQ(run.scan.last_stamp, c.last_stamp);
     EXPECT_EQ(run.scan.first_text.view(), c.first_text);
     EXPECT_EQ(run.scan.last_text.view(), c.last_text);
+  }
+}
+
+TEST(CallerLogScanner, DatedLineWordsAnywhereInTheLine) {
+  struct Case {
+    std::string line;
+    bool new_user, off;
+  };
+  const std::string padding(40, 'x');
+  const Case kCases[] = {
+      {"10-15-91 (19:20) Node 1  NEW USER  Akron", true, false},
+      {"10-15-91 (19:20) NEW USER", true, false},       // at the very end
+      {"10-15-91 (19:20) NEW USE", false, false},       // cut short by the line end
+      {"10-15-91 (19:20) NEW USERS", true, false},
+      {"10-15-91 (19:20) NEW  USER", false, false},
+      {"10-15-91 (19:20) new user", false, false},      // case matters
+      {"10-15-91 (19:20) Off", false, true},
+      {"10-15-91 (19:20) Of", false, false},
+      {"10-15-91 (19:20) OFF", false, false},
+      {"10-15-91 (19:20) NEOff NEW USER", true, true},
+      {"10-NEW USER", true, false},                     // inside the stamp too
+      {"10-Off", false, true},
+      {"Of-f5-91 (19:20)", false, false},
+      {"10-15-91 (19:20) " + padding + "NEW USER" + padding + "Off", true, true},
+      {"10-15-91 (19:20) " + padding + "NNNNNNNNNNNNNNNNNNNNNOOOOOOOOOOff", false, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    ScanRun run;
+    // A first dated line, so that lines with odd stamps are counted too.
+    run.Scan({{Dated("10-15-91 (19:19)"), c.line}});
+    EXPECT_EQ(run.scan.new_user_pending, c.new_user);
+    EXPECT_EQ(run.scan.login_pending, !c.off);
   }
 }
 

@@ -155,16 +155,37 @@ __attribute__((target("avx2"))) bool MarkAvx2(const char* data, size_t size, uin
   return MarkTail(data, size, marks) && clean;
 }
 
+#endif
+
 using MarkFunction = bool (*)(const char*, size_t, uint64_t*);
 
-MarkFunction ChooseMark() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return MarkAvx2;
-  if (__builtin_cpu_supports("sse2")) return MarkSse2;
-  return MarkPortable;
+// The block search for `search`, or nullptr when the host cannot run it.
+MarkFunction MarkFor(BlockSearch search) {
+  switch (search) {
+    case BlockSearch::kPortable:
+      return MarkPortable;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    case BlockSearch::kSse2:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("sse2") ? MarkSse2 : nullptr;
+    case BlockSearch::kAvx2:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2") ? MarkAvx2 : nullptr;
+#endif
+    default:
+      return nullptr;
+  }
 }
 
-#endif
+MarkFunction& CurrentMark() {
+  static MarkFunction mark = [] {
+    for (BlockSearch search : {BlockSearch::kAvx2, BlockSearch::kSse2}) {
+      if (MarkFunction found = MarkFor(search)) return found;
+    }
+    return MarkPortable;
+  }();
+  return mark;
+}
 
 }  // namespace
 
@@ -172,12 +193,14 @@ LineReader::LineReader(ByteSource* source, size_t buffer_size)
     : source_(source), buffer_(std::max<size_t>(buffer_size, 16) + kReadableSlack) {}
 
 bool LineReader::MarkCarriageReturns(const char* data, size_t size, BlockMarks* marks) {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  static const MarkFunction mark = ChooseMark();
-  return mark(data, size, marks->data());
-#else
-  return MarkPortable(data, size, marks->data());
-#endif
+  return CurrentMark()(data, size, marks->data());
+}
+
+bool UseBlockSearch(BlockSearch search) {
+  MarkFunction mark = MarkFor(search);
+  if (mark == nullptr) return false;
+  CurrentMark() = mark;
+  return true;
 }
 
 bool LineReader::Fill(bool clean) {

@@ -124,6 +124,13 @@ void LineReader::ForEachLine(OnLine&& on_line) {
   }
 }
 
+// The ways of finding a block's CRs; readers use the fastest the host has.
+enum class BlockSearch : uint8_t { kPortable, kSse2, kAvx2 };
+
+// For tests: makes every reader use `search` from now on. Returns false,
+// changing nothing, when the host cannot run it.
+bool UseBlockSearch(BlockSearch search);
+
 // The whole text of a source, up to its end or its first Ctrl-Z, without
 // its NUL bytes.
 std::string ReadAllText(ByteSource* source);

@@ -110,8 +110,26 @@ TEST(LineReader, LineEndRules) {
 }
 
 // Random texts rich in line ends, NULs and now and then a Ctrl-Z, read in
-// reads of random sizes: both ways of reading give the reference's lines.
-TEST(LineReader, BlockWiseReadingMatchesReadLine) {
+// reads of random sizes: both ways of reading give the reference's lines,
+// with each block search the host can run.
+class BlockSearchTest : public ::testing::TestWithParam<BlockSearch> {
+ protected:
+  void SetUp() override {
+    if (!UseBlockSearch(GetParam())) GTEST_SKIP() << "not on this host";
+  }
+  void TearDown() override {
+    // Back to the fastest one.
+    if (!UseBlockSearch(BlockSearch::kAvx2) && !UseBlockSearch(BlockSearch::kSse2)) {
+      UseBlockSearch(BlockSearch::kPortable);
+    }
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(LineReader, BlockSearchTest,
+                         ::testing::Values(BlockSearch::kPortable, BlockSearch::kSse2,
+                                           BlockSearch::kAvx2));
+
+TEST_P(BlockSearchTest, BlockWiseReadingMatchesReadLine) {
   std::mt19937 random(1991);
   const char kAlphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', '\0', ' ', '-', '*'};
   for (int round = 0; round < 400; ++round) {
