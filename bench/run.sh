@@ -2,8 +2,12 @@
 # Whole-run benchmark of the release tierlog binary over generated caller
 # logs: wall time (median of RUNS runs, page cache warm, stdout redirected)
 # and peak RSS beside `wc -l` on the same files.
+# Also: the 1 GiB run on a terminal (under `script`) beside the same run with
+# stdout redirected, and the instructions per line on a 100 MiB board from
+# callgrind, which load on the machine does not change.
 #   bench/run.sh            1 GiB and 10 MiB boards, 5 runs each
 #   RUNS=9 bench/run.sh
+#   CALLGRIND=0 bench/run.sh   without the instruction count
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-5}
@@ -65,11 +69,38 @@ bench_board() {  # name
   echo "$t $(cut -d' ' -f2 bench/data/tierlog.txt | sort -n | tail -1) $w $(cut -d' ' -f2 bench/data/wc.txt | sort -n | tail -1)"
 }
 
+# Runs tierlog over the board on a terminal and redirected, alternately;
+# prints "terminal_us redirected_us".
+bench_terminal() {  # name
+  local dir=bench/data/$1 start end
+  : >bench/data/terminal.txt
+  : >bench/data/redirected.txt
+  for _ in $(seq "$runs"); do
+    start=$(date +%s%N)
+    (cd "$dir" && script -qec "$tierlog TIERLOG.CFG" /dev/null >/dev/null)
+    end=$(date +%s%N)
+    echo $(( (end - start) / 1000 )) >>bench/data/terminal.txt
+    start=$(date +%s%N)
+    (cd "$dir" && "$tierlog" TIERLOG.CFG >/dev/null)
+    end=$(date +%s%N)
+    echo $(( (end - start) / 1000 )) >>bench/data/redirected.txt
+  done
+  echo "$(median <bench/data/terminal.txt) $(median <bench/data/redirected.txt)"
+}
+
+# Instructions of one whole run over the board, from callgrind.
+count_instructions() {  # name
+  (cd "bench/data/$1" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$tierlog" TIERLOG.CFG 2>&1 >/dev/null) |
+    awk '/Collected/ {print $NF}'
+}
+
 generate 1g 1G
 generate 10m 10M
+generate 100m 100M
 
 read -r big_t big_kb big_wc big_wc_kb < <(bench_board 1g)
 read -r small_t small_kb small_wc small_wc_kb < <(bench_board 10m)
+read -r term_t redir_t < <(bench_terminal 1g)
 
 awk -v bt="$big_t" -v bk="$big_kb" -v bw="$big_wc" -v bwk="$big_wc_kb" \
     -v st="$small_t" -v sk="$small_kb" -v sw="$small_wc" -v swk="$small_wc_kb" \
@@ -83,4 +114,12 @@ awk -v bt="$big_t" -v bk="$big_kb" -v bw="$big_wc" -v bwk="$big_wc_kb" \
   printf "1 GiB throughput: %.2f GB/s\n", bytes / (bt / 1e6) / 1e9
   printf "peak RSS 1 GiB - 10 MiB: %.2f MiB (goal within 1); 1 GiB peak %.2f MiB (goal at most 8)\n", (bk - sk) / 1024, bk / 1024
 }'
+awk -v t="$term_t" -v r="$redir_t" -v runs="$runs" 'BEGIN {
+  printf "1 GiB on a terminal (script): %.3f s, redirected: %.3f s (median of %d, alternately): %+.1f %% (goal at most +5 %%)\n", t / 1e6, r / 1e6, runs, (t / r - 1) * 100
+}'
+if [ "${CALLGRIND:-1}" != 0 ] && command -v valgrind >/dev/null; then
+  instructions=$(count_instructions 100m)
+  lines=$(cat bench/data/100m/CALLER? | wc -l)
+  echo "100 MiB board: $instructions instructions (callgrind) over $lines lines: $(( instructions / lines )) per line"
+fi
 echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1-3 /proc/loadavg)"
