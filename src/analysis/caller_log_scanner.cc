@@ -27,8 +27,10 @@ constexpr std::string_view kOff = "Off";
 constexpr size_t kMinutesPosition = 20;  // minutes text starts here (1-based)
 constexpr size_t kLevelPosition = 24;    // three characters of level (1-based)
 constexpr size_t kLevelLength = 3;
-// How many lines pass between two progress reports within a log.
-constexpr uint32_t kProgressInterval = 1u << 16;
+// How many lines pass between two progress reports within a log: often
+// enough that a log arriving slowly still moves the row, and rare enough to
+// cost nothing (the screen itself draws at most 20 times a second).
+constexpr uint32_t kProgressInterval = 1u << 12;
 
 bool IsIgnored(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
