@@ -353,6 +353,34 @@ TEST(TerminalScreen, ProgressRowMovesAndTheFinalScreenIsExact) {
                                      {Indented(first + "  processed to:   " + stamps.back())})));
 }
 
+TEST(TerminalScreen, StatusScreenShowsWhileASlowLogIsRead) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  ScopedTempDir dir;
+  dir.Write("TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n@Test board\r\n10 Users\r\n*Members\r\n");
+  LogPipe log(dir.File("CALLER1"));
+  ASSERT_TRUE(log.open());
+  TmuxRun run(dir.path(), {});
+  ASSERT_TRUE(run.started());
+  // Two calls, then the log stays open: the status screen shows at once.
+  ASSERT_TRUE(log.Write(Call("10-01-91 (08:00)", 10, 5) + Call("10-01-91 (09:00)", 10, 5)));
+  const Screen status = StatusRows("CALLER1");
+  Screen shown = run.WaitFor(
+      [&status](const Screen& rows) { return rows.size() >= status.size() && rows[10] == status[10]; });
+  ASSERT_GE(shown.size(), status.size());
+  for (size_t row = 0; row < status.size(); ++row) EXPECT_EQ(shown[row], status[row]) << row + 1;
+  // A call trickles in later: the progress row follows it.
+  std::this_thread::sleep_for(milliseconds(80));
+  ASSERT_TRUE(log.Write(Call("10-01-91 (10:00)", 10, 5)));
+  const std::string progress = Indented("10-01-91 (08:00)  processing to:  10-01-91 (10:00)");
+  Screen screen = run.WaitFor(
+      [&progress](const Screen& rows) { return rows.size() >= 17 && rows[16] == progress; });
+  Screen expected = Extended(StatusRows("CALLER1"), 17, {progress});
+  expected.resize(kRows);
+  ExpectScreen(screen, expected);
+  log.Close();
+  run.WaitUntilDone();
+}
+
 TEST(TerminalScreen, BytesOfTheConfigurationNeverActOnTheTerminal) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   ScopedTempDir dir;

@@ -27,10 +27,6 @@ constexpr std::string_view kOff = "Off";
 constexpr size_t kMinutesPosition = 20;  // minutes text starts here (1-based)
 constexpr size_t kLevelPosition = 24;    // three characters of level (1-based)
 constexpr size_t kLevelLength = 3;
-// How many lines pass between two progress reports within a log: often
-// enough that a log arriving slowly still moves the row, and rare enough to
-// cost nothing (the screen itself draws at most 20 times a second).
-constexpr uint32_t kProgressInterval = 1u << 12;
 
 bool IsIgnored(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -306,20 +302,35 @@ void Report(ProgressObserver* progress, ProgressForm form, const ScanState& scan
   }
 }
 
+// Shows the progress row each time more of the log is to be read, that is,
+// whenever the scan may have to wait for the log: a log that arrives slowly
+// still moves the row, and the lines themselves pay nothing for it.
+class ReportingSource : public ByteSource {
+ public:
+  ReportingSource(ByteSource* log, const Scanner* scanner, const ScanState* scan,
+                  ProgressObserver* progress)
+      : log_(log), scanner_(scanner), scan_(scan), progress_(progress) {}
+
+  size_t Read(char* buffer, size_t size) override {
+    Report(progress_, scanner_->form(), *scan_);
+    return log_->Read(buffer, size);
+  }
+
+ private:
+  ByteSource* log_;
+  const Scanner* scanner_;
+  const ScanState* scan_;
+  ProgressObserver* progress_;
+};
+
 }  // namespace
 
 void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist_last_stamp,
                    ScanState* scan, LevelTables* tables, ProgressObserver* progress) {
   Scanner scanner(minutes_marker, hist_last_stamp, scan, tables);
-  LineReader reader(log);
-  uint32_t until_report = kProgressInterval;
-  reader.ForEachLine([&](std::string_view line) {
-    scanner.Line(line);
-    if (--until_report == 0) [[unlikely]] {
-      until_report = kProgressInterval;
-      Report(progress, scanner.form(), *scan);
-    }
-  });
+  ReportingSource source(log, &scanner, scan, progress);
+  LineReader reader(&source);
+  reader.ForEachLine([&scanner](std::string_view line) { scanner.Line(line); });
   Report(progress, scanner.form(), *scan);
 }
 

@@ -14,7 +14,7 @@ namespace tierlog {
 // Reads `log` to its end. Lines up to the first call newer than
 // `hist_last_stamp` are passed over. Adds to *tables and carries *scan on
 // (never reset between logs). Tells `progress` what the progress row shows,
-// now and then and once at the end of the log.
+// each time more of the log is to be read and once at the end of the log.
 // Raises Error(5) for a minutes line shorter than 19 characters, Error(6)
 // when a count would leave its range or a number lies beyond a double, and
 // what the source raises.

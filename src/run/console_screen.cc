@@ -60,6 +60,12 @@ void ConsoleScreen::Refresh() {
   last_draw_ms_ = now;
 }
 
+void ConsoleScreen::DrawNow() {
+  if (!terminal_ || finished_ || !changed_) return;
+  Draw();
+  last_draw_ms_ = now_ms_();
+}
+
 void ConsoleScreen::Finish() {
   if (finished_) return;
   finished_ = true;

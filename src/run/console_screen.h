@@ -41,6 +41,9 @@ class ConsoleScreen : public Console {
   // and at least kMinDrawIntervalMs passed since the last draw (the first draw
   // is never held back). Otherwise nothing. Cheap when there is nothing to do.
   void Refresh();
+  // Terminal: draws what changed now, however soon after the last draw (for
+  // a new status screen, once per log). Otherwise nothing.
+  void DrawNow();
   // Terminal: draws what is left and puts the cursor at column 1 of the row
   // after the last row written. Otherwise: writes the transcript, when the
   // screen was ever written. Only the first call does anything; the console

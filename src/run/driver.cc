@@ -121,7 +121,7 @@ void Run::ScanLogs() {
   while (logs.Next(&name)) {
     std::unique_ptr<InputFile> log = OpenForReading(name, mode);
     ShowStatusScreen(options_, config_, history_, config_name_, current_log_, screen_);
-    screen_->Refresh();  // shown before a log that arrives slowly is read
+    screen_->DrawNow();  // shown before a log that arrives slowly is read
     if (log == nullptr) {
       ShowNotFoundRow(current_log_, screen_);
     } else {
