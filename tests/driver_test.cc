@@ -50,14 +50,18 @@ TEST(Driver, MissingConfigurationNameIsLoggedUpperCased) {
 }
 
 TEST(Driver, LevelEntryWithoutDescriptionIsTerminalError5) {
-  ScopedTempDir dir;
-  dir.Write("TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n10\r\n*Members\r\n");
-  dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25));
-  RunResult run = RunTierlogIn(dir.path(), {});
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(ErrorLogBodies(dir), (Bodies{" 5  Terminal Error "}));
-  EXPECT_FALSE(dir.Exists("REPORT.TXT"));
-  EXPECT_EQ(run.out, "");  // ended before the first status screen
+  for (std::string_view config : {"CALLER1\r\nREPORT.TXT\r\n10",
+                                  "CALLER1\r\nREPORT.TXT\r\n10\r\n*Members\r\n"}) {
+    SCOPED_TRACE(config);
+    ScopedTempDir dir;
+    dir.Write("TIERLOG.CFG", config);
+    dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25));
+    RunResult run = RunTierlogIn(dir.path(), {});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(ErrorLogBodies(dir), (Bodies{" 5  Terminal Error "}));
+    EXPECT_FALSE(dir.Exists("REPORT.TXT"));
+    EXPECT_EQ(run.out, "");  // ended before the first status screen
+  }
 }
 
 TEST(Driver, MissingLogIsSkippedAndTheOthersRead) {
