@@ -115,24 +115,35 @@ double CallStamp(std::string_view line) {
   return FastNumericValue(std::string_view(joined, size));
 }
 
-// A line-start test: the first eight characters at once, then the rest.
-// Lines of at least eight characters only.
+// A line-start test on words of eight characters: the first word alone
+// rejects almost every line; markers of up to 24 characters need no call.
+// Lines of at least eight characters only; loads may reach 24 bytes from
+// the line's start, which the line reader keeps readable.
 class Prefix {
  public:
-  explicit Prefix(std::string_view text)
-      : text_(text), head_(Head(text)), mask_(HeadMask(text.size())) {}
+  explicit Prefix(std::string_view text) : text_(text) {
+    for (size_t w = 0; w < kWords; ++w) {
+      std::string_view part = w * 8 < text.size() ? text.substr(w * 8, 8) : std::string_view();
+      words_[w] = Head(part);
+      masks_[w] = HeadMask(part.size());
+    }
+  }
 
   bool Matches(const char* line, size_t size) const {
-    return (Load64(line) & mask_) == head_ && size >= text_.size() &&
-           (text_.size() <= 8 || std::memcmp(line + 8, text_.data() + 8, text_.size() - 8) == 0);
+    static_assert(LineReader::kReadableSlack >= 8 * kWords);
+    if ((Load64(line) & masks_[0]) != words_[0] || size < text_.size()) return false;
+    if (text_.size() > 8 * kWords) return std::memcmp(line, text_.data(), text_.size()) == 0;
+    return (Load64(line + 8) & masks_[1]) == words_[1] &&
+           (Load64(line + 16) & masks_[2]) == words_[2];
   }
   // Any line.
   bool MatchesShort(std::string_view line) const { return line.starts_with(text_); }
 
  private:
+  static constexpr size_t kWords = 3;
   std::string_view text_;
-  uint64_t head_;
-  uint64_t mask_;
+  uint64_t words_[kWords];
+  uint64_t masks_[kWords];
 };
 
 // A whole number from a value that is one in most lines, with the common
