@@ -109,7 +109,7 @@ double CallStamp(std::string_view line) {
   }
   char joined[10];
   size_t size = 0;
-  for (size_t position : {7, 1, 4, 11, 14}) {
+  for (size_t position : {7u, 1u, 4u, 11u, 14u}) {
     for (char c : Piece(line, position, 2)) joined[size++] = c;
   }
   return FastNumericValue(std::string_view(joined, size));

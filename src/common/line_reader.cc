@@ -13,12 +13,10 @@ namespace tierlog {
 namespace {
 
 constexpr char kCtrlZ = 26;
-// Bytes kept readable after the buffer's end, so that the search for the
-// next CR can load a whole block wherever it starts.
-constexpr size_t kSlack = LineReader::kReadableSlack;
-
 // Position of the first CR in [from, end) of `data`, or `end` when there is
-// none. Reads up to kSlack bytes beyond `end`, which must be allocated.
+// none. Reads up to LineReader::kReadableSlack bytes beyond `end`, which the
+// reader keeps allocated so that a whole block can be loaded wherever it
+// starts.
 // Lines are short, so a block of 64 bytes is tested at once instead of
 // calling a search routine per line.
 size_t FindCr(const char* data, size_t from, size_t end) {
