@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -314,17 +315,29 @@ class LogPipe {
   int fd_ = -1;
 };
 
-TEST(TerminalScreen, ProgressRowMovesAndTheFinalScreenIsExact) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
-  ScopedTempDir dir;
-  dir.Write("TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n@Test board\r\n10 Users\r\n*Members\r\n");
-  LogPipe log(dir.File("CALLER1"));
-  ASSERT_TRUE(log.open());
-  TmuxRun run(dir.path(), {});
-  ASSERT_TRUE(run.started());
+// A run in tmux whose one caller log is a pipe that the test feeds.
+class PipedLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    dir_.Write("TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n@Test board\r\n10 Users\r\n*Members\r\n");
+    log_ = std::make_unique<LogPipe>(dir_.File("CALLER1"));
+    ASSERT_TRUE(log_->open());
+    run_ = std::make_unique<TmuxRun>(dir_.path(), std::vector<std::string>{});
+    ASSERT_TRUE(run_->started());
+  }
 
-  // The log arrives in bursts of 32768 calls (131072 lines, more than the
-  // scanner passes between two progress reports), the calls of a burst all
+  ScopedTempDir dir_;
+  std::unique_ptr<LogPipe> log_;
+  std::unique_ptr<TmuxRun> run_;
+};
+
+TEST_F(PipedLogTest, ProgressRowMovesAndTheFinalScreenIsExact) {
+  LogPipe& log = *log_;
+  TmuxRun& run = *run_;
+
+  // The log arrives in bursts of 32768 calls (131072 lines, many reads of
+  // the scanner, each of which reports progress), the calls of a burst all
   // of one minute, so that whichever of its lines is drawn shows the same
   // row 17. Each burst is sent more than the redraw interval after the
   // previous one showed, so it is drawn when it is reported.
@@ -353,14 +366,9 @@ TEST(TerminalScreen, ProgressRowMovesAndTheFinalScreenIsExact) {
                                      {Indented(first + "  processed to:   " + stamps.back())})));
 }
 
-TEST(TerminalScreen, StatusScreenShowsWhileASlowLogIsRead) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
-  ScopedTempDir dir;
-  dir.Write("TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n@Test board\r\n10 Users\r\n*Members\r\n");
-  LogPipe log(dir.File("CALLER1"));
-  ASSERT_TRUE(log.open());
-  TmuxRun run(dir.path(), {});
-  ASSERT_TRUE(run.started());
+TEST_F(PipedLogTest, StatusScreenShowsWhileASlowLogIsRead) {
+  LogPipe& log = *log_;
+  TmuxRun& run = *run_;
   // Two calls, then the log stays open: the status screen shows at once.
   ASSERT_TRUE(log.Write(Call("10-01-91 (08:00)", 10, 5) + Call("10-01-91 (09:00)", 10, 5)));
   const Screen status = StatusRows("CALLER1");
