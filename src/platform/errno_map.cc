@@ -13,29 +13,9 @@ bool IsDiskFull(int error_number) {
   return error_number == ENOSPC;
 }
 
-ErrorCode ForOpenForReading(int error_number, bool directory_missing) {
+// The refusals that every open reports alike; kDeviceIoError for the rest.
+ErrorCode ForAnyOpen(int error_number) {
   switch (error_number) {
-    case ENOENT:
-      return directory_missing ? ErrorCode::kPathNotFound : ErrorCode::kFileNotFound;
-    case ENOTDIR: return ErrorCode::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS: return ErrorCode::kPathFileAccessError;
-    case ENAMETOOLONG: return ErrorCode::kBadFileName;
-    case EMFILE:
-    case ENFILE: return ErrorCode::kTooManyFiles;
-    default:
-      // Every other refusal of an open for reading counts as a missing file,
-      // which lets the run go on without that file.
-      return ErrorCode::kFileNotFound;
-  }
-}
-
-ErrorCode ForOpenForWriting(int error_number) {
-  if (IsDiskFull(error_number)) return ErrorCode::kDiskFull;
-  switch (error_number) {
-    case ENOENT:
     case ENOTDIR: return ErrorCode::kPathNotFound;
     case EACCES:
     case EPERM:
@@ -46,6 +26,22 @@ ErrorCode ForOpenForWriting(int error_number) {
     case ENFILE: return ErrorCode::kTooManyFiles;
     default: return ErrorCode::kDeviceIoError;
   }
+}
+
+ErrorCode ForOpenForReading(int error_number, bool directory_missing) {
+  if (error_number == ENOENT) {
+    return directory_missing ? ErrorCode::kPathNotFound : ErrorCode::kFileNotFound;
+  }
+  ErrorCode code = ForAnyOpen(error_number);
+  // Every other refusal of an open for reading counts as a missing file,
+  // which lets the run go on without that file.
+  return code == ErrorCode::kDeviceIoError ? ErrorCode::kFileNotFound : code;
+}
+
+ErrorCode ForOpenForWriting(int error_number) {
+  if (IsDiskFull(error_number)) return ErrorCode::kDiskFull;
+  if (error_number == ENOENT) return ErrorCode::kPathNotFound;
+  return ForAnyOpen(error_number);
 }
 
 }  // namespace
