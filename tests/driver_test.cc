@@ -1,9 +1,9 @@
 // End-to-end runs of the program: how a run ends and what it leaves in the
 // error log.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "e2e_support.h"
 
@@ -50,8 +50,8 @@ TEST(Driver, MissingConfigurationNameIsLoggedUpperCased) {
 }
 
 TEST(Driver, LevelEntryWithoutDescriptionIsTerminalError5) {
-  for (std::string_view config : {"CALLER1\r\nREPORT.TXT\r\n10",
-                                  "CALLER1\r\nREPORT.TXT\r\n10\r\n*Members\r\n"}) {
+  for (std::string_view config :
+       {"CALLER1\r\nREPORT.TXT\r\n10", "CALLER1\r\nREPORT.TXT\r\n10\r\n*Members\r\n"}) {
     SCOPED_TRACE(config);
     ScopedTempDir dir;
     dir.Write("TIERLOG.CFG", config);

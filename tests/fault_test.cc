@@ -1,18 +1,17 @@
 // End-to-end runs with injected file faults: each ends with exit status 0,
 // one terminal-error line where the error log can be written, and no earlier
 // history or report bytes lost to a run that failed before writing them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "e2e_support.h"
 
@@ -59,9 +58,9 @@ void MakeDirectory(const ScopedTempDir& dir, std::string_view name) {
 struct FaultCase {
   std::string name;
   std::function<void(const ScopedTempDir&)> inject;
-  std::string body;     // the one error-log line's body
-  bool history_kept;    // the run ends before the history write
-  bool report_kept;     // the run ends before the report is created
+  std::string body;   // the one error-log line's body
+  bool history_kept;  // the run ends before the history write
+  bool report_kept;   // the run ends before the report is created
 };
 
 std::vector<FaultCase> FaultCases() {

@@ -1,17 +1,16 @@
 // End-to-end runs at the limits: very long lines, logs of NULs or without a
 // CR, a configuration of many items, counts at the edge of their range from
 // the history file, and memory that stays bounded by the longest line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "e2e_support.h"
 
@@ -67,9 +66,9 @@ TEST(Limits, TenMegabyteLinesAreReadWhole) {
   dir.Write("TIERLOG.CFG", kConfig);
   const std::string big(10 << 20, 'x');
   std::string log = Call("10-15-91 (19:20)", 10, 25);
-  log += big + "\r\n";                                            // a long line of no kind
-  log += "10-15-91 (19:30) " + big + " NEW USER\r\n";              // a long dated line
-  log += "      Caller Security: 20" + big + "\r\n";              // a long security line
+  log += big + "\r\n";                                 // a long line of no kind
+  log += "10-15-91 (19:30) " + big + " NEW USER\r\n";  // a long dated line
+  log += "      Caller Security: 20" + big + "\r\n";   // a long security line
   log += "      Minutes Used: 7" + std::string(10 << 20, ' ') + "\r\n";
   log += Call("10-15-91 (20:05)", 10, 3);
   dir.Write("CALLER1", log);
@@ -142,9 +141,8 @@ TEST(Limits, CountsAtTheirRangeFromTheHistoryRaiseOverflow) {
     size_t size;
     std::string log;
   };
-  const std::string new_user_abort =
-      std::string(kSeparator) + "10-15-91 (19:20) NEW USER\r\n" + std::string(kSeparator) +
-      "10-15-91 (19:30) Node 1\r\n";
+  const std::string new_user_abort = std::string(kSeparator) + "10-15-91 (19:20) NEW USER\r\n" +
+                                     std::string(kSeparator) + "10-15-91 (19:30) Node 1\r\n";
   const Case cases[] = {
       {"calls at level 10", 42 + 4 * 10, 0x7fffffff, 4, Call("10-15-91 (19:20)", 10, 1)},
       {"aborted log-ins", 42, 0x7fffffff, 4, new_user_abort},

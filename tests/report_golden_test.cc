@@ -1,6 +1,8 @@
 // End-to-end runs that write whole reports: configurations and caller logs
 // giving the counts of the documented examples, compared byte for byte with
 // the report file.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>
@@ -9,8 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "e2e_support.h"
 
@@ -36,14 +36,16 @@ std::string Crlf(std::initializer_list<std::string_view> lines) {
 // The header lines, for a report without a configured title and without
 // colour codes.
 std::string PlainHeader(std::string_view period) {
-  return Crlf({"          PCBoard 14.5 Caller Log Security Level Distribution Report",
-               "                   Version 3.1 Copyright 2026 TIERLOG authors",
-               "",
-               "Distribution of Calls - Summary            " + std::string(period),
-               "",
-               "                        Calls   *Percent of*     Time   *Percent of*   Minutes",
-               "                                Total  Class            Total  Class   perCall",
-               std::string(79, '-')});
+  return Crlf({
+      "          PCBoard 14.5 Caller Log Security Level Distribution Report",
+      "                   Version 3.1 Copyright 2026 TIERLOG authors",
+      "",
+      "Distribution of Calls - Summary            " + std::string(period),
+      "",
+      "                        Calls   *Percent of*     Time   *Percent of*   Minutes",
+      "                                Total  Class            Total  Class   perCall",
+      std::string(79, '-'),
+  });
 }
 
 const std::string kLevelPeriod = "01-15-91 (14:22) to 01-16-91 (11:30)";
@@ -64,47 +66,49 @@ TEST(ReportGolden, ConnectionsAndTimeExamplesWholeFile) {
   EXPECT_FALSE(dir->Exists("TIERLOG.ERR")) << dir->Read("TIERLOG.ERR");
   std::string expected =
       PlainHeader(kLevelPeriod) +
-      Crlf({"Total Visitors:             3   60.0%              25   25.0%             8.3",
-            "",
-            "      Members               1   20.0%  50.0%       30   30.0%  40.0%     30.0",
-            "      Staff                 1   20.0%  50.0%       45   45.0%  60.0%     45.0",
-            "Total Classified:           2   40.0%              75   75.0%            37.5",
-            "",
-            "Total for report:           5 calls               100 minutes            20.0",
-            "",
-            "Distribution of Calls - Connections        " + kLevelPeriod,
-            std::string(79, '-'),
-            " XX Unidentified Security Level:          1   20.0%",
-            " ** Aborted Log-in/Access Denied          1   20.0%      1 was NEW USER",
-            " 10 Unverified                            0    0.0%",
-            " 20 New members                           1   20.0%",
-            "    Total Visitors Calls:                 3   60.0%  ",
-            "",
-            " 30-40 Regular members                    1   20.0%",
-            " 50 Sponsors                              0    0.0%",
-            "    Total Members Calls:                  1   20.0%   50.0% of Classified Calls",
-            "",
-            "100 Sysop                                 1   20.0%",
-            "    Total Staff Calls:                    1   20.0%   50.0% of Classified Calls",
-            "",
-            "    Total Calls Processed:                5   40.0% ( 2 ) Classified Calls",
-            "",
-            "Distribution of Calls - Time               " + kLevelPeriod,
-            std::string(79, '-'),
-            " XX Unidentified Security Level:          8    8.0%",
-            " ** Aborted Log-in/Access Denied          2    2.0%         Minutes/Call",
-            " 10 Unverified                            0    0.0%",
-            " 20 New members                          15   15.0%             15.0",
-            "    Total Visitors Time:                 25   25.0%  ",
-            "",
-            " 30-40 Regular members                   30   30.0%             30.0",
-            " 50 Sponsors                              0    0.0%",
-            "    Total Members Time:                  30   30.0%   40.0% of Classified Time",
-            "",
-            "100 Sysop                                45   45.0%             45.0",
-            "    Total Staff Time:                    45   45.0%   60.0% of Classified Time",
-            "",
-            "    Total Minutes Used:                 100   75.0% ( 75 ) Classified Time"});
+      Crlf({
+          "Total Visitors:             3   60.0%              25   25.0%             8.3",
+          "",
+          "      Members               1   20.0%  50.0%       30   30.0%  40.0%     30.0",
+          "      Staff                 1   20.0%  50.0%       45   45.0%  60.0%     45.0",
+          "Total Classified:           2   40.0%              75   75.0%            37.5",
+          "",
+          "Total for report:           5 calls               100 minutes            20.0",
+          "",
+          "Distribution of Calls - Connections        " + kLevelPeriod,
+          std::string(79, '-'),
+          " XX Unidentified Security Level:          1   20.0%",
+          " ** Aborted Log-in/Access Denied          1   20.0%      1 was NEW USER",
+          " 10 Unverified                            0    0.0%",
+          " 20 New members                           1   20.0%",
+          "    Total Visitors Calls:                 3   60.0%  ",
+          "",
+          " 30-40 Regular members                    1   20.0%",
+          " 50 Sponsors                              0    0.0%",
+          "    Total Members Calls:                  1   20.0%   50.0% of Classified Calls",
+          "",
+          "100 Sysop                                 1   20.0%",
+          "    Total Staff Calls:                    1   20.0%   50.0% of Classified Calls",
+          "",
+          "    Total Calls Processed:                5   40.0% ( 2 ) Classified Calls",
+          "",
+          "Distribution of Calls - Time               " + kLevelPeriod,
+          std::string(79, '-'),
+          " XX Unidentified Security Level:          8    8.0%",
+          " ** Aborted Log-in/Access Denied          2    2.0%         Minutes/Call",
+          " 10 Unverified                            0    0.0%",
+          " 20 New members                          15   15.0%             15.0",
+          "    Total Visitors Time:                 25   25.0%  ",
+          "",
+          " 30-40 Regular members                   30   30.0%             30.0",
+          " 50 Sponsors                              0    0.0%",
+          "    Total Members Time:                  30   30.0%   40.0% of Classified Time",
+          "",
+          "100 Sysop                                45   45.0%             45.0",
+          "    Total Staff Time:                    45   45.0%   60.0% of Classified Time",
+          "",
+          "    Total Minutes Used:                 100   75.0% ( 75 ) Classified Time",
+      });
   EXPECT_EQ(dir->Read("REPORT.RPT"), expected);
 }
 
@@ -115,9 +119,12 @@ TEST(ReportGolden, GraphicsAndFormFeedEndings) {
     std::string_view end;
   };
   const Case kCases[] = {
-      {"/G", "minutes            20.0\r\n@POFF@\r\n@WAIT@@CLS@\r\n@X0E@PON@Distribution of Calls - Connections",
+      {"/G",
+       "minutes            20.0\r\n@POFF@\r\n@WAIT@@CLS@\r\n@X0E@PON@Distribution of Calls - "
+       "Connections",
        "Classified Time@POFF@\r\n@WAIT@"},
-      {"/F", "minutes            20.0\r\n\f\r\nDistribution of Calls - Connections", "Classified Time\r\n\f"},
+      {"/F", "minutes            20.0\r\n\f\r\nDistribution of Calls - Connections",
+       "Classified Time\r\n\f"},
       {"/F /G", "minutes            20.0\r\n@POFF@\r\n@WAIT@@CLS@\r\n@X0E@PON@Distribution",
        "Classified Time@POFF@\r\n@WAIT@"},
   };
@@ -183,31 +190,37 @@ TEST(ReportGolden, SummaryExampleWithAndWithoutGraphics) {
 
   RunTierlogIn(dir.path(), {});
   EXPECT_FALSE(dir.Exists("TIERLOG.ERR")) << dir.Read("TIERLOG.ERR");
-  EXPECT_EQ(
-      SummaryOf(dir.Read("REPORT.RPT"), std::string(79, '-') + "\r\n",
-                "Distribution of Calls - Connections"),
-      Crlf({"Total Regular:            120   60.0%            1500   53.6%            12.5",
-            "",
-            "      Verified             60   30.0%  75.0%      900   32.1%  69.2%     15.0",
-            "      Sysops               20   10.0%  25.0%      400   14.3%  30.8%     20.0",
-            "Total Classified:          80   40.0%            1300   46.4%            16.3",
-            "",
-            "Total for report:         200 calls              2800 minutes            14.0",
-            ""}));
+  EXPECT_EQ(SummaryOf(dir.Read("REPORT.RPT"), std::string(79, '-') + "\r\n",
+                      "Distribution of Calls - Connections"),
+            Crlf({
+                "Total Regular:            120   60.0%            1500   53.6%            12.5",
+                "",
+                "      Verified             60   30.0%  75.0%      900   32.1%  69.2%     15.0",
+                "      Sysops               20   10.0%  25.0%      400   14.3%  30.8%     20.0",
+                "Total Classified:          80   40.0%            1300   46.4%            16.3",
+                "",
+                "Total for report:         200 calls              2800 minutes            14.0",
+                "",
+            }));
 
   RunTierlogIn(dir.path(), {"/G"});
   EXPECT_EQ(
       SummaryOf(dir.Read("REPORT.RPT"), "@X03" + std::string(79, '-') + "\r\n",
                 "@X0E@PON@Distribution of Calls - Connections"),
-      Crlf({"@X0FTotal Regular:            120   60.0% @X0A        @X0F   1500   53.6%            12.5",
-            "",
-            "@X0F      Verified             60   30.0% @X0A 75.0%  @X0F    900   32.1% @X0A 69.2%@X0F     15.0",
-            "@X0F      Sysops               20   10.0% @X0A 25.0%  @X0F    400   14.3% @X0A 30.8%@X0F     20.0",
-            "@X0ATotal Classified:          80   40.0%            1300   46.4%            16.3",
-            "",
-            "@X0FTotal for report:         200 calls           @X0F   2800 minutes            14.0",
-            "@POFF@",
-            "@WAIT@@CLS@"}));
+      Crlf({
+          "@X0FTotal Regular:            120   60.0% @X0A        @X0F   1500   53.6%            "
+          "12.5",
+          "",
+          "@X0F      Verified             60   30.0% @X0A 75.0%  @X0F    900   32.1% @X0A "
+          "69.2%@X0F     15.0",
+          "@X0F      Sysops               20   10.0% @X0A 25.0%  @X0F    400   14.3% @X0A "
+          "30.8%@X0F     20.0",
+          "@X0ATotal Classified:          80   40.0%            1300   46.4%            16.3",
+          "",
+          "@X0FTotal for report:         200 calls           @X0F   2800 minutes            14.0",
+          "@POFF@",
+          "@WAIT@@CLS@",
+      }));
 }
 
 TEST(ReportGolden, NoSubcategoryKeepsHeaderAndSummary) {

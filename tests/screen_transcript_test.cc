@@ -1,12 +1,12 @@
 // End-to-end runs with stdout not a terminal: the final screen reaches stdout
 // once, as plain text, and is compared whole with the screen expected.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "e2e_support.h"
 
@@ -99,24 +99,24 @@ TEST(ScreenTranscriptRun, RunWithHistoryShowsTheAccumulatedPeriod) {
   // characters) and "No Data" with 9 blanks, trimmed here.
   RunResult first = RunTierlogIn(dir.path(), {});
   EXPECT_EQ(first.exit_status, 0);
-  EXPECT_EQ(first.out,
-            std::string(kTitleRow) + "\n"
-            "\n"
-            "Processing: CALLER2\n"
-            "File Sharing is OFF\n"
-            "\n"
-            "For report: REPORT.TXT\n"
-            "Title: Test board\n"
-            "ASCII Text File\n"
-            "\n"
-            "Configuration: TIERLOG.CFG\n"
-            "Defined Subcategories:  1\n"
-            "Historical Accumulation: HIST.DAT\n"
-            "\n"
-            "\n"
-            "              Reading historical data:\n"
-            "                                accumulated to: No Data\n"
-            "              10-15-91 (19:20)  processed to:   10-16-91 (08:05)\n");
+  EXPECT_EQ(first.out, std::string(kTitleRow) +
+                           "\n"
+                           "\n"
+                           "Processing: CALLER2\n"
+                           "File Sharing is OFF\n"
+                           "\n"
+                           "For report: REPORT.TXT\n"
+                           "Title: Test board\n"
+                           "ASCII Text File\n"
+                           "\n"
+                           "Configuration: TIERLOG.CFG\n"
+                           "Defined Subcategories:  1\n"
+                           "Historical Accumulation: HIST.DAT\n"
+                           "\n"
+                           "\n"
+                           "              Reading historical data:\n"
+                           "                                accumulated to: No Data\n"
+                           "              10-15-91 (19:20)  processed to:   10-16-91 (08:05)\n");
   EXPECT_EQ(first.err, "");
   EXPECT_FALSE(dir.Exists("TIERLOG.ERR")) << dir.Read("TIERLOG.ERR");
 
@@ -138,10 +138,9 @@ TEST(ScreenTranscriptRun, MissingLastLogLeavesItsNotFoundRow) {
   RunResult run = RunTierlogIn(dir.path(), {});
   // Without history rows 12, 15 and 16 stay empty; the final row keeps the
   // dates of the log read before.
-  EXPECT_EQ(run.out,
-            Transcript(With(StatusRows({}),
-                            {{13, Indented("ERROR: CALLER2 not found!")},
-                             {17, FinalRow("10-15-91 (19:20)", "10-15-91 (21:40)")}})));
+  EXPECT_EQ(run.out, Transcript(With(StatusRows({}),
+                                     {{13, Indented("ERROR: CALLER2 not found!")},
+                                      {17, FinalRow("10-15-91 (19:20)", "10-15-91 (21:40)")}})));
 }
 
 TEST(ScreenTranscriptRun, NothingReadShowsBlankDatesAndTheAbortRow) {
@@ -189,14 +188,13 @@ TEST(ScreenTranscriptRun, NoMinutesEndingNamesTheMarker) {
     dir.Write("CALLER2", CallWithoutMinutes("10-16-91 (08:05)", 10));
     dir.Write("REPORT.TXT", "old report");
     RunResult run = RunTierlogIn(dir.path(), {});
-    EXPECT_EQ(
-        run.out,
-        Transcript(With(
-            StatusRows({}),
-            {{17, FinalRow("10-15-91 (19:20)", "10-16-91 (08:05)")},
-             {18, ""},
-             {19, "     *** Unable to accumulate time - no time used entries found ***"},
-             {20, "               I was looking for: " + c.looking_for}})));
+    EXPECT_EQ(run.out,
+              Transcript(
+                  With(StatusRows({}),
+                       {{17, FinalRow("10-15-91 (19:20)", "10-16-91 (08:05)")},
+                        {18, ""},
+                        {19, "     *** Unable to accumulate time - no time used entries found ***"},
+                        {20, "               I was looking for: " + c.looking_for}})));
     EXPECT_EQ(dir.Read("REPORT.TXT"), "old report");
   }
 }
@@ -272,9 +270,8 @@ TEST(ScreenTranscriptRun, SwitchesChooseTheSharingAndFormRows) {
     Status status;
     status.sharing = c.sharing;
     status.form = c.form;
-    EXPECT_EQ(run.out,
-              Transcript(With(StatusRows(status),
-                              {{17, FinalRow("10-15-91 (19:20)", "10-16-91 (08:05)")}})));
+    EXPECT_EQ(run.out, Transcript(With(StatusRows(status),
+                                       {{17, FinalRow("10-15-91 (19:20)", "10-16-91 (08:05)")}})));
   }
 }
 
@@ -358,16 +355,18 @@ TEST(ScreenTranscriptRun, ControlAndHighBytesShowAsCodePage437Glyphs) {
             "CALLER\x9b,1,2\r\nREPORT.TXT\r\n"
             "\"@A\x01\x07\x08\t\r\n\x0b\x0c\x1b[2J\x7f\x80\xb0\xe9\xffZ\"\r\n"
             "10 Users\r\n*Members\r\n");
-  dir.Write("CALLER\x9b" "1", Call("10-15-91 (19:20)", 10, 25));
+  dir.Write(
+      "CALLER\x9b"
+      "1",
+      Call("10-15-91 (19:20)", 10, 25));
   RunResult run = RunTierlogIn(dir.path(), {});
   Status status;
   status.log = "CALLER\u00a22";
   status.title =
       "A\u263a\u2022\u25d8\u25cb\u266a\u25d9\u2642\u2640\u2190[2J\u2302\u00c7\u2591\u0398\u00a0Z";
-  EXPECT_EQ(run.out,
-            Transcript(With(StatusRows(status),
-                            {{13, Indented("ERROR: CALLER\u00a22 not found!")},
-                             {17, FinalRow("10-15-91 (19:20)", "10-15-91 (19:20)")}})));
+  EXPECT_EQ(run.out, Transcript(With(StatusRows(status),
+                                     {{13, Indented("ERROR: CALLER\u00a22 not found!")},
+                                      {17, FinalRow("10-15-91 (19:20)", "10-15-91 (19:20)")}})));
   for (char byte : run.out) {
     unsigned char code = static_cast<unsigned char>(byte);
     EXPECT_TRUE(code == '\n' || (code >= 32 && code != 127)) << "byte " << int{code};

@@ -1,6 +1,7 @@
 // The program drawn live on a real terminal: it runs in a tmux pane of 80 by
 // 25, and what the pane shows is compared row by row with the screen expected.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,8 +14,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "e2e_support.h"
 
@@ -178,17 +177,19 @@ std::string Indented(std::string_view text) { return std::string(14, ' ') + std:
 
 // Rows 1 to 11 of the status screen for `log`, without history.
 Screen StatusRows(std::string_view log) {
-  return {std::string(kTitleRow),
-          "",
-          "Processing: " + std::string(log),
-          "File Sharing is OFF",
-          "",
-          "For report: REPORT.TXT",
-          "Title: Test board",
-          "ASCII Text File",
-          "",
-          "Configuration: TIERLOG.CFG",
-          "Defined Subcategories:  1"};
+  return {
+      std::string(kTitleRow),
+      "",
+      "Processing: " + std::string(log),
+      "File Sharing is OFF",
+      "",
+      "For report: REPORT.TXT",
+      "Title: Test board",
+      "ASCII Text File",
+      "",
+      "Configuration: TIERLOG.CFG",
+      "Defined Subcategories:  1",
+  };
 }
 
 Screen Extended(Screen rows, int first_row, const Screen& more) {
@@ -206,8 +207,7 @@ std::string Call(std::string_view stamp, int level, int minutes) {
 
 TEST(TerminalScreen, FinalScreenStaysAndTheShellGoesOnBelowIt) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
-  const std::string final_row =
-      Indented("10-15-91 (19:20)  processed to:   10-16-91 (08:05)");
+  const std::string final_row = Indented("10-15-91 (19:20)  processed to:   10-16-91 (08:05)");
   const std::string nothing_read = Indented(std::string(18, ' ') + "processed to:");
   struct Case {
     const char* name;
@@ -265,13 +265,15 @@ TEST(TerminalScreen, NoMinutesEndingLeavesTheShellOnRow21) {
             "*****\r\n10-15-91 (19:20) Node 1  JOHN DOE\r\n      Caller Security: 10\r\n");
   TmuxRun run(dir.path(), {});
   ASSERT_TRUE(run.started());
-  ExpectScreen(
-      run.WaitUntilDone(),
-      PaneWithDone(Extended(
-          StatusRows("CALLER1"), 17,
-          {Indented("10-15-91 (19:20)  processed to:   10-15-91 (19:20)"), "",
-           "     *** Unable to accumulate time - no time used entries found ***",
-           "               I was looking for:       Minutes Used:"})));
+  ExpectScreen(run.WaitUntilDone(),
+               PaneWithDone(Extended(
+                   StatusRows("CALLER1"), 17,
+                   {
+                       Indented("10-15-91 (19:20)  processed to:   10-15-91 (19:20)"),
+                       "",
+                       "     *** Unable to accumulate time - no time used entries found ***",
+                       "               I was looking for:       Minutes Used:",
+                   })));
 }
 
 // A named pipe that the test holds open for writing (and reading, so that
@@ -350,9 +352,8 @@ TEST_F(PipedLogTest, ProgressRowMovesAndTheFinalScreenIsExact) {
     for (int i = 0; i < 32768; ++i) burst += Call(stamp, 10, i % 60);
     ASSERT_TRUE(log.Write(burst));
     const std::string progress = Indented(first + "  processing to:  " + stamp);
-    Screen screen = run.WaitFor([&progress](const Screen& rows) {
-      return rows.size() >= 17 && rows[16] == progress;
-    });
+    Screen screen = run.WaitFor(
+        [&progress](const Screen& rows) { return rows.size() >= 17 && rows[16] == progress; });
     // While the log is being read: the status screen and the progress row,
     // nothing below it yet.
     Screen expected = Extended(StatusRows("CALLER1"), 17, {progress});
@@ -372,8 +373,9 @@ TEST_F(PipedLogTest, StatusScreenShowsWhileASlowLogIsRead) {
   // Two calls, then the log stays open: the status screen shows at once.
   ASSERT_TRUE(log.Write(Call("10-01-91 (08:00)", 10, 5) + Call("10-01-91 (09:00)", 10, 5)));
   const Screen status = StatusRows("CALLER1");
-  Screen shown = run.WaitFor(
-      [&status](const Screen& rows) { return rows.size() >= status.size() && rows[10] == status[10]; });
+  Screen shown = run.WaitFor([&status](const Screen& rows) {
+    return rows.size() >= status.size() && rows[10] == status[10];
+  });
   ASSERT_GE(shown.size(), status.size());
   for (size_t row = 0; row < status.size(); ++row) EXPECT_EQ(shown[row], status[row]) << row + 1;
   // A call trickles in later: the progress row follows it.

@@ -90,7 +90,7 @@ double CallStamp(std::string_view line) {
     // 10 * byte + next byte, which gives each two-digit pair at its first
     // byte (every byte at most 9, so no carries).
     constexpr uint64_t kDateDigits = 0xffff00ffff00ffffu;  // bytes 0,1,3,4,6,7
-    constexpr uint64_t kTimeDigits = 0x00ffff00ffff0000u;         // bytes 2,3,5,6
+    constexpr uint64_t kTimeDigits = 0x00ffff00ffff0000u;  // bytes 2,3,5,6
     const uint64_t date = Load64(line.data());
     const uint64_t time = Load64(line.data() + 8);
     if (((NonDigitBytes(date) & kDateDigits) | (NonDigitBytes(time) & kTimeDigits)) == 0) {
@@ -303,7 +303,7 @@ class Scanner {
   double hist_last_stamp_;
   ScanState* scan_;
   LevelTables* tables_;
-  bool skipping_;  // HistLastStamp >= LastStamp: lines are passed over
+  bool skipping_;                            // HistLastStamp >= LastStamp: lines are passed over
   ProgressForm form_ = ProgressForm::kNone;  // the screen is cleared for each log
 };
 

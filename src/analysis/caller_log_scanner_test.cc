@@ -1,11 +1,11 @@
 #include "analysis/caller_log_scanner.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "common/byte_stream.h"
 #include "common/error.h"
@@ -58,24 +58,22 @@ int ErrorOf(F run) {
   return 0;
 }
 
-std::string Dated(std::string_view stamp, std::string_view rest = "Node 1  JOHN SMITH  (14400) (1)  Dayton, OH") {
+std::string Dated(std::string_view stamp,
+                  std::string_view rest = "Node 1  JOHN SMITH  (14400) (1)  Dayton, OH") {
   return std::string(stamp) + " " + std::string(rest);
 }
-std::string Security(std::string_view field) { return "      Caller Security:" + std::string(field); }
+std::string Security(std::string_view field) {
+  return "      Caller Security:" + std::string(field);
+}
 std::string Minutes(std::string_view field) { return std::string(kMarker) + std::string(field); }
 
 TEST(CallerLogScanner, WorkedExample) {
   const std::vector<std::string> log = {
-      kSeparator,
-      Dated("10-15-91 (19:20)"),
-      Security(" 10"),
-      Minutes(" 25"),
-      kSeparator,
-      Dated("10-15-91 (19:50)", "Node 2  NEW USER  Springfield, IL"),
-      kSeparator,
-      Dated("10-15-91 (20:05)"),
-      Minutes(" 3"),
-      Security(" 300"),
+      kSeparator,      Dated("10-15-91 (19:20)"),
+      Security(" 10"), Minutes(" 25"),
+      kSeparator,      Dated("10-15-91 (19:50)", "Node 2  NEW USER  Springfield, IL"),
+      kSeparator,      Dated("10-15-91 (20:05)"),
+      Minutes(" 3"),   Security(" 300"),
   };
   ScanRun run;
   run.Scan({log});
@@ -143,31 +141,31 @@ TEST(CallerLogScanner, CallStates) {
   };
   const Case kCases[] = {
       {"DK", 0, 1, 0, 0, 0},
-      {"DD", 1, 0, 0, 0, 0},      // the call still open at the end is not counted
-      {"DO", 1, 0, 0, 0, 0},      // Open, then a line with Off
-      {"DS", 1, 0, 0, 0, 0},      // Open, then a separator
+      {"DD", 1, 0, 0, 0, 0},  // the call still open at the end is not counted
+      {"DO", 1, 0, 0, 0, 0},  // Open, then a line with Off
+      {"DS", 1, 0, 0, 0, 0},  // Open, then a separator
       {"DSS", 1, 0, 0, 0, 0},
-      {"OS", 0, 0, 0, 0, 0},      // Off opens no call
-      {"OK", 0, 1, 0, 0, 0},      // a security line counts from Idle too
-      {"DKK", 0, 1, 0, 0, 0},     // a second security line is ignored
-      {"DKSK", 0, 2, 0, 0, 0},    // after a separator it counts again
+      {"OS", 0, 0, 0, 0, 0},    // Off opens no call
+      {"OK", 0, 1, 0, 0, 0},    // a security line counts from Idle too
+      {"DKK", 0, 1, 0, 0, 0},   // a second security line is ignored
+      {"DKSK", 0, 2, 0, 0, 0},  // after a separator it counts again
       {"DKD", 0, 1, 0, 0, 0},
       {"DKDS", 1, 1, 0, 0, 0},
       {"DKSD", 0, 1, 0, 0, 0},
-      {"NS", 1, 0, 0, 0, 0},      // a new user's abort waits for the next dated line
+      {"NS", 1, 0, 0, 0, 0},  // a new user's abort waits for the next dated line
       {"NSD", 1, 0, 0, 0, 1},
       {"NKD", 0, 1, 0, 0, 0},
-      {"NN", 1, 0, 0, 0, 1},      // the last new user's abort is never settled
+      {"NN", 1, 0, 0, 0, 1},  // the last new user's abort is never settled
       {"NNN", 2, 0, 0, 0, 2},
-      {"OM", 0, 0, 5, 0, 0},      // Off still sets the level to 0
-      {"DMK", 0, 1, 5, 0, 0},     // minutes before the security line go to 0
+      {"OM", 0, 0, 5, 0, 0},   // Off still sets the level to 0
+      {"DMK", 0, 1, 5, 0, 0},  // minutes before the security line go to 0
       {"DKM", 0, 1, 0, 5, 0},
       {"DKMSM", 0, 1, 0, 10, 0},  // a separator keeps the level
       {"DKMDM", 0, 1, 5, 5, 0},
-      {"D|D", 1, 0, 0, 0, 0},     // a call open across two logs
-      {"DK|MK", 0, 1, 0, 5, 0},   // the next log goes on with the same call
+      {"D|D", 1, 0, 0, 0, 0},    // a call open across two logs
+      {"DK|MK", 0, 1, 0, 5, 0},  // the next log goes on with the same call
       {"N|SD", 1, 0, 0, 0, 1},
-      {"MKSDK", 0, 1, 0, 0, 0},   // lines before the first dated line are passed over
+      {"MKSDK", 0, 1, 0, 0, 0},  // lines before the first dated line are passed over
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.events);
@@ -187,10 +185,9 @@ TEST(CallerLogScanner, SecurityLevelField) {
     size_t level;
   };
   const Case kCases[] = {
-      {" 255", 255}, {" 999", 255}, {" 1000", 100}, {"", 0},   {"10", 0},
-      {" 007", 7},   {" -5", 0},    {" -50", 0},    {" 1E9", 255}, {" 2E1", 20},
-      {" 2.5", 2},   {" 3.5", 4},   {" 254.7", 254}, {" abc", 0}, {"  5 ", 5},
-      {" 1 2", 12},
+      {" 255", 255},   {" 999", 255}, {" 1000", 100}, {"", 0},      {"10", 0},   {" 007", 7},
+      {" -5", 0},      {" -50", 0},   {" 1E9", 255},  {" 2E1", 20}, {" 2.5", 2}, {" 3.5", 4},
+      {" 254.7", 254}, {" abc", 0},   {"  5 ", 5},    {" 1 2", 12},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.field));
@@ -212,7 +209,7 @@ TEST(CallerLogScanner, MinutesAreAddedThenRoundedHalfToEven) {
       {{" 11", " 12.5"}, 24},
       {{" 0.5"}, 0},
       {{" 1.5"}, 2},
-      {{" 1 5"}, 15},    // blanks inside the number are ignored
+      {{" 1 5"}, 15},  // blanks inside the number are ignored
       {{" 5", " -5"}, 0},
       {{" x"}, 0},
       {{""}, 0},
@@ -237,7 +234,10 @@ TEST(CallerLogScanner, CallStampAndStampTexts) {
   };
   const Case kCases[] = {
       {{Dated("12-31-99 (23:59)"), Dated("01-01-00 (00:05)")},
-       1010005, 9912312359, "01-01-00 (00:05)", "12-31-99 (23:59)"},
+       1010005,
+       9912312359,
+       "01-01-00 (00:05)",
+       "12-31-99 (23:59)"},
       {{Dated("10-15-91 ( 9:20)")}, 911015920, 911015920, "10-15-91 ( 9:20)", "10-15-91 ( 9:20)"},
       {{"10-15-91"}, 911015, 911015, "10-15-91        ", "10-15-91        "},
       {{"10-15-91 (19:2"}, 911015192, 911015192, "10-15-91 (19:2  ", "10-15-91 (19:2  "},
@@ -249,7 +249,10 @@ TEST(CallerLogScanner, CallStampAndStampTexts) {
       {{"10-15-91 (19:2:)"}, 911015192, 911015192, "10-15-91 (19:2:)", "10-15-91 (19:2:)"},
       // Equal stamps: the first line read keeps its place.
       {{"10-15-91 (19:20) a", "10-15-91 (19:20) b"},
-       9110151920, 9110151920, "10-15-91 (19:20)", "10-15-91 (19:20)"},
+       9110151920,
+       9110151920,
+       "10-15-91 (19:20)",
+       "10-15-91 (19:20)"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.dated[0]);
@@ -270,16 +273,16 @@ TEST(CallerLogScanner, DatedLineWordsAnywhereInTheLine) {
   const std::string padding(40, 'x');
   const Case kCases[] = {
       {"10-15-91 (19:20) Node 1  NEW USER  Akron", true, false},
-      {"10-15-91 (19:20) NEW USER", true, false},       // at the very end
-      {"10-15-91 (19:20) NEW USE", false, false},       // cut short by the line end
+      {"10-15-91 (19:20) NEW USER", true, false},  // at the very end
+      {"10-15-91 (19:20) NEW USE", false, false},  // cut short by the line end
       {"10-15-91 (19:20) NEW USERS", true, false},
       {"10-15-91 (19:20) NEW  USER", false, false},
-      {"10-15-91 (19:20) new user", false, false},      // case matters
+      {"10-15-91 (19:20) new user", false, false},  // case matters
       {"10-15-91 (19:20) Off", false, true},
       {"10-15-91 (19:20) Of", false, false},
       {"10-15-91 (19:20) OFF", false, false},
       {"10-15-91 (19:20) NEOff NEW USER", true, true},
-      {"10-NEW USER", true, false},                     // inside the stamp too
+      {"10-NEW USER", true, false},  // inside the stamp too
       {"10-Off", false, true},
       {"Of-f5-91 (19:20)", false, false},
       {"10-15-91 (19:20) " + padding + "NEW USER" + padding + "Off", true, true},
@@ -312,21 +315,27 @@ TEST(CallerLogScanner, CountsThatWouldLeaveTheirRangeRaiseOverflow) {
     std::vector<std::string> log;
   };
   const Case kCases[] = {
-      {"calls", [](LevelTables* t) { t->level_calls[20] = INT32_MAX; },
+      {"calls",
+       [](LevelTables* t) { t->level_calls[20] = INT32_MAX; },
        {Dated("10-15-91 (19:20)"), Security(" 20")}},
-      {"aborted", [](LevelTables* t) { t->level_calls[0] = INT32_MAX; },
+      {"aborted",
+       [](LevelTables* t) { t->level_calls[0] = INT32_MAX; },
        {Dated("10-15-91 (19:20)"), kSeparator}},
-      {"minutes", [](LevelTables* t) { t->level_minutes[20] = INT32_MAX - 2; },
+      {"minutes",
+       [](LevelTables* t) { t->level_minutes[20] = INT32_MAX - 2; },
        {Dated("10-15-91 (19:20)"), Security(" 20"), Minutes(" 3")}},
-      {"negative minutes", [](LevelTables* t) { t->level_minutes[0] = INT32_MIN + 1; },
+      {"negative minutes",
+       [](LevelTables* t) { t->level_minutes[0] = INT32_MIN + 1; },
        {Dated("10-15-91 (19:20)"), Minutes(" -2")}},
-      {"minutes beyond 32 bits", [](LevelTables*) {},
-       {Dated("10-15-91 (19:20)"), Minutes(" 3E9")}},
-      {"minutes beyond a float", [](LevelTables*) {},
+      {"minutes beyond 32 bits", [](LevelTables*) {}, {Dated("10-15-91 (19:20)"), Minutes(" 3E9")}},
+      {"minutes beyond a float",
+       [](LevelTables*) {},
        {Dated("10-15-91 (19:20)"), Minutes(" 1E39")}},
-      {"minutes beyond a double", [](LevelTables*) {},
+      {"minutes beyond a double",
+       [](LevelTables*) {},
        {Dated("10-15-91 (19:20)"), Minutes(" 1E999")}},
-      {"new users", [](LevelTables* t) { t->new_user_aborts = INT16_MAX; },
+      {"new users",
+       [](LevelTables* t) { t->new_user_aborts = INT16_MAX; },
        {Dated("10-15-91 (19:20)", "NEW USER"), Dated("10-15-91 (19:21)")}},
   };
   for (const Case& c : kCases) {
@@ -349,11 +358,14 @@ TEST(CallerLogScanner, CountsThatWouldLeaveTheirRangeRaiseOverflow) {
 
 TEST(CallerLogScanner, HistoryStampSkipsWhatTheHistoryHolds) {
   const std::vector<std::string> old_log = {
-      kSeparator,       Dated("10-15-91 (19:20)"), Security(" 10"), Minutes(" 25"),
-      kSeparator,       Dated("10-15-91 (20:30)"), Security(" 20"), Minutes(" 7"),
+      kSeparator, Dated("10-15-91 (19:20)"), Security(" 10"), Minutes(" 25"),
+      kSeparator, Dated("10-15-91 (20:30)"), Security(" 20"), Minutes(" 7"),
   };
   const std::vector<std::string> other_node = {
-      kSeparator,       Dated("10-15-91 (19:50)"), Security(" 30"), Minutes(" 9"),
+      kSeparator,
+      Dated("10-15-91 (19:50)"),
+      Security(" 30"),
+      Minutes(" 9"),
   };
   struct Case {
     double hist;

@@ -51,7 +51,8 @@ Record ReadRecord(BinaryFile* file) {
   char* bytes = reinterpret_cast<char*>(record.data());
   size_t filled = 0;
   while (filled < record.size()) {
-    size_t count = file->ReadAt(static_cast<int64_t>(filled), bytes + filled, record.size() - filled);
+    size_t count =
+        file->ReadAt(static_cast<int64_t>(filled), bytes + filled, record.size() - filled);
     if (count == 0) break;
     filled += count;
   }
@@ -69,12 +70,11 @@ void ReadHistory(std::string_view history_name, FileSystem* files, ScanState* sc
   std::unique_ptr<BinaryFile> file = files->OpenForReadWrite(history_name);
   if (file->Length() > 0) {
     Record record = ReadRecord(file.get());
-    history->hist_last_stamp =
-        std::bit_cast<double>(GetLittleEndian(record, kLastStampOffset, 8));
+    history->hist_last_stamp = std::bit_cast<double>(GetLittleEndian(record, kLastStampOffset, 8));
     GetText(record, kLastTextOffset, &history->hist_last_text);
     GetText(record, kFirstTextOffset, &history->hist_first_text);
-    tables->new_user_aborts =
-        static_cast<int16_t>(static_cast<uint16_t>(GetLittleEndian(record, kNewUserAbortsOffset, 2)));
+    tables->new_user_aborts = static_cast<int16_t>(
+        static_cast<uint16_t>(GetLittleEndian(record, kNewUserAbortsOffset, 2)));
     for (size_t level = 0; level < kLevelCount; ++level) {
       tables->level_calls[level] = static_cast<int32_t>(
           static_cast<uint32_t>(GetLittleEndian(record, kLevelCallsOffset + 4 * level, 4)));
@@ -95,8 +95,7 @@ void WriteHistory(std::string_view history_name, FileSystem* files, ScanState* s
   PutLittleEndian(&record, kLastStampOffset, 8, std::bit_cast<uint64_t>(scan->last_stamp));
   PutText(&record, kLastTextOffset, scan->last_text);
   PutText(&record, kFirstTextOffset, history->hist_first_text);
-  PutLittleEndian(&record, kNewUserAbortsOffset, 2,
-                  static_cast<uint16_t>(tables.new_user_aborts));
+  PutLittleEndian(&record, kNewUserAbortsOffset, 2, static_cast<uint16_t>(tables.new_user_aborts));
   for (size_t level = 0; level < kLevelCount; ++level) {
     PutLittleEndian(&record, kLevelCallsOffset + 4 * level, 4,
                     static_cast<uint32_t>(tables.level_calls[level]));

@@ -1,9 +1,9 @@
 #include "analysis/history_file.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "analysis/caller_log_scanner.h"
 #include "analysis/memory_file_system.h"

@@ -1,9 +1,9 @@
 #include "analysis/subcategory_totals.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "common/error.h"
 
@@ -38,8 +38,12 @@ Totals TotalsOf(const std::vector<Level>& levels) {
 }
 
 TEST(SubcategoryTotals, FoldsUndefinedLevelsIntoTheFirstSubcategory) {
-  Totals t = TotalsOf({{0, 1, 2, 1}, {10, 1, 3, 30}, {20, 2, 4, 40}, {30, 3, 5, 50},
-                       {50, 0, 6, 60}, {255, 10, 7, 70}});
+  Totals t = TotalsOf({{0, 1, 2, 1},
+                       {10, 1, 3, 30},
+                       {20, 2, 4, 40},
+                       {30, 3, 5, 50},
+                       {50, 0, 6, 60},
+                       {255, 10, 7, 70}});
   EXPECT_EQ(t.class_calls[0], 6);
   EXPECT_EQ(t.class_minutes[0], 60);
   EXPECT_EQ(t.class_calls[1], 2 + 3 + 6);
@@ -79,11 +83,11 @@ TEST(SubcategoryTotals, EdgeCases) {
 
 TEST(SubcategoryTotals, SumsBeyond32BitsRaiseOverflow) {
   const std::vector<std::vector<Level>> kCases = {
-      {{10, 2, INT32_MAX, 0}, {20, 3, 1, 0}},          // total calls
-      {{10, 2, 0, INT32_MAX}, {20, 2, 0, 1}},          // one subcategory's minutes
-      {{10, 2, 0, INT32_MAX}, {20, 3, 0, 1}},          // classified minutes
-      {{50, 0, INT32_MAX, 0}, {10, 1, 1, 0}},          // the fold into subcategory 1
-      {{10, 1, 0, INT32_MIN}, {20, 2, 0, -1}},         // total minutes, downwards
+      {{10, 2, INT32_MAX, 0}, {20, 3, 1, 0}},   // total calls
+      {{10, 2, 0, INT32_MAX}, {20, 2, 0, 1}},   // one subcategory's minutes
+      {{10, 2, 0, INT32_MAX}, {20, 3, 0, 1}},   // classified minutes
+      {{50, 0, INT32_MAX, 0}, {10, 1, 1, 0}},   // the fold into subcategory 1
+      {{10, 1, 0, INT32_MIN}, {20, 2, 0, -1}},  // total minutes, downwards
   };
   for (size_t i = 0; i < kCases.size(); ++i) {
     SCOPED_TRACE(i);

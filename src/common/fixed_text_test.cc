@@ -1,8 +1,8 @@
 #include "common/fixed_text.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace tierlog {
 namespace {

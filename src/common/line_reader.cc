@@ -24,18 +24,17 @@ size_t FindCr(const char* data, size_t from, size_t end) {
   const __m128i cr = _mm_set1_epi8('\r');
   while (from < end) {
     const char* p = data + from;
-    uint64_t mask =
-        static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), cr)))) |
-        static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), cr))))
-            << 16 |
-        static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), cr))))
-            << 32 |
-        static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)), cr))))
-            << 48;
+    uint64_t mask = static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), cr)))) |
+                    static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), cr))))
+                        << 16 |
+                    static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), cr))))
+                        << 32 |
+                    static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)), cr))))
+                        << 48;
     if (mask != 0) return std::min(end, from + static_cast<size_t>(__builtin_ctzll(mask)));
     from += 64;
   }
@@ -143,9 +142,11 @@ __attribute__((target("avx2"))) bool MarkAvx2(const char* data, size_t size, uin
     const __m256i* p = reinterpret_cast<const __m256i*>(data + 64 * k);
     const __m256i a = _mm256_loadu_si256(p);
     const __m256i b = _mm256_loadu_si256(p + 1);
-    marks[k] = static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, cr)))) |
-               static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cr))))
-                   << 32;
+    marks[k] =
+        static_cast<uint64_t>(
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, cr)))) |
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cr))))
+            << 32;
     low = _mm256_min_epu8(low, _mm256_min_epu8(_mm256_min_epu8(a, _mm256_xor_si256(a, ctrl_z)),
                                                _mm256_min_epu8(b, _mm256_xor_si256(b, ctrl_z))));
   }
@@ -160,8 +161,7 @@ using MarkFunction = bool (*)(const char*, size_t, uint64_t*);
 // The block search for `search`, or nullptr when the host cannot run it.
 MarkFunction MarkFor(BlockSearch search) {
   switch (search) {
-    case BlockSearch::kPortable:
-      return MarkPortable;
+    case BlockSearch::kPortable: return MarkPortable;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     case BlockSearch::kSse2:
       __builtin_cpu_init();
@@ -170,8 +170,7 @@ MarkFunction MarkFor(BlockSearch search) {
       __builtin_cpu_init();
       return __builtin_cpu_supports("avx2") ? MarkAvx2 : nullptr;
 #endif
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 

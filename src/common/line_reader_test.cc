@@ -1,10 +1,10 @@
 #include "common/line_reader.h"
 
+#include <gtest/gtest.h>
+
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace tierlog {
 namespace {
@@ -79,12 +79,14 @@ TEST(LineReader, LineEndRules) {
       {"abc\rdef", {"abc", "def"}},
       {"\r\n\r\n", {"", ""}},
       {"a\r\r\nb", {"a", "", "b"}},
-      {"a\nb\r\n", {"a\nb"}},                 // a lone LF stays in the line
-      {"a\n\rb\r\n", {"a\n\rb"}},             // and so does a CR right after it
+      {"a\nb\r\n", {"a\nb"}},      // a lone LF stays in the line
+      {"a\n\rb\r\n", {"a\n\rb"}},  // and so does a CR right after it
       {"a\r\n\nb\r", {"a", "\nb"}},
       {"a\r\n\rb", {"a", "", "b"}},
       {std::string_view("a\0b\r\n\0c", 8), {"ab", "c"}},  // NULs dropped
-      {"ab\x1a" "cd\r\nef", {"ab"}},          // Ctrl-Z ends the text
+      {"ab\x1a"
+       "cd\r\nef",
+       {"ab"}},  // Ctrl-Z ends the text
       {"ab\r\n\x1a\r\n", {"ab"}},
       {std::string_view("a\n\0\rb\r", 6), {"a\n\rb"}},
       // A read that brings only NULs between a CR and its LF.
@@ -167,7 +169,10 @@ TEST(LineReader, LinesHaveNoLengthLimit) {
 }
 
 TEST(ReadAllText, StopsAtCtrlZAndDropsNuls) {
-  std::string text("a\0b\r\nc\x1a" "d", 8);
+  std::string text(
+      "a\0b\r\nc\x1a"
+      "d",
+      8);
   StringSource source(text);
   EXPECT_EQ(ReadAllText(&source), "ab\r\nc");
 }

@@ -1,9 +1,9 @@
 #include "common/numeric_value.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 #include "common/error.h"
 
@@ -21,7 +21,7 @@ TEST(NumericValue, ReadsTheNumberAtTheStartOfTheText) {
       {"abc", 0},
       {"10", 10},
       {"10 New callers", 10},
-      {"5 1", 51},             // blanks inside the number are ignored
+      {"5 1", 51},  // blanks inside the number are ignored
       {" \t\r\n7", 7},
       {"1\n2\r3", 123},
       {"-12.5", -12.5},
@@ -29,7 +29,7 @@ TEST(NumericValue, ReadsTheNumberAtTheStartOfTheText) {
       {"- 4", -4},
       {".5", 0.5},
       {"0.4 x", 0.4},
-      {"1.2.3", 1.2},          // a second point ends the number
+      {"1.2.3", 1.2},  // a second point ends the number
       {"1e3", 1000},
       {"1E+2", 100},
       {"25d-1", 2.5},
@@ -46,8 +46,8 @@ TEST(NumericValue, ReadsTheNumberAtTheStartOfTheText) {
       {"&O17", 15},
       {"&17", 15},
       {"  &H10", 16},
-      {"&H 10", 0},            // no blanks are skipped after "&"
-      {"&18", 1},              // 8 is not an octal digit
+      {"&H 10", 0},  // no blanks are skipped after "&"
+      {"&18", 1},    // 8 is not an octal digit
       {"&", 0},
       {"&x", 0},
       {"1e-400", 0},

@@ -1,9 +1,9 @@
 #include "common/rounding.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 #include "common/error.h"
 
@@ -16,9 +16,21 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour) {
     int32_t expected;
   };
   constexpr Case kCases[] = {
-      {0, 0},   {0.4, 0},  {0.5, 0},   {1.5, 2},   {2.5, 2},   {3.5, 4},   {2.6, 3},
-      {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {-2.6, -3}, {22.5, 22}, {23.5, 24},
-      {2147483647.4, 2147483647}, {-2147483648.5, std::numeric_limits<int32_t>::min()},
+      {0, 0},
+      {0.4, 0},
+      {0.5, 0},
+      {1.5, 2},
+      {2.5, 2},
+      {3.5, 4},
+      {2.6, 3},
+      {-0.5, 0},
+      {-1.5, -2},
+      {-2.5, -2},
+      {-2.6, -3},
+      {22.5, 22},
+      {23.5, 24},
+      {2147483647.4, 2147483647},
+      {-2147483648.5, std::numeric_limits<int32_t>::min()},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.value);

@@ -46,8 +46,7 @@ void AddLevelEntry(double level, std::string_view description, ConfigData* confi
   if (config->config_state == kConfigSound) config->config_state = kConfigOpenSubcategory;
 }
 
-void AddRangeEntry(double low, double high, std::string_view description,
-                   ConfigData* config) {
+void AddRangeEntry(double low, double high, std::string_view description, ConfigData* config) {
   if (!LevelInside(low) || !LevelInside(high) || !EntryFits(*config)) {
     config->config_state = kConfigInvalidRange;
     return;

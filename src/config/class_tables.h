@@ -35,8 +35,7 @@ void AddLevelEntry(double level, std::string_view description, ConfigData* confi
 // ConfigState becomes 3. A range the tables cannot hold (low or high outside
 // 0..255 once rounded, a 257th entry, an entry after the tenth subcategory
 // item) makes ConfigState 3 and is otherwise ignored.
-void AddRangeEntry(double low, double high, std::string_view description,
-                   ConfigData* config);
+void AddRangeEntry(double low, double high, std::string_view description, ConfigData* config);
 
 // After the last item: SubcatCount = CurrentSubcat - 1, and level 0 goes
 // back to subcategory 1 whatever an entry set for it.

@@ -1,9 +1,9 @@
 #include "config/class_tables.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace tierlog {
 namespace {
@@ -168,11 +168,9 @@ TEST(ClassTables, RangeHighLevelKeepsItsFraction) {
     int16_t state;
   };
   const Case kCases[] = {
-      {10, 19, 19, 19, 1},
-      {10, 19.6, 19, 20, 1},   // loops to 19, stores 20
-      {10, 12.5, 12, 12, 1},   // halves to even
-      {10, 13.5, 13, 14, 1},
-      {10, 10.4, 10, 10, 1},   // 10 < 10.4: a valid range of one level
+      {10, 19, 19, 19, 1},       {10, 19.6, 19, 20, 1},  // loops to 19, stores 20
+      {10, 12.5, 12, 12, 1},                             // halves to even
+      {10, 13.5, 13, 14, 1},     {10, 10.4, 10, 10, 1},  // 10 < 10.4: a valid range of one level
       {250, 255.4, 255, 255, 1},
   };
   for (const Case& c : kCases) {

@@ -23,18 +23,10 @@ void ActOnItem(std::string_view item, ConfigData* config) {
   if (item.empty()) return;
   std::string_view rest = TrimLeadingBlanks(item.substr(1));
   switch (item.front()) {
-    case '@':
-      config->report_title = std::string(FirstChars(rest, kTitleLength));
-      return;
-    case '&':
-      config->history_name = std::string(rest);
-      return;
-    case '%':
-      config->minutes_marker = std::string(kMarkerIndent) + std::string(rest);
-      return;
-    case '*':
-      AddSubcategory(rest, config);
-      return;
+    case '@': config->report_title = std::string(FirstChars(rest, kTitleLength)); return;
+    case '&': config->history_name = std::string(rest); return;
+    case '%': config->minutes_marker = std::string(kMarkerIndent) + std::string(rest); return;
+    case '*': AddSubcategory(rest, config); return;
     case '#': {
       RangeEntryCut cut = CutRangeEntry(item);
       AddRangeEntry(cut.low, cut.high, cut.description, config);

@@ -1,9 +1,9 @@
 #include "config/config_reader.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 #include "common/byte_stream.h"
 #include "common/error.h"
@@ -37,14 +37,9 @@ TEST(ConfigReader, CutsLevelEntries) {
   };
   const Case kCases[] = {
       {"5 Users", 5, "sers"},  // the first letter falls into the level field
-      {"5  Users", 5, "Users"},
-      {"005 Users", 5, "Users"},
-      {"5 1st callers", 51, "st callers"},
-      {"110Sysop", 110, "Sysop"},
-      {"0.4 x", 0, "x"},
-      {"2.5x", 2, "x"},  // rounds to even
-      {"3.5x", 4, "x"},
-      {"255", 255, ""},
+      {"5  Users", 5, "Users"},   {"005 Users", 5, "Users"}, {"5 1st callers", 51, "st callers"},
+      {"110Sysop", 110, "Sysop"}, {"0.4 x", 0, "x"},         {"2.5x", 2, "x"},  // rounds to even
+      {"3.5x", 4, "x"},           {"255", 255, ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.item);
@@ -66,9 +61,9 @@ TEST(ConfigReader, CutsRangeEntries) {
       {"#5-9 x", 5, 9, "x"},
       {"#-5 x", 0, 5, "x"},
       {"#20-29 Subscribers", 20, 29, "Subscribers"},
-      {"#1-9.6 x", 1, 9.6, "x"},     // the high level keeps its fraction
-      {"#1-19.6 x", 1, 19, "x"},     // three characters after the "-"
-      {"#2.5-3 x", 2, 3, "x"},        // the low level is rounded
+      {"#1-9.6 x", 1, 9.6, "x"},  // the high level keeps its fraction
+      {"#1-19.6 x", 1, 19, "x"},  // three characters after the "-"
+      {"#2.5-3 x", 2, 3, "x"},    // the low level is rounded
       {"#1 0-2 0 x", 10, 20, "0-2 0 x"},
       {"#10-", 10, 0, "#10-"},
   };
@@ -89,16 +84,16 @@ TEST(ConfigReader, ShortLevelEntryAndRangeWithoutDashAreIllegalFunctionCalls) {
     int error;
   };
   const Case kCases[] = {
-      {"", 62},                         // empty file
-      {"LOGS", 62},                     // no report name
+      {"", 62},      // empty file
+      {"LOGS", 62},  // no report name
       {"LOGS\r\n", 62},
-      {"LOGS\r\nREPORT\r\n   ", 62},    // blanks at the end
-      {"LOGS\r\nREPORT\r\n25\r\n", 5},  // level entry of two characters
-      {"LOGS\r\nREPORT\r\n7  \r\n", 5}, // trailing blanks go first
+      {"LOGS\r\nREPORT\r\n   ", 62},     // blanks at the end
+      {"LOGS\r\nREPORT\r\n25\r\n", 5},   // level entry of two characters
+      {"LOGS\r\nREPORT\r\n7  \r\n", 5},  // trailing blanks go first
       {"LOGS\r\nREPORT\r\n#10 x\r\n", 5},
       {"LOGS\r\nREPORT\r\n", 0},
       {"LOGS\r\nREPORT", 0},
-      {"LOGS\r\nREPORT\r\n0\r\n", 0},   // a short remark is not cut
+      {"LOGS\r\nREPORT\r\n0\r\n", 0},  // a short remark is not cut
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
@@ -155,9 +150,11 @@ TEST(ConfigReader, ActsOnEachKindOfItem) {
   const std::string kSeventy(70, 'T');
   const std::string text =
       "LOGS\r\n"
-      "\"REPORT  \"\r\n"                       // a quoted report name keeps its blanks
-      "@   " + kSeventy + "\r\n"
-      "@   Second title  \r\n"                 // a later title replaces the first
+      "\"REPORT  \"\r\n"  // a quoted report name keeps its blanks
+      "@   " +
+      kSeventy +
+      "\r\n"
+      "@   Second title  \r\n"  // a later title replaces the first
       "%Time Used:\r\n"
       "& HIST\r\n"
       "; a remark, and another\r\n"
@@ -207,8 +204,9 @@ TEST(ConfigReader, LevelsOutsideTheTablesSetState3AndAreIgnored) {
     bool taken;
   };
   const Case kCases[] = {
-      {"255 Top", true}, {"256 Over", false}, {"-1 Under", false},
-      {"1E9 Huge", false}, {"#250-255 Top", true}, {"#250-300 Over", false},
+      {"255 Top", true},      {"256 Over", false},
+      {"-1 Under", false},    {"1E9 Huge", false},
+      {"#250-255 Top", true}, {"#250-300 Over", false},
       {"#300-5 Over", false}, {"#2-1E3 Over", false},
       {"#250-255.6", true},  // the high level is "255": three characters
   };
@@ -222,7 +220,9 @@ TEST(ConfigReader, LevelsOutsideTheTablesSetState3AndAreIgnored) {
 }
 
 TEST(ConfigReader, TextAfterCtrlZIsNotRead) {
-  StringSource source("L\r\nR\r\n10 Ten\r\n*S\r\n\x1a" "20 Twenty\r\n*T\r\n");
+  StringSource source(
+      "L\r\nR\r\n10 Ten\r\n*S\r\n\x1a"
+      "20 Twenty\r\n*T\r\n");
   std::string text = ReadAllText(&source);
   ConfigData config;
   ReadConfiguration(text, &config);
@@ -239,8 +239,8 @@ TEST(ConfigReader, EveryByteSurvivesInNamesAndDescriptions) {
     if (b != '\r' && b != '\n') low.push_back(static_cast<char>(b));
   }
   ConfigData config;
-  ReadConfiguration("L" + high + "\r\nR" + high + "\r\n@\x01" + high + "\r\n&" + low +
-                        "\r\n\"10 " + low + "\"\r\n*\xff\x80\x01z\r\n",
+  ReadConfiguration("L" + high + "\r\nR" + high + "\r\n@\x01" + high + "\r\n&" + low + "\r\n\"10 " +
+                        low + "\"\r\n*\xff\x80\x01z\r\n",
                     &config);
   EXPECT_EQ(config.log_list, "L" + high);
   EXPECT_EQ(config.report_name, "R" + high);

@@ -18,12 +18,10 @@ bool ShowConfigurationCheck(const ConfigData& config, int32_t undefined_level_ca
                          "*** Missing last Subcategory Total Definition ***");
       break;
     case kConfigDuplicateLevel:
-      console->WriteLine(std::string(15, ' ') +
-                         "*** Security Level(s) defined more than once ***");
+      console->WriteLine(std::string(15, ' ') + "*** Security Level(s) defined more than once ***");
       break;
     case kConfigInvalidRange:
-      console->WriteLine(std::string(15, ' ') +
-                         "*** Invalid Security Level Range Definition ***");
+      console->WriteLine(std::string(15, ' ') + "*** Invalid Security Level Range Definition ***");
       break;
   }
   return config.config_state > 0;

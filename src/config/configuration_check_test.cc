@@ -1,9 +1,9 @@
 #include "config/configuration_check.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace tierlog {
 namespace {

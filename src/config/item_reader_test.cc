@@ -1,10 +1,10 @@
 #include "config/item_reader.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "common/error.h"
 
@@ -25,9 +25,9 @@ TEST(ItemReader, FirstLineEndsAtTheFirstCrNotAfterAnLf) {
       {"LOG", "LOG", ""},
       {"\r\nX", "", "X"},
       {"A\nB\r\nC", "A\nB", "C"},
-      {"A\n\rB\rC", "A\n\rB", "C"},     // the CR after an LF stays in the line
-      {"A\n\r\rC", "A\n\r", "C"},       // the next CR ends it
-      {"A\r\r\nC", "A", "\r\nC"},       // only an LF directly after is consumed
+      {"A\n\rB\rC", "A\n\rB", "C"},  // the CR after an LF stays in the line
+      {"A\n\r\rC", "A\n\r", "C"},    // the next CR ends it
+      {"A\r\r\nC", "A", "\r\nC"},    // only an LF directly after is consumed
       {"\n\r", "\n\r", ""},
       {std::string_view("\xff\x01\x80\r\n", 5), "\xff\x01\x80", ""},
   };

@@ -1,7 +1,7 @@
 // The local date and time and a monotonic millisecond count on POSIX.
-#include "platform/clock.h"
-
 #include <time.h>
+
+#include "platform/clock.h"
 
 namespace tierlog {
 

@@ -1,9 +1,8 @@
 // The clock against the system's own time.
 #include "platform/clock.h"
 
-#include <time.h>
-
 #include <gtest/gtest.h>
+#include <time.h>
 
 namespace tierlog {
 namespace {

@@ -1,12 +1,12 @@
 // Case-insensitive name resolution over a POSIX directory tree.
-#include "platform/dos_name.h"
-
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <vector>
+
+#include "platform/dos_name.h"
 
 namespace tierlog {
 namespace {

@@ -1,12 +1,11 @@
 // Case-insensitive, backslash-tolerant name resolution in a scratch directory.
 #include "platform/dos_name.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "e2e_support.h"
 
@@ -21,9 +20,14 @@ TEST(DosName, EqualIgnoringAsciiCaseFoldsOnlyAsciiLetters) {
     bool equal;
   };
   constexpr Case kCases[] = {
-      {"MY.CFG", "my.cfg", true},    {"Caller1", "cALLER1", true}, {"", "", true},
-      {"abc", "abcd", false},        {"a[", "A{", false},          {"\xc3\xa9", "\xc3\x89", false},
-      {"@", "`", false},             {"Z", "z", true},
+      {"MY.CFG", "my.cfg", true},
+      {"Caller1", "cALLER1", true},
+      {"", "", true},
+      {"abc", "abcd", false},
+      {"a[", "A{", false},
+      {"\xc3\xa9", "\xc3\x89", false},
+      {"@", "`", false},
+      {"Z", "z", true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.a) + " / " + std::string(c.b));

@@ -1,9 +1,9 @@
 // The errno translation table, row by row.
 #include "platform/errno_map.h"
 
-#include <cerrno>
-
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace tierlog {
 namespace {
@@ -61,11 +61,10 @@ constexpr Case kCases[] = {
 
 TEST(ErrnoMap, MapsEachErrnoByOperation) {
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << "errno " << c.error_number << " operation "
-                                    << static_cast<int>(c.operation) << " directory missing "
-                                    << c.directory_missing);
-    EXPECT_EQ(static_cast<int>(ErrorCodeForErrno(c.error_number, c.operation,
-                                                 c.directory_missing)),
+    SCOPED_TRACE(testing::Message()
+                 << "errno " << c.error_number << " operation " << static_cast<int>(c.operation)
+                 << " directory missing " << c.directory_missing);
+    EXPECT_EQ(static_cast<int>(ErrorCodeForErrno(c.error_number, c.operation, c.directory_missing)),
               c.expected);
   }
 }

@@ -1,6 +1,4 @@
 // The FileSystem interface over POSIX file descriptors.
-#include "platform/system_file_system.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include "common/error.h"
 #include "platform/dos_name.h"
 #include "platform/errno_map.h"
+#include "platform/system_file_system.h"
 
 namespace tierlog {
 namespace {

@@ -3,6 +3,7 @@
 #include "platform/system_file_system.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,8 +11,6 @@
 
 #include <functional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "common/error.h"
 #include "e2e_support.h"
@@ -223,7 +222,7 @@ TEST_F(SystemFileSystemTest, OutputIsBufferedUntilFullOrClosed) {
   EXPECT_EQ(SizeOnDisk(path), 0);
   const std::string chunk(1000, 'c');
   for (int i = 0; i < 70; ++i) file->Write(chunk);
-  EXPECT_EQ(SizeOnDisk(path), 64 * 1024);  // the full buffer went out, no more
+  EXPECT_EQ(SizeOnDisk(path), 64 * 1024);    // the full buffer went out, no more
   const std::string large(200 * 1024, 'L');  // larger than the buffer
   file->Write(large);
   file->Write("end");
@@ -300,14 +299,16 @@ TEST_F(SystemFileSystemTest, SharedModeReadsAFileAnotherProcessIsWriting) {
     // The writer: holds the file open for writing while the parent reads it.
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     char signal = 'w';
-    bool ok = fd >= 0 && ::write(fd, "first\r\n", 7) == 7 && ::write(to_parent[1], &signal, 1) == 1 &&
-              ::read(to_child[0], &signal, 1) == 1 && ::write(fd, "second\r\n", 8) == 8 &&
-              ::write(to_parent[1], &signal, 1) == 1 && ::read(to_child[0], &signal, 1) == 1;
+    bool ok = fd >= 0 && ::write(fd, "first\r\n", 7) == 7 &&
+              ::write(to_parent[1], &signal, 1) == 1 && ::read(to_child[0], &signal, 1) == 1 &&
+              ::write(fd, "second\r\n", 8) == 8 && ::write(to_parent[1], &signal, 1) == 1 &&
+              ::read(to_child[0], &signal, 1) == 1;
     ::_exit(ok ? 0 : 1);
   }
   char signal = 'r';
   ASSERT_EQ(::read(to_parent[0], &signal, 1), 1);
-  std::unique_ptr<InputFile> file = files_->OpenForReading(dir_.path() + "\\CALLER", ReadMode::kShared);
+  std::unique_ptr<InputFile> file =
+      files_->OpenForReading(dir_.path() + "\\CALLER", ReadMode::kShared);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(ReadAll(*file), "first\r\n");
   ASSERT_EQ(::write(to_child[1], &signal, 1), 1);

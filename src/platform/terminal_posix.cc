@@ -1,11 +1,11 @@
 // Standard output and error on a POSIX system.
-#include "platform/terminal.h"
-
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/terminal.h"
 
 namespace tierlog {
 namespace {

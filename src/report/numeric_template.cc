@@ -115,7 +115,8 @@ void RoundedDigits(double magnitude, int places, std::string* integer, std::stri
   };
   // Digit k of the significand stands for 10^(exponent - k).
   for (long k = 0; k <= s.exponent; ++k) integer->push_back(digit_at(k));
-  for (int j = 1; j <= places; ++j) (*fraction)[static_cast<size_t>(j - 1)] = digit_at(s.exponent + j);
+  for (int j = 1; j <= places; ++j)
+    (*fraction)[static_cast<size_t>(j - 1)] = digit_at(s.exponent + j);
   if (digit_at(static_cast<long>(s.exponent) + places + 1) >= '5') {
     if (Increment(fraction) && Increment(integer)) integer->insert(integer->begin(), '1');
   }

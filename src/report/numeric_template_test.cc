@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <limits>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -139,19 +139,16 @@ TEST(NumericTemplate, FirstRoundingMatchesTheExactExpansion) {
     char short_form[40];
     std::snprintf(short_form, sizeof short_form, "%.16e", v);
     if (short_form[17] == '5') ++fives;
-    ASSERT_EQ(FormatUnderTemplate("#.###############", v), ReferenceSixteenDigits(v))
-        << short_form;
+    ASSERT_EQ(FormatUnderTemplate("#.###############", v), ReferenceSixteenDigits(v)) << short_form;
   }
   EXPECT_GT(fives, 100);
 }
 
 TEST(NumericTemplate, NonFiniteAndHugeValuesStartWithPercent) {
-  const double kValues[] = {std::numeric_limits<double>::quiet_NaN(),
-                            std::numeric_limits<double>::infinity(),
-                            -std::numeric_limits<double>::infinity(),
-                            std::numeric_limits<double>::max(),
-                            -std::numeric_limits<double>::max(),
-                            1e20};
+  const double kValues[] = {
+      std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+      -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max(),
+      -std::numeric_limits<double>::max(),      1e20};
   for (double v : kValues) {
     SCOPED_TRACE(v);
     for (std::string_view t : {"###.#", "######,_ _ ", "#######"}) {

@@ -13,8 +13,8 @@ int TitleColumn(size_t length, int tab_shift) {
   return tab_shift + static_cast<int>(RoundHalfEven(half < -1e6 ? -1e6 : half));
 }
 
-void WriteReportHeader(const RunOptions& options, const ConfigData& config,
-                       const ScanState& scan, ReportWriter* writer) {
+void WriteReportHeader(const RunOptions& options, const ConfigData& config, const ScanState& scan,
+                       ReportWriter* writer) {
   const auto& cc = options.color_code;
   int shift = options.tab_shift;
 

@@ -15,7 +15,7 @@ int TitleColumn(size_t length, int tab_shift);
 
 // Writes the nine header lines (the title line only when the configured
 // title is not empty), each ended by CR LF.
-void WriteReportHeader(const RunOptions& options, const ConfigData& config,
-                       const ScanState& scan, ReportWriter* writer);
+void WriteReportHeader(const RunOptions& options, const ConfigData& config, const ScanState& scan,
+                       ReportWriter* writer);
 
 }  // namespace tierlog

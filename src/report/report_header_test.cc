@@ -49,30 +49,34 @@ const std::string kHeadings[] = {
 
 TEST(ReportHeader, PlainHeaderLines) {
   EXPECT_EQ(Header(PlainOptions(), "Sample BBS"),
-            Crlf({"          PCBoard 14.5 Caller Log Security Level Distribution Report",
-                  "                   Version 3.1 Copyright 2026 TIERLOG authors",
-                  std::string(34, ' ') + "Sample BBS",
-                  "",
-                  "Distribution of Calls - Summary            01-15-91 (14:22) to 01-16-91 (11:30)",
-                  "",
-                  std::string(22, ' ') + kHeadings[0],
-                  std::string(22, ' ') + kHeadings[1],
-                  std::string(79, '-')}));
+            Crlf({
+                "          PCBoard 14.5 Caller Log Security Level Distribution Report",
+                "                   Version 3.1 Copyright 2026 TIERLOG authors",
+                std::string(34, ' ') + "Sample BBS",
+                "",
+                "Distribution of Calls - Summary            01-15-91 (14:22) to 01-16-91 (11:30)",
+                "",
+                std::string(22, ' ') + kHeadings[0],
+                std::string(22, ' ') + kHeadings[1],
+                std::string(79, '-'),
+            }));
 }
 
 TEST(ReportHeader, GraphicsHeaderShiftsColumnsByTheColourCode) {
   std::string title(60, 'T');
   EXPECT_EQ(
       Header(GraphicsOptions(), title),
-      Crlf({"@CLS@@PON@@X0F          PCBoard 14.5 Caller Log Security Level Distribution Report",
-            "@X07                   Version 3.1 Copyright 2026 TIERLOG authors",
-            "@X0E         " + title,
-            "",
-            "@X0EDistribution of Calls - Summary            @X0901-15-91 (14:22) to 01-16-91 (11:30)",
-            "",
-            "@X0B" + std::string(22, ' ') + kHeadings[0],
-            "@X0B" + std::string(22, ' ') + kHeadings[1],
-            "@X03" + std::string(79, '-')}));
+      Crlf({
+          "@CLS@@PON@@X0F          PCBoard 14.5 Caller Log Security Level Distribution Report",
+          "@X07                   Version 3.1 Copyright 2026 TIERLOG authors",
+          "@X0E         " + title,
+          "",
+          "@X0EDistribution of Calls - Summary            @X0901-15-91 (14:22) to 01-16-91 (11:30)",
+          "",
+          "@X0B" + std::string(22, ' ') + kHeadings[0],
+          "@X0B" + std::string(22, ' ') + kHeadings[1],
+          "@X03" + std::string(79, '-'),
+      }));
 }
 
 TEST(ReportHeader, EmptyTitleLeavesOutItsLine) {
@@ -80,7 +84,8 @@ TEST(ReportHeader, EmptyTitleLeavesOutItsLine) {
   EXPECT_NE(header.find("authors\r\n\r\nDistribution of Calls - Summary"), std::string::npos);
   // A 17-character title starts in column 32, like one of 15 or 16.
   header = Header(PlainOptions(), "Seventeen chars!!");
-  EXPECT_NE(header.find("\r\n" + std::string(31, ' ') + "Seventeen chars!!\r\n"), std::string::npos);
+  EXPECT_NE(header.find("\r\n" + std::string(31, ' ') + "Seventeen chars!!\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ class FailAfterSink : public ByteSink {
 TEST(Report, SinkFailurePropagatesAndIsNotRetried) {
   // A report long enough to need several hand-overs: 256 entries.
   ReportInput in = report_testing::LevelExample();
-  for (int level = 101; level < 256; ++level) report_testing::AddEntry(&in.config, level, 0, 3, "x");
+  for (int level = 101; level < 256; ++level)
+    report_testing::AddEntry(&in.config, level, 0, 3, "x");
   FailAfterSink sink;
   try {
     WriteReport(in.options, in.config, in.scan, in.totals, &in.tables, &sink);

@@ -64,8 +64,8 @@ inline void AddEntry(ConfigData* config, int level, int range_end, int subcat,
                      std::string_view description) {
   config->entries.push_back({static_cast<int16_t>(level), static_cast<int16_t>(range_end)});
   int last = range_end > 0 ? range_end : level;
-  for (int x = level; x <= last; ++x) config->level_class[static_cast<size_t>(x)] =
-      static_cast<int16_t>(subcat);
+  for (int x = level; x <= last; ++x)
+    config->level_class[static_cast<size_t>(x)] = static_cast<int16_t>(subcat);
   config->level_class[0] = 1;
   config->level_desc[static_cast<size_t>(level)].Assign(description);
 }

@@ -42,7 +42,9 @@ TEST(ReportWriter, ColumnCounterCountsPrintableBytesAndResetsAtCr) {
   writer.Plain(-5);
   EXPECT_EQ(writer.column_counter(), 13u);
   writer.Flush();
-  EXPECT_EQ(sink.Bytes(), "@X0F\f\n\t\x01\x7f\xe9" "ab\rc\r\n---    1.0-5 ");
+  EXPECT_EQ(sink.Bytes(),
+            "@X0F\f\n\t\x01\x7f\xe9"
+            "ab\rc\r\n---    1.0-5 ");
 }
 
 TEST(ReportWriter, TabPositionsToTheColumn) {
@@ -53,13 +55,13 @@ TEST(ReportWriter, TabPositionsToTheColumn) {
   };
   const Case kCases[] = {
       {"", 5, "    "},
-      {"abcd", 5, "abcd"},              // already at n - 1: nothing
-      {"abcde", 5, "abcde\r\n    "},   // past it: a line end, then n - 1 blanks
+      {"abcd", 5, "abcd"},            // already at n - 1: nothing
+      {"abcde", 5, "abcde\r\n    "},  // past it: a line end, then n - 1 blanks
       {"ab", 1, "ab\r\n"},
-      {"", 0, ""},                      // below 1 counts as 1
+      {"", 0, ""},  // below 1 counts as 1
       {"x", -3, "x\r\n"},
       {"@X0F", 4 + 23, "@X0F                      "},  // 22 blanks after the code
-      {"\f", 3, "\f  "},                // a form feed does not move the counter
+      {"\f", 3, "\f  "},                               // a form feed does not move the counter
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.before) + " TAB " + std::to_string(c.column));

@@ -42,15 +42,14 @@ std::string_view SubcatNameOf(const ConfigData& config, int subcat) {
 
 bool IsLevel(int level) { return level >= 0 && level < kLevelCount; }
 
-std::string_view SwitchedCountFormat(std::string_view current, int32_t total,
-                                     double subcat_count) {
+std::string_view SwitchedCountFormat(std::string_view current, int32_t total, double subcat_count) {
   if (Quotient(total, subcat_count) > 9000) return kGroupedCountTemplate;
   if (total > 99999) return kGroupedCountTemplate;
   return current;
 }
 
-void WriteSectionHeading(const RunOptions& options, std::string_view title,
-                         const ScanState& scan, ReportWriter* writer) {
+void WriteSectionHeading(const RunOptions& options, std::string_view title, const ScanState& scan,
+                         ReportWriter* writer) {
   writer->Text(options.color_code[6]);
   writer->Text(options.pause_on_text);
   writer->Text(title);
@@ -76,7 +75,8 @@ void FoldRange(const ConfigEntry& entry, std::array<int32_t, kLevelCount>* table
   if (!IsLevel(entry.level) || entry.range_end <= 0) return;
   size_t first = static_cast<size_t>(entry.level);
   size_t last = std::min(static_cast<size_t>(entry.range_end), table->size() - 1);
-  for (size_t x = first + 1; x <= last; ++x) (*table)[first] = CheckedAdd((*table)[first], (*table)[x]);
+  for (size_t x = first + 1; x <= last; ++x)
+    (*table)[first] = CheckedAdd((*table)[first], (*table)[x]);
 }
 
 }  // namespace tierlog

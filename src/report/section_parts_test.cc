@@ -37,11 +37,11 @@ TEST(SectionParts, CountFormatSwitch) {
     std::string_view after;
   };
   const Case kCases[] = {
-      {27000, 3, kCountTemplate, kCountTemplate},          // exactly 9000 per subcategory
-      {27001, 3, kCountTemplate, kGroupedCountTemplate},   // above 9000
+      {27000, 3, kCountTemplate, kCountTemplate},         // exactly 9000 per subcategory
+      {27001, 3, kCountTemplate, kGroupedCountTemplate},  // above 9000
       {99999, 12, kCountTemplate, kCountTemplate},
-      {100000, 12, kCountTemplate, kGroupedCountTemplate},  // above 99999
-      {5, 3, kGroupedCountTemplate, kGroupedCountTemplate}, // never switched back
+      {100000, 12, kCountTemplate, kGroupedCountTemplate},   // above 99999
+      {5, 3, kGroupedCountTemplate, kGroupedCountTemplate},  // never switched back
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.total);
@@ -57,7 +57,7 @@ TEST(SectionParts, LevelTexts) {
     std::string_view expected;
   };
   const Case kCases[] = {
-      {10, 0, " 10 "},      {100, 0, "100 "},     {10, 20, " 10-20 "}, {1, 5, "  1- 5 "},
+      {10, 0, " 10 "},        {100, 0, "100 "},      {10, 20, " 10-20 "}, {1, 5, "  1- 5 "},
       {100, 150, "100-150 "}, {50, 255, " 50-255 "}, {0, 99, "  0-99 "},
   };
   for (const Case& c : kCases) {

@@ -105,8 +105,8 @@ void WriteTotalClassified(const RunOptions& options, const Totals& totals, Repor
   writer->LineEnd();
 }
 
-void WriteTotalForReport(const RunOptions& options, const ConfigData& config,
-                         const Totals& totals, ReportWriter* writer) {
+void WriteTotalForReport(const RunOptions& options, const ConfigData& config, const Totals& totals,
+                         ReportWriter* writer) {
   const auto& cc = options.color_code;
   writer->Text(cc[7]);
   writer->Text("Total for report: ");
@@ -129,8 +129,8 @@ void WriteTotalForReport(const RunOptions& options, const ConfigData& config,
 
 }  // namespace
 
-void WriteSummarySection(const RunOptions& options, const ConfigData& config,
-                         const Totals& totals, ReportWriter* writer) {
+void WriteSummarySection(const RunOptions& options, const ConfigData& config, const Totals& totals,
+                         ReportWriter* writer) {
   int row_subcat = 1;
   int entry_subcat = 0;
   for (const ConfigEntry& entry : config.entries) {

@@ -14,7 +14,7 @@ namespace tierlog {
 // entries). Raises Error(6) for 0 ÷ 0 (no calls at all) and Error(11) for
 // another value ÷ 0; the bytes before the failing division are already in
 // `writer`.
-void WriteSummarySection(const RunOptions& options, const ConfigData& config,
-                         const Totals& totals, ReportWriter* writer);
+void WriteSummarySection(const RunOptions& options, const ConfigData& config, const Totals& totals,
+                         ReportWriter* writer);
 
 }  // namespace tierlog

@@ -25,16 +25,17 @@ std::string Summary(const ReportInput& in) {
 }
 
 TEST(SummarySection, WorkedExample) {
-  EXPECT_EQ(
-      Summary(report_testing::SummaryExample()),
-      Crlf({"Total Regular:            120   60.0%            1500   53.6%            12.5",
-            "",
-            "      Verified             60   30.0%  75.0%      900   32.1%  69.2%     15.0",
-            "      Sysops               20   10.0%  25.0%      400   14.3%  30.8%     20.0",
-            "Total Classified:          80   40.0%            1300   46.4%            16.3",
-            "",
-            "Total for report:         200 calls              2800 minutes            14.0",
-            ""}));
+  EXPECT_EQ(Summary(report_testing::SummaryExample()),
+            Crlf({
+                "Total Regular:            120   60.0%            1500   53.6%            12.5",
+                "",
+                "      Verified             60   30.0%  75.0%      900   32.1%  69.2%     15.0",
+                "      Sysops               20   10.0%  25.0%      400   14.3%  30.8%     20.0",
+                "Total Classified:          80   40.0%            1300   46.4%            16.3",
+                "",
+                "Total for report:         200 calls              2800 minutes            14.0",
+                "",
+            }));
 }
 
 TEST(SummarySection, WorkedExampleWithGraphics) {
@@ -42,15 +43,20 @@ TEST(SummarySection, WorkedExampleWithGraphics) {
   in.options = GraphicsOptions();
   EXPECT_EQ(
       Summary(in),
-      Crlf({"@X0FTotal Regular:            120   60.0% @X0A        @X0F   1500   53.6%            12.5",
-            "",
-            "@X0F      Verified             60   30.0% @X0A 75.0%  @X0F    900   32.1% @X0A 69.2%@X0F     15.0",
-            "@X0F      Sysops               20   10.0% @X0A 25.0%  @X0F    400   14.3% @X0A 30.8%@X0F     20.0",
-            "@X0ATotal Classified:          80   40.0%            1300   46.4%            16.3",
-            "",
-            "@X0FTotal for report:         200 calls           @X0F   2800 minutes            14.0",
-            "@POFF@",
-            "@WAIT@@CLS@"}));
+      Crlf({
+          "@X0FTotal Regular:            120   60.0% @X0A        @X0F   1500   53.6%            "
+          "12.5",
+          "",
+          "@X0F      Verified             60   30.0% @X0A 75.0%  @X0F    900   32.1% @X0A "
+          "69.2%@X0F     15.0",
+          "@X0F      Sysops               20   10.0% @X0A 25.0%  @X0F    400   14.3% @X0A "
+          "30.8%@X0F     20.0",
+          "@X0ATotal Classified:          80   40.0%            1300   46.4%            16.3",
+          "",
+          "@X0FTotal for report:         200 calls           @X0F   2800 minutes            14.0",
+          "@POFF@",
+          "@WAIT@@CLS@",
+      }));
 }
 
 TEST(SummarySection, FormFeedStandsOnTheLastLine) {
@@ -76,12 +82,14 @@ ReportInput OneSubcategory(int32_t calls, int32_t minutes) {
 
 TEST(SummarySection, SingleSubcategoryClosingRow) {
   EXPECT_EQ(Summary(OneSubcategory(4, 10)),
-            Crlf({"Total Everybody             4  100.0%              10  100.0%             2.5",
-                  "",
-                  "Total Classified:           0    0.0%               0    0.0%             0.0",
-                  "",
-                  "Total for report:           4 calls                10 minutes             2.5",
-                  ""}));
+            Crlf({
+                "Total Everybody             4  100.0%              10  100.0%             2.5",
+                "",
+                "Total Classified:           0    0.0%               0    0.0%             0.0",
+                "",
+                "Total for report:           4 calls                10 minutes             2.5",
+                "",
+            }));
 }
 
 TEST(SummarySection, RowsFollowTheEntriesSubcategories) {
@@ -106,20 +114,23 @@ TEST(SummarySection, RowsFollowTheEntriesSubcategories) {
   const Case kCases[] = {
       {"first entry in subcategory 2 writes the row of subcategory 1 first",
        [](ReportInput* in) { AddEntry(&in->config, 20, 0, 2, "x"); },
-       Crlf({"Total Sub1:                 1    1.0%              10    1.0%            10.0",
-             "",
-             "      Sub2                  2    2.0%   4.0%       20    2.0%   4.0%     10.0"})},
+       Crlf({
+           "Total Sub1:                 1    1.0%              10    1.0%            10.0",
+           "",
+           "      Sub2                  2    2.0%   4.0%       20    2.0%   4.0%     10.0",
+       })},
       {"entries after the last subcategory item have an empty name",
        [](ReportInput* in) {
          AddEntry(&in->config, 10, 0, 1, "x");
          AddEntry(&in->config, 20, 0, 2, "y");
          in->config.subcat_name[2] = "";
        },
-       Crlf({"Total Sub1:                 1    1.0%              10    1.0%            10.0",
-             "",
-             "                            2    2.0%   4.0%       20    2.0%   4.0%     10.0"})},
-      {"no entries: the closing row of subcategory 0 from column 1",
-       [](ReportInput*) {},
+       Crlf({
+           "Total Sub1:                 1    1.0%              10    1.0%            10.0",
+           "",
+           "                            2    2.0%   4.0%       20    2.0%   4.0%     10.0",
+       })},
+      {"no entries: the closing row of subcategory 0 from column 1", [](ReportInput*) {},
        Crlf({"      7    7.0%      70    7.0% "})},
       {"an invalid range of subcategory 0 between entries",
        [](ReportInput* in) {
@@ -136,29 +147,35 @@ TEST(SummarySection, RowsFollowTheEntriesSubcategories) {
          AddEntry(&in->config, 0, 5, 3, "z");  // level 0 stays in subcategory 1
          AddEntry(&in->config, 30, 0, 3, "w");
        },
-       Crlf({"Total Sub1:                 1    1.0%              10    1.0%            10.0",
-             "",
-             "Total Sub1:                 1    1.0%              10    1.0%            10.0",
-             "",
-             "      Sub3                  3    3.0%   6.0%       30    3.0%   6.0%     10.0"})},
+       Crlf({
+           "Total Sub1:                 1    1.0%              10    1.0%            10.0",
+           "",
+           "Total Sub1:                 1    1.0%              10    1.0%            10.0",
+           "",
+           "      Sub3                  3    3.0%   6.0%       30    3.0%   6.0%     10.0",
+       })},
       {"a range from level 0 as the last entry closes with subcategory 1; no row for 2",
        [](ReportInput* in) {
          AddEntry(&in->config, 20, 0, 2, "y");
          AddEntry(&in->config, 0, 5, 2, "z");
        },
-       Crlf({"Total Sub1:                 1    1.0%              10    1.0%            10.0",
-             "",
-             "Total Sub1                  1    1.0%              10    1.0%            10.0",
-             ""})},
+       Crlf({
+           "Total Sub1:                 1    1.0%              10    1.0%            10.0",
+           "",
+           "Total Sub1                  1    1.0%              10    1.0%            10.0",
+           "",
+       })},
       {"a 15-character name fills the label to column 22",
        [](ReportInput* in) {
          AddEntry(&in->config, 10, 0, 1, "x");
          in->config.subcat_name[1] = "Fifteen chars!!";
          AddEntry(&in->config, 20, 0, 2, "y");
        },
-       Crlf({"Total Fifteen chars!!:      1    1.0%              10    1.0%            10.0",
-             "",
-             "      Sub2                  2    2.0%   4.0%       20    2.0%   4.0%     10.0"})},
+       Crlf({
+           "Total Fifteen chars!!:      1    1.0%              10    1.0%            10.0",
+           "",
+           "      Sub2                  2    2.0%   4.0%       20    2.0%   4.0%     10.0",
+       })},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -186,14 +203,16 @@ TEST(SummarySection, ZeroTextsForEmptyClassesAndCalls) {
   in.totals.class_calls[1] = 5;  // calls only in subcategory 1, but with no minutes
   in.totals.total_calls = 5;
   EXPECT_EQ(Summary(in),
-            Crlf({"Total One:                  5  100.0%               0    0.0%             0.0",
-                  "",
-                  "      Two                   0    0.0%   0.0%        0    0.0%   0.0%      0.0",
-                  "      Three                 0    0.0%   0.0%       50  100.0% 100.0%      0.0",
-                  "Total Classified:           0    0.0%              50  100.0%             0.0",
-                  "",
-                  "Total for report:           5 calls                50 minutes            10.0",
-                  ""}));
+            Crlf({
+                "Total One:                  5  100.0%               0    0.0%             0.0",
+                "",
+                "      Two                   0    0.0%   0.0%        0    0.0%   0.0%      0.0",
+                "      Three                 0    0.0%   0.0%       50  100.0% 100.0%      0.0",
+                "Total Classified:           0    0.0%              50  100.0%             0.0",
+                "",
+                "Total for report:           5 calls                50 minutes            10.0",
+                "",
+            }));
 
   // Subcategory 1 without calls ends its row after the minutes share.
   in.totals.class_calls = {0, 0, 2, 3};
@@ -203,9 +222,11 @@ TEST(SummarySection, ZeroTextsForEmptyClassesAndCalls) {
   in.totals.class_minutes = {0, 60, -30, 20};
   std::string text = Summary(in);
   EXPECT_EQ(text.substr(0, text.find("Total Classified: ")),
-            Crlf({"Total One:                  0    0.0%              60  120.0% ",
-                  "      Two                   2   40.0%  40.0%      -30  -60.0%     -15.0",
-                  "      Three                 3   60.0%  60.0%       20   40.0%       6.7"}));
+            Crlf({
+                "Total One:                  0    0.0%              60  120.0% ",
+                "      Two                   2   40.0%  40.0%      -30  -60.0%     -15.0",
+                "      Three                 3   60.0%  60.0%       20   40.0%       6.7",
+            }));
 }
 
 TEST(SummarySection, PauseOffPlacementWithGraphics) {
@@ -215,7 +236,8 @@ TEST(SummarySection, PauseOffPlacementWithGraphics) {
     in.options = GraphicsOptions();
     in.config.subcat_count = subcats;
     std::string text = Summary(in);
-    std::string tail = subcats < 9 ? "14.0\r\n@POFF@\r\n@WAIT@@CLS@\r\n" : "14.0@POFF@\r\n@WAIT@@CLS@\r\n";
+    std::string tail =
+        subcats < 9 ? "14.0\r\n@POFF@\r\n@WAIT@@CLS@\r\n" : "14.0@POFF@\r\n@WAIT@@CLS@\r\n";
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
   }
 }

@@ -16,8 +16,8 @@ namespace tierlog {
 // tables->level_minutes; minutes per call divide by tables->level_calls as
 // the Connections section left them. Raises Error(11) when SubcatCount is 0,
 // Error(6) when a fold leaves the 32-bit range.
-void WriteTimeSection(const RunOptions& options, const ConfigData& config,
-                      const ScanState& scan, const Totals& totals, LevelTables* tables,
-                      std::string_view* count_format, ReportWriter* writer);
+void WriteTimeSection(const RunOptions& options, const ConfigData& config, const ScanState& scan,
+                      const Totals& totals, LevelTables* tables, std::string_view* count_format,
+                      ReportWriter* writer);
 
 }  // namespace tierlog

@@ -20,8 +20,8 @@ using report_testing::StringSink;
 std::string ConnectionsThenTime(ReportInput* in, std::string_view* count_format) {
   StringSink sink;
   ReportWriter writer(&sink);
-  WriteConnectionsSection(in->options, in->config, in->scan, in->totals, &in->tables,
-                          count_format, &writer);
+  WriteConnectionsSection(in->options, in->config, in->scan, in->totals, &in->tables, count_format,
+                          &writer);
   writer.Flush();
   size_t connections_size = sink.bytes().size();
   WriteTimeSection(in->options, in->config, in->scan, in->totals, &in->tables, count_format,
@@ -40,22 +40,24 @@ const std::string kPeriod = "01-15-91 (14:22) to 01-16-91 (11:30)";
 TEST(TimeSection, WorkedExample) {
   ReportInput in = report_testing::LevelExample();
   EXPECT_EQ(ConnectionsThenTime(&in),
-            Crlf({"Distribution of Calls - Time               " + kPeriod,
-                  std::string(79, '-'),
-                  " XX Unidentified Security Level:          8    8.0%",
-                  " ** Aborted Log-in/Access Denied          2    2.0%         Minutes/Call",
-                  " 10 Unverified                            0    0.0%",
-                  " 20 New members                          15   15.0%             15.0",
-                  "    Total Visitors Time:                 25   25.0%  ",
-                  "",
-                  " 30-40 Regular members                   30   30.0%             30.0",
-                  " 50 Sponsors                              0    0.0%",
-                  "    Total Members Time:                  30   30.0%   40.0% of Classified Time",
-                  "",
-                  "100 Sysop                                45   45.0%             45.0",
-                  "    Total Staff Time:                    45   45.0%   60.0% of Classified Time",
-                  "",
-                  "    Total Minutes Used:                 100   75.0% ( 75 ) Classified Time"}));
+            Crlf({
+                "Distribution of Calls - Time               " + kPeriod,
+                std::string(79, '-'),
+                " XX Unidentified Security Level:          8    8.0%",
+                " ** Aborted Log-in/Access Denied          2    2.0%         Minutes/Call",
+                " 10 Unverified                            0    0.0%",
+                " 20 New members                          15   15.0%             15.0",
+                "    Total Visitors Time:                 25   25.0%  ",
+                "",
+                " 30-40 Regular members                   30   30.0%             30.0",
+                " 50 Sponsors                              0    0.0%",
+                "    Total Members Time:                  30   30.0%   40.0% of Classified Time",
+                "",
+                "100 Sysop                                45   45.0%             45.0",
+                "    Total Staff Time:                    45   45.0%   60.0% of Classified Time",
+                "",
+                "    Total Minutes Used:                 100   75.0% ( 75 ) Classified Time",
+            }));
   EXPECT_EQ(in.tables.level_minutes[30], 30);
 }
 
@@ -64,23 +66,25 @@ TEST(TimeSection, WorkedExampleWithGraphicsEndsInWait) {
   in.options = report_testing::GraphicsOptions();
   EXPECT_EQ(
       ConnectionsThenTime(&in),
-      Crlf({"@X0E@PON@Distribution of Calls - Time               @X09" + kPeriod,
-            "",
-            "@X0C XX Unidentified Security Level:          8    8.0%",
-            "@X03 ** Aborted Log-in/Access Denied          2    2.0%@X0B         Minutes/Call",
-            "@X07 10 Unverified                            0    0.0%",
-            "@X07 20 New members                          15   15.0%             15.0",
-            "@X0F    Total Visitors Time:                 25   25.0%  ",
-            "",
-            "@X07 30-40 Regular members                   30   30.0%             30.0",
-            "@X07 50 Sponsors                              0    0.0%",
-            "@X0F    Total Members Time:                  30   30.0%  @X0A 40.0% of Classified Time",
-            "",
-            "@X07100 Sysop                                45   45.0%             45.0",
-            "@X0F    Total Staff Time:                    45   45.0%  @X0A 60.0% of Classified Time",
-            "",
-            "@X0F    Total Minutes Used:                 100  @X0A 75.0% ( 75 ) Classified Time@POFF@"}) +
-          "@WAIT@");
+      Crlf({
+          "@X0E@PON@Distribution of Calls - Time               @X09" + kPeriod,
+          "",
+          "@X0C XX Unidentified Security Level:          8    8.0%",
+          "@X03 ** Aborted Log-in/Access Denied          2    2.0%@X0B         Minutes/Call",
+          "@X07 10 Unverified                            0    0.0%",
+          "@X07 20 New members                          15   15.0%             15.0",
+          "@X0F    Total Visitors Time:                 25   25.0%  ",
+          "",
+          "@X07 30-40 Regular members                   30   30.0%             30.0",
+          "@X07 50 Sponsors                              0    0.0%",
+          "@X0F    Total Members Time:                  30   30.0%  @X0A 40.0% of Classified Time",
+          "",
+          "@X07100 Sysop                                45   45.0%             45.0",
+          "@X0F    Total Staff Time:                    45   45.0%  @X0A 60.0% of Classified Time",
+          "",
+          "@X0F    Total Minutes Used:                 100  @X0A 75.0% ( 75 ) Classified "
+          "Time@POFF@",
+      }) + "@WAIT@");
 }
 
 TEST(TimeSection, FormFeedEndsTheReportWithoutLineEnd) {
@@ -94,16 +98,18 @@ TEST(TimeSection, FormFeedEndsTheReportWithoutLineEnd) {
 TEST(TimeSection, AbortedLineIsAlwaysWrittenAndUndefinedLineFollowsMinutes) {
   ReportInput in = report_testing::LevelExample();
   in.tables.level_minutes[0] = 0;
-  in.totals.class_minutes[0] = 0;  // undefined levels with a call but no minutes
+  in.totals.class_minutes[0] = 0;   // undefined levels with a call but no minutes
   in.tables.level_minutes[20] = 0;  // calls, no minutes: 0.0 per call
   in.tables.level_minutes[50] = 7;  // minutes, no calls: no per-call column
   std::string text = ConnectionsThenTime(&in);
   EXPECT_EQ(text.find("Unidentified"), std::string::npos);
-  EXPECT_NE(text.find("\r\n ** Aborted Log-in/Access Denied          0    0.0%         Minutes/Call\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find("\r\n ** Aborted Log-in/Access Denied          0    0.0%         Minutes/Call\r\n"),
+      std::string::npos);
   EXPECT_NE(text.find(" 20 New members                           0    0.0%              0.0\r\n"),
             std::string::npos);
-  EXPECT_NE(text.find(" 50 Sponsors                              7    7.0%\r\n"), std::string::npos);
+  EXPECT_NE(text.find(" 50 Sponsors                              7    7.0%\r\n"),
+            std::string::npos);
 }
 
 TEST(TimeSection, AverageTooWideForItsTemplate) {
@@ -112,8 +118,9 @@ TEST(TimeSection, AverageTooWideForItsTemplate) {
   in.totals.class_minutes[3] = 12345;
   in.totals.total_minutes = 12400;
   std::string text = ConnectionsThenTime(&in);
-  EXPECT_NE(text.find("100 Sysop                             12345   99.6%            %12345.0\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find("100 Sysop                             12345   99.6%            %12345.0\r\n"),
+      std::string::npos);
 }
 
 TEST(TimeSection, CountFormatSwitches) {

@@ -148,8 +148,8 @@ TEST(ConsoleScreen, NotATerminalWritesTheTranscriptOnceAtTheEnd) {
     screen.Finish();
   }  // the destructor adds nothing after Finish
   ASSERT_EQ(out.writes.size(), 1u);
-  EXPECT_EQ(out.writes[0], "Caller Log\n" + std::string(15, '\n') + std::string(14, ' ') +
-                               "\u2190[31m\n");
+  EXPECT_EQ(out.writes[0],
+            "Caller Log\n" + std::string(15, '\n') + std::string(14, ' ') + "\u2190[31m\n");
 }
 
 TEST(ConsoleScreen, NeverWrittenScreenWritesNothing) {
@@ -282,9 +282,7 @@ TEST(ConsoleScreen, TerminalAlwaysMatchesTheModelAfterADraw) {
         case 1:
           screen.Locate(static_cast<int>(random() % 27), static_cast<int>(random() % 82));
           break;
-        case 2:
-          screen.LocateColumn(static_cast<int>(random() % 82));
-          break;
+        case 2: screen.LocateColumn(static_cast<int>(random() % 82)); break;
         default: {
           std::string text(random() % 120, ' ');
           for (char& c : text) c = static_cast<char>(random() % 256);

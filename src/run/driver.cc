@@ -125,8 +125,8 @@ void Run::ScanLogs() {
     if (log == nullptr) {
       ShowNotFoundRow(current_log_, screen_);
     } else {
-      ScanCallerLog(log.get(), config_.minutes_marker, history_.hist_last_stamp, &scan_,
-                    &tables_, &progress);
+      ScanCallerLog(log.get(), config_.minutes_marker, history_.hist_last_stamp, &scan_, &tables_,
+                    &progress);
     }
     screen_->Refresh();
   }

@@ -97,11 +97,9 @@ void ShowAbortRow(Console* console) {
   console->WriteLine("*** Aborting -- No caller file(s) processed ***");
 }
 
-void ProgressRow::ShowProgress(ProgressForm form, const StampText& first,
-                               const StampText& last) {
+void ProgressRow::ShowProgress(ProgressForm form, const StampText& first, const StampText& last) {
   switch (form) {
-    case ProgressForm::kNone:
-      break;
+    case ProgressForm::kNone: break;
     case ProgressForm::kPassing:
       screen_->Locate(kProgressRow, kIndentColumn);
       screen_->WriteLine(last.view());

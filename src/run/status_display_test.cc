@@ -96,9 +96,8 @@ TEST_F(StatusDisplay, HistoryWithoutDataShowsBlanksAndNoData) {
   EXPECT_EQ(rows[13], "");
   EXPECT_EQ(rows[14], std::string(14, ' ') + "Reading historical data:");
   // HistFirstText is still its 16 NULs; HistLastText is "No Data" and 9 blanks.
-  EXPECT_EQ(screen_.Row(16), std::string(14, ' ') + std::string(16, '\0') +
-                                 "  accumulated to: " + "No Data" + std::string(9, ' ') +
-                                 std::string(80 - 14 - 50, ' '));
+  EXPECT_EQ(screen_.Row(16), std::string(14, ' ') + std::string(16, '\0') + "  accumulated to: " +
+                                 "No Data" + std::string(9, ' ') + std::string(80 - 14 - 50, ' '));
   EXPECT_EQ(screen_.cursor_row(), 17);
   EXPECT_EQ(screen_.cursor_column(), 1);
 }
@@ -164,9 +163,8 @@ TEST_F(StatusDisplay, NothingReadShowsBlankDatesAndTheAbortRow) {
   ShowNotFoundRow("CALLER1", &screen_);
   ShowFinalRow(scan, &screen_);
   ShowAbortRow(&screen_);
-  EXPECT_EQ(screen_.Row(17), std::string(14, ' ') + std::string(16, '\0') +
-                                 "  processed to:   " + std::string(16, '\0') +
-                                 std::string(16, ' '));
+  EXPECT_EQ(screen_.Row(17), std::string(14, ' ') + std::string(16, '\0') + "  processed to:   " +
+                                 std::string(16, '\0') + std::string(16, ' '));
   EXPECT_EQ(Rows(screen_)[17],
             std::string(14, ' ') + "*** Aborting -- No caller file(s) processed ***");
   EXPECT_EQ(screen_.cursor_row(), 19);
@@ -197,14 +195,15 @@ TEST(ProgressRowTest, CountingPassingAndNone) {
   EXPECT_FALSE(screen.model().ever_written());
 
   progress.ShowProgress(ProgressForm::kCounting, first, last);
-  std::string counting = std::string(14, ' ') + "01-02-91 (08:15)  processing to:  10-15-91 (19:20)";
+  std::string counting =
+      std::string(14, ' ') + "01-02-91 (08:15)  processing to:  10-15-91 (19:20)";
   EXPECT_EQ(screen.model().Row(17), counting + std::string(16, ' '));
 
   // The passing form covers columns 15 to 30 and leaves the rest.
   progress.ShowProgress(ProgressForm::kPassing, first, later);
-  EXPECT_EQ(screen.model().Row(17),
-            std::string(14, ' ') + "10-16-91 (07:00)  processing to:  10-15-91 (19:20)" +
-                std::string(16, ' '));
+  EXPECT_EQ(screen.model().Row(17), std::string(14, ' ') +
+                                        "10-16-91 (07:00)  processing to:  10-15-91 (19:20)" +
+                                        std::string(16, ' '));
   EXPECT_EQ(screen.model().cursor_row(), 18);
 }
 

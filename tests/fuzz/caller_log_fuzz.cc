@@ -162,8 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LevelTables model_tables;
   for (std::string_view piece : logs) {
     tierlog::StringSource source(piece);
-    std::optional<int> error = Outcome(
-        [&] { tierlog::ScanCallerLog(&source, marker, hist, &scan, &tables, nullptr); });
+    std::optional<int> error =
+        Outcome([&] { tierlog::ScanCallerLog(&source, marker, hist, &scan, &tables, nullptr); });
     std::optional<int> model_error =
         Outcome([&] { ModelScan(Lines(piece), marker, hist, &model_scan, &model_tables); });
     Check(error == model_error);

@@ -17,10 +17,10 @@ namespace {
 
 struct Template {
   std::string_view text;
-  size_t width;            // what the template writes when the number fits
-  std::string_view tail;   // the literal characters after the field
-  int places;              // decimal places
-  double fit_below;        // every value of smaller magnitude fits the field
+  size_t width;           // what the template writes when the number fits
+  std::string_view tail;  // the literal characters after the field
+  int places;             // decimal places
+  double fit_below;       // every value of smaller magnitude fits the field
 };
 
 constexpr Template kTemplates[] = {

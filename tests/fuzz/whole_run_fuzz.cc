@@ -3,13 +3,13 @@
 // separated by the four bytes FF FE FD FC. Every run must end with status 0
 // and leave only well-formed lines in TIERLOG.ERR; a crash, a sanitizer
 // report or an exception escaping the run is a finding.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -148,9 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(status == 0);
   // A report or history under the error log's name leaves other bytes there,
   // and a not-found line holds a log name as it stands, CR and LF included.
-  if (!config_read ||
-      (!IsProgramFile(config.report_name) && !IsProgramFile(config.history_name) &&
-       config.log_list.find_first_of("\r\n") == std::string::npos)) {
+  if (!config_read || (!IsProgramFile(config.report_name) && !IsProgramFile(config.history_name) &&
+                       config.log_list.find_first_of("\r\n") == std::string::npos)) {
     CheckErrorLog(dir / "TIERLOG.ERR");
   }
   std::filesystem::remove_all(dir);
