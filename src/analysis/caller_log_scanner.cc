@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -216,7 +217,8 @@ class Scanner {
         hist_last_stamp_(hist_last_stamp),
         scan_(scan),
         tables_(tables),
-        skipping_(hist_last_stamp >= scan->last_stamp) {}
+        by_log_(hist_last_stamp > 0),
+        skipping_(hist_last_stamp >= (by_log_ ? scan->log_stamp : scan->last_stamp)) {}
 
   ProgressForm form() const { return form_; }
 
@@ -226,9 +228,12 @@ class Scanner {
     const size_t n = line.size();
     const bool dated = n >= 3 && p[2] == '-';
     if (dated) {
-      TakeStamp(line);
-      // LastStamp only grows, so once a line is counted all later ones are.
-      skipping_ = hist_last_stamp_ >= scan_->last_stamp;
+      const double stamp = TakeStamp(line);
+      if (stamp > log_max_) log_max_ = stamp;
+      scan_->log_stamp = log_max_;
+      // Within a log the stamp only grows: once a line is counted, all later
+      // lines of the log are.
+      skipping_ = hist_last_stamp_ >= (by_log_ ? log_max_ : scan_->last_stamp);
     }
     if (skipping_) {
       form_ = ProgressForm::kPassing;
@@ -246,7 +251,8 @@ class Scanner {
   }
 
  private:
-  void TakeStamp(std::string_view line) {
+  // Tracks the run's first and last call; gives the line's CallStamp.
+  double TakeStamp(std::string_view line) {
     double stamp = CallStamp(line);
     if (stamp < scan_->first_stamp) {
       scan_->first_text.Assign(line.substr(0, StampText::kLength));
@@ -256,6 +262,7 @@ class Scanner {
       scan_->last_text.Assign(line.substr(0, StampText::kLength));
       scan_->last_stamp = stamp;
     }
+    return stamp;
   }
 
   void DatedLine(std::string_view line) {
@@ -303,7 +310,15 @@ class Scanner {
   double hist_last_stamp_;
   ScanState* scan_;
   LevelTables* tables_;
-  bool skipping_;                            // HistLastStamp >= LastStamp: lines are passed over
+  // With history data, lines are judged by the stamps of their own log, so
+  // that calls of other nodes that interleave in time with those already
+  // held are still counted. Without, nothing is held and the run's largest
+  // stamp decides, so that every line after the run's first call counts.
+  bool by_log_;
+  // The largest stamp of this log's dated lines; below any stamp until the
+  // first, so that the first sets it.
+  double log_max_ = -std::numeric_limits<double>::infinity();
+  bool skipping_;                            // lines are passed over: the history holds them
   ProgressForm form_ = ProgressForm::kNone;  // the screen is cleared for each log
 };
 
