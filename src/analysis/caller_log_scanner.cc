@@ -356,7 +356,19 @@ void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist
   Scanner scanner(minutes_marker, hist_last_stamp, scan, tables);
   ReportingSource source(log, &scanner, scan, progress);
   LineReader reader(&source);
-  reader.ForEachLine([&scanner](std::string_view line) { scanner.Line(line); });
+  int64_t handled = 0;  // lines whose steps are all done
+  try {
+    reader.ForEachLine([&scanner, &handled](std::string_view line) {
+      scanner.Line(line);
+      ++handled;
+    });
+  } catch (...) {
+    // Whether a line's steps or the read of the next line failed, it is the
+    // line after the last one handled. The row is left as that line left it.
+    scan->error_line = handled + 1;
+    Report(progress, scanner.form(), *scan);
+    throw;
+  }
   Report(progress, scanner.form(), *scan);
 }
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/byte_stream.h"
@@ -354,6 +356,81 @@ TEST(CallerLogScanner, CountsThatWouldLeaveTheirRangeRaiseOverflow) {
   EXPECT_EQ(run.tables.level_calls[20], INT32_MAX);
   EXPECT_EQ(run.tables.level_minutes[20], INT32_MAX);
   EXPECT_EQ(run.tables.new_user_aborts, INT16_MAX);
+}
+
+// Hands out its text, then fails the next read with Error(57).
+class FailingSource : public ByteSource {
+ public:
+  explicit FailingSource(std::string text) : text_(std::move(text)) {}
+  size_t Read(char* buffer, size_t size) override {
+    if (done_) Raise(ErrorCode::kDeviceIoError);
+    done_ = true;
+    size_t count = std::min(size, text_.size());
+    text_.copy(buffer, count);
+    return count;
+  }
+
+ private:
+  std::string text_;
+  bool done_ = false;
+};
+
+TEST(CallerLogScanner, FailureNamesItsLineAndLeavesTheRowAsThatLineDid) {
+  const std::vector<std::string> earlier_log = {Dated("10-15-91 (18:00)"), Security(" 10")};
+  struct Case {
+    std::string_view name;
+    std::string log;  // the log that fails, read after earlier_log
+    bool read_fails;  // at the log's end; else the lines raise
+    std::string_view marker;
+    double hist;
+    int error;
+    int64_t line;
+    ProgressForm form;
+    std::string_view last;
+  };
+  const Case kCases[] = {
+      {"short minutes line",
+       Dated("10-15-91 (19:20)") + "\r\n" + Security(" 10") + "\r\n      Min 5\r\n" +
+           Dated("10-15-91 (19:40)") + "\r\n",
+       false, "      Min", 0, 5, 3, ProgressForm::kCounting, "10-15-91 (19:20)"},
+      // The dated line is counted, and shown, before its minutes fail.
+      {"dated line read as a short minutes line",
+       Dated("10-15-91 (19:20)") + "\r\n10-15-91 (19:40)\r\n" + Security(" 10") + "\r\n", false,
+       "10-", 0, 5, 2, ProgressForm::kCounting, "10-15-91 (19:40)"},
+      {"first line of the log", "      Min\r\n", false, "      Min", 0, 5, 1, ProgressForm::kNone,
+       ""},
+      {"read after whole lines", kSeparator + "\r\n" + Dated("10-15-91 (19:20)") + "\r\n", true,
+       kMarker, 0, 57, 3, ProgressForm::kCounting, "10-15-91 (19:20)"},
+      {"read within a line", kSeparator + "\r\n" + Dated("10-15-91 (19:20)") + "\r\n      Min",
+       true, kMarker, 0, 57, 3, ProgressForm::kCounting, "10-15-91 (19:20)"},
+      {"read while lines are passed over",
+       Dated("10-15-91 (17:20)") + "\r\n" + Security(" 10") + "\r\n", true, kMarker, 9110151800, 57,
+       3, ProgressForm::kPassing, "10-15-91 (18:00)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScanRun run;
+    run.Scan({earlier_log}, c.hist, c.marker);
+    const size_t shown_before = run.progress.shown.size();
+    int error = ErrorOf([&] {
+      if (c.read_fails) {
+        FailingSource source(c.log);
+        ScanCallerLog(&source, c.marker, c.hist, &run.scan, &run.tables, &run.progress);
+      } else {
+        StringSource source(c.log);
+        ScanCallerLog(&source, c.marker, c.hist, &run.scan, &run.tables, &run.progress);
+      }
+    });
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(run.scan.error_line, c.line);
+    if (c.form == ProgressForm::kNone) {
+      EXPECT_EQ(run.progress.shown.size(), shown_before);
+    } else {
+      ASSERT_GT(run.progress.shown.size(), shown_before);
+      EXPECT_EQ(run.progress.shown.back().form, c.form);
+      EXPECT_EQ(run.progress.shown.back().last, c.last);
+    }
+  }
 }
 
 TEST(CallerLogScanner, HistoryStampSkipsWhatTheHistoryHolds) {
