@@ -217,8 +217,14 @@ class Scanner {
         hist_last_stamp_(hist_last_stamp),
         scan_(scan),
         tables_(tables),
-        by_log_(hist_last_stamp > 0),
-        skipping_(hist_last_stamp >= (by_log_ ? scan->log_stamp : scan->last_stamp)) {}
+        floor_(hist_last_stamp > 0 ? kBelowAnyStamp : scan->last_stamp),
+        skipping_(hist_last_stamp >= (hist_last_stamp > 0 ? scan->log_stamp : scan->last_stamp)) {}
+
+  // Leaves the largest stamp of this log in the scan state, when the log had
+  // a dated line; else the previous log's stays.
+  void Finish() const {
+    if (log_max_ != kBelowAnyStamp) scan_->log_stamp = log_max_;
+  }
 
   ProgressForm form() const { return form_; }
 
@@ -229,11 +235,10 @@ class Scanner {
     const bool dated = n >= 3 && p[2] == '-';
     if (dated) {
       const double stamp = TakeStamp(line);
-      if (stamp > log_max_) log_max_ = stamp;
-      scan_->log_stamp = log_max_;
+      log_max_ = std::max(log_max_, stamp);
       // Within a log the stamp only grows: once a line is counted, all later
       // lines of the log are.
-      skipping_ = hist_last_stamp_ >= (by_log_ ? log_max_ : scan_->last_stamp);
+      skipping_ = hist_last_stamp_ >= std::max(floor_, log_max_);
     }
     if (skipping_) {
       form_ = ProgressForm::kPassing;
@@ -310,14 +315,16 @@ class Scanner {
   double hist_last_stamp_;
   ScanState* scan_;
   LevelTables* tables_;
-  // With history data, lines are judged by the stamps of their own log, so
-  // that calls of other nodes that interleave in time with those already
-  // held are still counted. Without, nothing is held and the run's largest
-  // stamp decides, so that every line after the run's first call counts.
-  bool by_log_;
-  // The largest stamp of this log's dated lines; below any stamp until the
-  // first, so that the first sets it.
-  double log_max_ = -std::numeric_limits<double>::infinity();
+  static constexpr double kBelowAnyStamp = -std::numeric_limits<double>::infinity();
+  // Lines are judged by the larger of floor_ and log_max_, the largest stamp
+  // of this log's dated lines so far. With history data floor_ is below any
+  // stamp, so that each log is judged by its own calls and those of other
+  // nodes that interleave in time with the calls already held still count.
+  // Without, nothing is held: floor_ is the run's largest stamp before this
+  // log, so that the run's largest stamp decides and every line after the
+  // run's first call counts.
+  double floor_;
+  double log_max_ = kBelowAnyStamp;
   bool skipping_;                            // lines are passed over: the history holds them
   ProgressForm form_ = ProgressForm::kNone;  // the screen is cleared for each log
 };
@@ -366,9 +373,11 @@ void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist
     // Whether a line's steps or the read of the next line failed, it is the
     // line after the last one handled. The row is left as that line left it.
     scan->error_line = handled + 1;
+    scanner.Finish();
     Report(progress, scanner.form(), *scan);
     throw;
   }
+  scanner.Finish();
   Report(progress, scanner.form(), *scan);
 }
 
