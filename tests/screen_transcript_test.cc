@@ -169,6 +169,39 @@ TEST(ScreenTranscriptRun, NothingReadShowsBlankDatesAndTheAbortRow) {
   }
 }
 
+TEST(ScreenTranscriptRun, TerminalErrorInALogLeavesTheRowOfItsLine) {
+  // With the marker "      Min" a line "      Min 5" is a minutes line too
+  // short to hold its minutes: error 5 ends the run at that line.
+  const std::string short_minutes = "      Min 5\r\n";
+  struct Case {
+    const char* name;
+    std::string second_log;
+    std::string row;  // row 17 of the second log's screen
+  };
+  const std::vector<Case> cases = {
+      {"within a counted call",
+       Call("10-16-91 (08:05)", 10, 5) + CallWithoutMinutes("10-16-91 (09:10)", 10) +
+           short_minutes + Call("10-16-91 (11:00)", 10, 5),
+       Indented("10-15-91 (19:20)  processing to:  10-16-91 (09:10)")},
+      {"before the log's first dated line", short_minutes + Call("10-16-91 (08:05)", 10, 5), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    dir.Write("TIERLOG.CFG",
+              "CALLER,1,2\r\nREPORT.TXT\r\n@Test board\r\n%Min\r\n10 Users\r\n"
+              "*Members\r\n");
+    dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25));
+    dir.Write("CALLER2", c.second_log);
+    RunResult run = RunTierlogIn(dir.path(), {});
+    Rows rows = StatusRows({});
+    if (!c.row.empty()) rows[17] = c.row;
+    EXPECT_EQ(run.out, Transcript(rows));
+    EXPECT_EQ(ErrorLogBodies(dir).size(), 1u);
+    EXPECT_FALSE(dir.Exists("REPORT.TXT"));
+  }
+}
+
 TEST(ScreenTranscriptRun, NoMinutesEndingNamesTheMarker) {
   struct Case {
     const char* name;

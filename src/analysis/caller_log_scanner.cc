@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -216,7 +217,14 @@ class Scanner {
         hist_last_stamp_(hist_last_stamp),
         scan_(scan),
         tables_(tables),
-        skipping_(hist_last_stamp >= scan->last_stamp) {}
+        floor_(hist_last_stamp > 0 ? kBelowAnyStamp : scan->last_stamp),
+        skipping_(hist_last_stamp >= (hist_last_stamp > 0 ? scan->log_stamp : scan->last_stamp)) {}
+
+  // Leaves the largest stamp of this log in the scan state, when the log had
+  // a dated line; else the previous log's stays.
+  void Finish() const {
+    if (log_max_ != kBelowAnyStamp) scan_->log_stamp = log_max_;
+  }
 
   ProgressForm form() const { return form_; }
 
@@ -226,9 +234,11 @@ class Scanner {
     const size_t n = line.size();
     const bool dated = n >= 3 && p[2] == '-';
     if (dated) {
-      TakeStamp(line);
-      // LastStamp only grows, so once a line is counted all later ones are.
-      skipping_ = hist_last_stamp_ >= scan_->last_stamp;
+      const double stamp = TakeStamp(line);
+      log_max_ = std::max(log_max_, stamp);
+      // Within a log the stamp only grows: once a line is counted, all later
+      // lines of the log are.
+      skipping_ = hist_last_stamp_ >= std::max(floor_, log_max_);
     }
     if (skipping_) {
       form_ = ProgressForm::kPassing;
@@ -246,7 +256,8 @@ class Scanner {
   }
 
  private:
-  void TakeStamp(std::string_view line) {
+  // Tracks the run's first and last call; gives the line's CallStamp.
+  double TakeStamp(std::string_view line) {
     double stamp = CallStamp(line);
     if (stamp < scan_->first_stamp) {
       scan_->first_text.Assign(line.substr(0, StampText::kLength));
@@ -256,6 +267,7 @@ class Scanner {
       scan_->last_text.Assign(line.substr(0, StampText::kLength));
       scan_->last_stamp = stamp;
     }
+    return stamp;
   }
 
   void DatedLine(std::string_view line) {
@@ -303,7 +315,17 @@ class Scanner {
   double hist_last_stamp_;
   ScanState* scan_;
   LevelTables* tables_;
-  bool skipping_;                            // HistLastStamp >= LastStamp: lines are passed over
+  static constexpr double kBelowAnyStamp = -std::numeric_limits<double>::infinity();
+  // Lines are judged by the larger of floor_ and log_max_, the largest stamp
+  // of this log's dated lines so far. With history data floor_ is below any
+  // stamp, so that each log is judged by its own calls and those of other
+  // nodes that interleave in time with the calls already held still count.
+  // Without, nothing is held: floor_ is the run's largest stamp before this
+  // log, so that the run's largest stamp decides and every line after the
+  // run's first call counts.
+  double floor_;
+  double log_max_ = kBelowAnyStamp;
+  bool skipping_;                            // lines are passed over: the history holds them
   ProgressForm form_ = ProgressForm::kNone;  // the screen is cleared for each log
 };
 
@@ -341,7 +363,21 @@ void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist
   Scanner scanner(minutes_marker, hist_last_stamp, scan, tables);
   ReportingSource source(log, &scanner, scan, progress);
   LineReader reader(&source);
-  reader.ForEachLine([&scanner](std::string_view line) { scanner.Line(line); });
+  int64_t handled = 0;  // lines whose steps are all done
+  try {
+    reader.ForEachLine([&scanner, &handled](std::string_view line) {
+      scanner.Line(line);
+      ++handled;
+    });
+  } catch (...) {
+    // Whether a line's steps or the read of the next line failed, it is the
+    // line after the last one handled. The row is left as that line left it.
+    scan->error_line = handled + 1;
+    scanner.Finish();
+    Report(progress, scanner.form(), *scan);
+    throw;
+  }
+  scanner.Finish();
   Report(progress, scanner.form(), *scan);
 }
 

@@ -11,13 +11,19 @@
 
 namespace tierlog {
 
-// Reads `log` to its end. Lines up to the first call newer than
-// `hist_last_stamp` are passed over. Adds to *tables and carries *scan on
-// (never reset between logs). Tells `progress` what the progress row shows,
-// each time more of the log is to be read and once at the end of the log.
+// Reads `log` to its end. Adds to *tables and carries *scan on (never reset
+// between logs). A line is passed over while `hist_last_stamp` (the history's
+// last stamp) is not below scan->log_stamp, the largest stamp of this log's
+// dated lines so far; before this log's first dated line the value left by
+// the previous log holds, so that lines continuing its last call are judged
+// with that call. Without history data (`hist_last_stamp` 0 or below) the
+// run's largest stamp, scan->last_stamp, takes the place of the log's.
+// Tells `progress` what the progress row shows, each time more of the log is
+// to be read and once at the end of the log or when the scan fails.
 // Raises Error(5) for a minutes line shorter than 19 characters, Error(6)
 // when a count would leave its range or a number lies beyond a double, and
-// what the source raises.
+// what the source raises; then scan->error_line holds the 1-based number of
+// the line that failed or whose read failed.
 void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist_last_stamp,
                    ScanState* scan, LevelTables* tables, ProgressObserver* progress);
 

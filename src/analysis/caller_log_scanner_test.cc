@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/byte_stream.h"
@@ -356,42 +358,152 @@ TEST(CallerLogScanner, CountsThatWouldLeaveTheirRangeRaiseOverflow) {
   EXPECT_EQ(run.tables.new_user_aborts, INT16_MAX);
 }
 
+// Hands out its text, then fails the next read with Error(57).
+class FailingSource : public ByteSource {
+ public:
+  explicit FailingSource(std::string text) : text_(std::move(text)) {}
+  size_t Read(char* buffer, size_t size) override {
+    if (done_) Raise(ErrorCode::kDeviceIoError);
+    done_ = true;
+    size_t count = std::min(size, text_.size());
+    text_.copy(buffer, count);
+    return count;
+  }
+
+ private:
+  std::string text_;
+  bool done_ = false;
+};
+
+TEST(CallerLogScanner, FailureNamesItsLineAndLeavesTheRowAsThatLineDid) {
+  const std::vector<std::string> earlier_log = {Dated("10-15-91 (18:00)"), Security(" 10")};
+  struct Case {
+    std::string_view name;
+    std::string log;  // the log that fails, read after earlier_log
+    bool read_fails;  // at the log's end; else the lines raise
+    std::string_view marker;
+    double hist;
+    int error;
+    int64_t line;
+    ProgressForm form;
+    std::string_view last;
+  };
+  const Case kCases[] = {
+      {"short minutes line",
+       Dated("10-15-91 (19:20)") + "\r\n" + Security(" 10") + "\r\n      Min 5\r\n" +
+           Dated("10-15-91 (19:40)") + "\r\n",
+       false, "      Min", 0, 5, 3, ProgressForm::kCounting, "10-15-91 (19:20)"},
+      // The dated line is counted, and shown, before its minutes fail.
+      {"dated line read as a short minutes line",
+       Dated("10-15-91 (19:20)") + "\r\n10-15-91 (19:40)\r\n" + Security(" 10") + "\r\n", false,
+       "10-", 0, 5, 2, ProgressForm::kCounting, "10-15-91 (19:40)"},
+      {"first line of the log", "      Min\r\n", false, "      Min", 0, 5, 1, ProgressForm::kNone,
+       ""},
+      {"read after whole lines", kSeparator + "\r\n" + Dated("10-15-91 (19:20)") + "\r\n", true,
+       kMarker, 0, 57, 3, ProgressForm::kCounting, "10-15-91 (19:20)"},
+      {"read within a line", kSeparator + "\r\n" + Dated("10-15-91 (19:20)") + "\r\n      Min",
+       true, kMarker, 0, 57, 3, ProgressForm::kCounting, "10-15-91 (19:20)"},
+      {"read while lines are passed over",
+       Dated("10-15-91 (17:20)") + "\r\n" + Security(" 10") + "\r\n", true, kMarker, 9110151800, 57,
+       3, ProgressForm::kPassing, "10-15-91 (18:00)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScanRun run;
+    run.Scan({earlier_log}, c.hist, c.marker);
+    const size_t shown_before = run.progress.shown.size();
+    int error = ErrorOf([&] {
+      if (c.read_fails) {
+        FailingSource source(c.log);
+        ScanCallerLog(&source, c.marker, c.hist, &run.scan, &run.tables, &run.progress);
+      } else {
+        StringSource source(c.log);
+        ScanCallerLog(&source, c.marker, c.hist, &run.scan, &run.tables, &run.progress);
+      }
+    });
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(run.scan.error_line, c.line);
+    if (c.form == ProgressForm::kNone) {
+      EXPECT_EQ(run.progress.shown.size(), shown_before);
+    } else {
+      ASSERT_GT(run.progress.shown.size(), shown_before);
+      EXPECT_EQ(run.progress.shown.back().form, c.form);
+      EXPECT_EQ(run.progress.shown.back().last, c.last);
+    }
+  }
+}
+
 TEST(CallerLogScanner, HistoryStampSkipsWhatTheHistoryHolds) {
   const std::vector<std::string> old_log = {
       kSeparator, Dated("10-15-91 (19:20)"), Security(" 10"), Minutes(" 25"),
       kSeparator, Dated("10-15-91 (20:30)"), Security(" 20"), Minutes(" 7"),
   };
+  // Another node, whose calls interleave in time with those of old_log.
   const std::vector<std::string> other_node = {
-      kSeparator,
-      Dated("10-15-91 (19:50)"),
-      Security(" 30"),
-      Minutes(" 9"),
+      kSeparator, Dated("10-15-91 (19:50)"), Security(" 30"), Minutes(" 9"),
+      kSeparator, Dated("10-15-91 (20:40)"), Security(" 40"), Minutes(" 4"),
   };
+  // A log whose last call goes on at the top of the next one.
+  const std::vector<std::string> open_end = {kSeparator, Dated("10-15-91 (20:30)"),
+                                             Security(" 20")};
+  const std::vector<std::string> continued = {Minutes(" 7"), kSeparator, Dated("10-15-91 (19:50)"),
+                                              Security(" 30"), Minutes(" 9")};
   struct Case {
+    std::string_view name;
     double hist;
     std::vector<std::vector<std::string>> logs;
-    int32_t at_10, at_20, at_30;
+    int32_t at_10, at_20, at_30, at_40, minutes_20, minutes_0;
   };
   const Case kCases[] = {
-      {0, {old_log}, 1, 1, 0},
-      {9110151920, {old_log}, 0, 1, 0},  // an equal stamp is skipped
-      {9110151919, {old_log}, 1, 1, 0},
-      {9110152030, {old_log}, 0, 0, 0},
-      // Once a newer call was seen, later logs count in full.
-      {9110152000, {old_log, other_node}, 0, 1, 1},
-      {9110152000, {other_node, old_log}, 0, 1, 0},
+      {"no history", 0, {old_log}, 1, 1, 0, 0, 7, 0},
+      {"an equal stamp is skipped", 9110151920, {old_log}, 0, 1, 0, 0, 7, 0},
+      {"one below", 9110151919, {old_log}, 1, 1, 0, 0, 7, 0},
+      {"all held", 9110152030, {old_log}, 0, 0, 0, 0, 0, 0},
+      {"no history, two nodes", 0, {old_log, other_node}, 1, 1, 1, 1, 7, 0},
+      // Each log is judged by its own stamps, whatever the order of the logs.
+      {"two nodes", 9110152000, {old_log, other_node}, 0, 1, 0, 1, 7, 0},
+      {"two nodes, the other first", 9110152000, {other_node, old_log}, 0, 1, 0, 1, 7, 0},
+      {"a log all held, after a newer one", 9110152035, {other_node, old_log}, 0, 0, 0, 1, 0, 0},
+      // Lines before a log's first dated line belong to the last call read.
+      {"head counted with its call", 9110152000, {open_end, continued}, 0, 1, 0, 0, 7, 0},
+      {"head held with its call", 9110152030, {open_end, continued}, 0, 0, 0, 0, 0, 0},
+      {"no history, head and older call", 0, {open_end, continued}, 0, 1, 1, 0, 7, 0},
+      // Without history a later log is counted from its first line on, even
+      // when its first dated line reads as stamp 0.
+      {"no history, an undated stamp", 0, {old_log, {"--------", Minutes(" 5")}}, 1, 1, 0, 0, 7, 5},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.hist);
+    SCOPED_TRACE(c.name);
     ScanRun run;
     run.Scan(c.logs, c.hist);
     EXPECT_EQ(run.tables.level_calls[10], c.at_10);
     EXPECT_EQ(run.tables.level_calls[20], c.at_20);
     EXPECT_EQ(run.tables.level_calls[30], c.at_30);
+    EXPECT_EQ(run.tables.level_calls[40], c.at_40);
+    EXPECT_EQ(run.tables.level_minutes[20], c.minutes_20);
+    EXPECT_EQ(run.tables.level_minutes[0], c.minutes_0);
     EXPECT_EQ(run.tables.level_calls[0], 0);
-    // Stamps are tracked on skipped lines too.
-    EXPECT_EQ(run.scan.first_text.view(), "10-15-91 (19:20)");
   }
+}
+
+TEST(CallerLogScanner, StampsAndTextsTrackEveryLogAndSkippedLines) {
+  // The run's first and last call and the history stamp to come are the
+  // run's, while the skip test follows the log being read.
+  const std::vector<std::string> late = {kSeparator, Dated("10-15-91 (20:40)"), Security(" 40")};
+  const std::vector<std::string> early = {kSeparator, Dated("10-15-91 (19:20)"), Security(" 10"),
+                                          kSeparator, Dated("10-15-91 (19:50)"), Security(" 30")};
+  ScanRun run;
+  run.Scan({late, early}, 9110152000);
+  EXPECT_EQ(run.scan.first_text.view(), "10-15-91 (19:20)");
+  EXPECT_EQ(run.scan.last_text.view(), "10-15-91 (20:40)");
+  EXPECT_EQ(run.scan.last_stamp, 9110152040.0);
+  EXPECT_EQ(run.scan.log_stamp, 9110151950.0);
+  EXPECT_EQ(run.tables.level_calls[40], 1);
+  EXPECT_EQ(run.tables.level_calls[10] + run.tables.level_calls[30], 0);
+  // The second log's lines were passed over: its row shows LastText alone.
+  ASSERT_FALSE(run.progress.shown.empty());
+  EXPECT_EQ(run.progress.shown.back().form, ProgressForm::kPassing);
+  EXPECT_EQ(run.progress.shown.back().last, "10-15-91 (20:40)");
 }
 
 TEST(CallerLogScanner, FinalProgressFormPerLog) {

@@ -68,7 +68,10 @@ struct LevelTables {
 struct ScanState {
   double first_stamp = kNoCallStamp;  // smallest CallStamp seen in this run
   double last_stamp = 0;              // largest CallStamp seen in this run
-  StampText first_text;               // NULs until first set
+  // Largest CallStamp of the dated lines read so far in the current log;
+  // until a log's first dated line it keeps its value from the log before.
+  double log_stamp = 0;
+  StampText first_text;  // NULs until first set
   StampText last_text;
   int16_t current_level = 0;      // level credited with minutes lines
   bool security_counted = false;  // the current call's security line was counted

@@ -17,6 +17,7 @@ constexpr DistributionSection kConnections{
     .totals_label = "    Total Calls Processed: ",
     .classified_text = ") Classified Calls",
     .aborted_line = AbortedLine::kWithNewUsers,
+    .omit_negative_classified = false,
     .minutes_per_call = false,
     .ends_report = false,
 };

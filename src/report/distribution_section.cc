@@ -41,7 +41,7 @@ void WriteBlock(const SectionContext& c, int s) {
   writer->Text(c.section.block_label);
   c.CountAndShare(value, "###.#_%_ _ ");
   if (s == 1) writer->LineEnd();
-  if (s > 1) {
+  if (s > 1 && !(c.Classified() < 0 && c.section.omit_negative_classified)) {
     writer->Text(c.options.color_code[3]);
     if (c.Classified() > 0) {
       writer->Number(c.section.classified_share, Percent(value, c.Classified()));
@@ -50,6 +50,8 @@ void WriteBlock(const SectionContext& c, int s) {
     }
     writer->LineEnd();
   }
+  // The empty line after the block; the total line's own end where nothing
+  // above ended it (subcategory 0, a classified part left out).
   writer->LineEnd();
 }
 

@@ -32,6 +32,11 @@ struct DistributionSection {
   std::string_view totals_label;      // "    Total Calls Processed: "
   std::string_view classified_text;   // after the plain number, ") Classified Calls"
   AbortedLine aborted_line;
+  // What a block above subcategory 1 writes when the classified total is
+  // below 0: with true nothing in place of its classified share, not even
+  // that part's line end (negative minutes in the caller logs can do that);
+  // with false "  No Classified Calls", as for 0.
+  bool omit_negative_classified;
   bool minutes_per_call;  // entry lines end in minutes ÷ the folded level_calls
   bool ends_report;       // page end is PageEndText alone, else with ClearText and a line end
 };

@@ -17,6 +17,7 @@ constexpr DistributionSection kTime{
     .totals_label = "    Total Minutes Used: ",
     .classified_text = ") Classified Time",
     .aborted_line = AbortedLine::kWithMinutesTitle,
+    .omit_negative_classified = true,
     .minutes_per_call = true,
     .ends_report = true,
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "report/connections_section.h"
 #include "report/report_test_data.h"
@@ -145,6 +146,80 @@ TEST(TimeSection, CountFormatSwitches) {
   EXPECT_EQ(count_format, kGroupedCountTemplate);
   EXPECT_NE(text.find("100 Sysop                            99,945  "), std::string::npos);
   EXPECT_NE(text.find("    Total Minutes Used:             100,000  "), std::string::npos);
+}
+
+TEST(TimeSection, NegativeTotalsTakeTheirBranch) {
+  // Minutes lines may hold negative values, so the classified minutes may
+  // fall below 0: a block above subcategory 1 then leaves its classified part
+  // out. Counts below 0 come only from a damaged history and are written as
+  // for 0, in both sections.
+  struct Case {
+    const char* name;
+    void (*change)(ReportInput*);
+    std::vector<std::string> present;  // in the Connections and Time sections
+    std::vector<std::string> absent;
+  };
+  const Case kCases[] = {
+      {"classified minutes below 0",
+       [](ReportInput* in) { in->totals.classified_minutes = -5; },
+       {"    Total Members Time:                  30   30.0%  \r\n100 Sysop",
+        "    Total Staff Time:                    45   45.0%  \r\n    Total Minutes Used:",
+        "    Total Minutes Used:                 100   -5.0% (-5 ) Classified Time\r\n",
+        "    Total Members Calls:                  1   20.0%   50.0% of Classified Calls\r\n\r\n"},
+       {"of Classified Time", "No Classified Calls"}},
+      {"classified minutes 0",
+       [](ReportInput* in) { in->totals.classified_minutes = 0; },
+       {"    Total Members Time:                  30   30.0%    No Classified Calls\r\n\r\n100 "},
+       {"of Classified Time"}},
+      {"classified calls below 0",
+       [](ReportInput* in) { in->totals.classified_calls = -1; },
+       {"    Total Members Calls:                  1   20.0%    No Classified Calls\r\n\r\n100 ",
+        "    Total Staff Calls:                    1   20.0%    No Classified Calls\r\n\r\n",
+        "    Total Members Time:                  30   30.0%   40.0% of Classified Time\r\n\r\n"},
+       {"of Classified Calls"}},
+      {"calls of a level below 0",
+       [](ReportInput* in) { in->tables.level_calls[100] = -1; },
+       {"100 Sysop                                -1  -20.0%\r\n",
+        "100 Sysop                                45   45.0%\r\n"},
+       {}},
+      {"aborted log-ins below 0",
+       [](ReportInput* in) { in->tables.level_calls[0] = -1; },
+       {" ** Aborted Log-in/Access Denied          2    2.0%         Minutes/Call\r\n"},
+       {"NEW USER"}},
+      {"new users' aborts below 0",
+       [](ReportInput* in) { in->tables.new_user_aborts = -1; },
+       {" ** Aborted Log-in/Access Denied          1   20.0%\r\n"},
+       {"NEW USER"}},
+      {"calls of undefined levels below 0",
+       [](ReportInput* in) { in->totals.class_calls[0] = -1; },
+       {" XX Unidentified Security Level:          8    8.0%\r\n"},
+       {" XX Unidentified Security Level:          1"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ReportInput in = report_testing::LevelExample();
+    c.change(&in);
+    StringSink sink;
+    ReportWriter writer(&sink);
+    std::string_view count_format = kCountTemplate;
+    WriteConnectionsSection(in.options, in.config, in.scan, in.totals, &in.tables, &count_format,
+                            &writer);
+    WriteTimeSection(in.options, in.config, in.scan, in.totals, &in.tables, &count_format, &writer);
+    writer.Flush();
+    const std::string& text = sink.bytes();
+    for (const std::string& part : c.present) EXPECT_NE(text.find(part), std::string::npos) << part;
+    for (const std::string& part : c.absent) EXPECT_EQ(text.find(part), std::string::npos) << part;
+  }
+}
+
+TEST(TimeSection, NegativeClassifiedMinutesWithGraphicsLeaveOutTheColourToo) {
+  ReportInput in = report_testing::LevelExample();
+  in.options = report_testing::GraphicsOptions();
+  in.totals.classified_minutes = -5;
+  std::string text = ConnectionsThenTime(&in);
+  EXPECT_NE(text.find("\r\n@X0F    Total Members Time:                  30   30.0%  \r\n@X07100 "),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace
