@@ -356,10 +356,16 @@ TEST_F(PipedLogTest, ProgressRowMovesAndTheFinalScreenIsExact) {
   // the scanner, each of which reports progress), the calls of a burst all
   // of one minute, so that whichever of its lines is drawn shows the same
   // row 17. Each burst is sent more than the redraw interval after the
-  // previous one showed, so it is drawn when it is reported.
+  // previous one (the first: the status screen) showed, so it is drawn when
+  // it is reported, however fast the build reads it.
   const std::vector<std::string> stamps = {"10-01-91 (08:00)", "10-02-91 (12:30)",
                                            "10-03-91 (23:59)"};
   const std::string first = stamps.front();
+  const Screen status = StatusRows("CALLER1");
+  run.WaitFor([&status](const Screen& rows) {
+    return rows.size() >= status.size() && rows[10] == status[10];
+  });
+  std::this_thread::sleep_for(milliseconds(80));
   for (const std::string& stamp : stamps) {
     SCOPED_TRACE(stamp);
     std::string burst;

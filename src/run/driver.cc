@@ -54,9 +54,6 @@ class Run {
   // The facts of the stderr line for `end`; `error` for a terminal error.
   EndFacts Facts(RunEnd end, ErrorCode error) const;
 
-  // Whether the error log took the last line meant for it.
-  bool last_line_logged() const { return last_line_logged_; }
-
  private:
   // Opens `name` for reading as CurrentLog. A file that is not found gets
   // its not-found line and gives nullptr; other failures raise.
@@ -215,17 +212,17 @@ int RunReport(std::string_view tail) {
 
 int ShowUsage(std::string_view /*rest*/) {
   WriteToStdout(kUsageText);
-  return kExitReportWritten;
+  return kExitSuccess;
 }
 
 int ShowVersion(std::string_view /*rest*/) {
   WriteToStdout(kVersionBanner);
-  return kExitReportWritten;
+  return kExitSuccess;
 }
 
 // The options a tail may begin with instead of a configuration name: the
-// first word, upper-cased, and what it runs with the rest of the tail. None
-// of them touches a file.
+// first word, upper-cased, and what it runs with the rest of the prepared
+// tail (upper-cased, leading blanks skipped). Help and version touch no file.
 struct CommandOption {
   std::string_view word;
   int (*run)(std::string_view rest);

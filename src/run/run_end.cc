@@ -53,7 +53,7 @@ std::string ErrorWords(ErrorCode error) {
 
 int ExitStatus(RunEnd end) {
   switch (end) {
-    case RunEnd::kReportWritten: return kExitReportWritten;
+    case RunEnd::kReportWritten: return kExitSuccess;
     case RunEnd::kNothingProcessed:
     case RunEnd::kNoMinutes: return kExitNoData;
     case RunEnd::kConfigNotFound:

@@ -19,11 +19,11 @@ enum class RunEnd {
   kTerminalError,     // any other failure
 };
 
-inline constexpr int kExitReportWritten = 0;
+inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitNoData = 1;
 inline constexpr int kExitFailure = 2;
 
-// kExitReportWritten for a written report, kExitNoData for the two ends for
+// kExitSuccess for a written report, kExitNoData for the two ends for
 // lack of data, kExitFailure for a missing configuration or a terminal error.
 int ExitStatus(RunEnd end);
 
