@@ -2,10 +2,13 @@
 // error log.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
+#include "run/usage.h"
 
 namespace tierlog::testing {
 namespace {
@@ -26,7 +29,7 @@ constexpr std::string_view kSoundConfig =
 TEST(Driver, MissingConfigurationFileLeavesOneNotFoundLine) {
   ScopedTempDir dir;
   RunResult run = RunTierlogIn(dir.path(), {});
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(ErrorLogBodies(dir), (Bodies{" 53  File not found: TIERLOG.CFG"}));
 }
@@ -57,7 +60,7 @@ TEST(Driver, LevelEntryWithoutDescriptionIsTerminalError5) {
     dir.Write("TIERLOG.CFG", config);
     dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25));
     RunResult run = RunTierlogIn(dir.path(), {});
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(ErrorLogBodies(dir), (Bodies{" 5  Terminal Error "}));
     EXPECT_FALSE(dir.Exists("REPORT.TXT"));
     EXPECT_EQ(run.out, "");  // ended before the first status screen
@@ -80,7 +83,7 @@ TEST(Driver, AllLogsMissingAborts) {
   ScopedTempDir dir;
   dir.Write("TIERLOG.CFG", kSoundConfig);
   RunResult run = RunTierlogIn(dir.path(), {});
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(ErrorLogBodies(dir),
             (Bodies{" 53  File not found: CALLER1", " 53  File not found: CALLER2",
                     " 53  File not found: CALLER3", "Aborting - Caller file(s) not found"}));
@@ -136,14 +139,201 @@ TEST(Driver, ErrorLogWithoutMarkIsAppendedTo) {
   EXPECT_EQ(log.substr(320), " 53  File not found: TIERLOG.CFG\r\n");
 }
 
-TEST(Driver, HelpAndVersionOpenNoFile) {
-  ScopedTempDir dir;
-  RunResult help = RunTierlogIn(dir.path(), {"--help"});
-  EXPECT_EQ(help.exit_status, 0);
-  EXPECT_NE(help.out.find("Usage: tierlog"), std::string::npos);
-  RunResult version = RunTierlogIn(dir.path(), {"--version"});
-  EXPECT_EQ(version.out, "tierlog 3.1\n");
-  EXPECT_FALSE(dir.Exists("TIERLOG.ERR"));
+// Every file of `dir` with its bytes.
+std::map<std::string, std::string> Snapshot(const ScopedTempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    std::string name = entry.path().filename().string();
+    files[name] = dir.Read(name);
+  }
+  return files;
+}
+
+// A sound board with a history, so that a real run would change files.
+void WriteBoard(const ScopedTempDir& dir) {
+  dir.Write("TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n");
+  dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25));
+}
+
+// Fails the test when `text` is not UTF-8 or holds a control code other than
+// the line feed (C0, DEL or C1), any of which a terminal would act on.
+void ExpectOnlyPrintable(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    auto byte = [&](size_t k) {
+      return static_cast<uint32_t>(static_cast<unsigned char>(text[i + k]));
+    };
+    uint32_t lead = byte(0);
+    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 0 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    ASSERT_NE(length, 0u) << "stray byte " << lead << " at " << i;
+    ASSERT_LE(i + length, text.size());
+    uint32_t code = lead;
+    if (length == 2) code = (lead & 0x1F) << 6 | (byte(1) & 0x3F);
+    if (length == 3) code = (lead & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    EXPECT_TRUE(code == '\n' || (code >= 32 && code != 127 && !(code >= 0x80 && code < 0xA0)))
+        << "code point " << code << " at " << i;
+    i += length;
+  }
+}
+
+TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
+  struct Case {
+    std::string name;
+    std::string config;  // TIERLOG.CFG; empty: none
+    std::string log;     // CALLER1; empty: none
+    int exit_status;
+    std::string err;  // all of stderr
+    // The same line once the scanner tells the line it failed at.
+    std::string err_with_line = "";
+  };
+  const std::string call = Call("10-15-91 (19:20)", 10, 25);
+  const std::string see_log = "; see TIERLOG.ERR\n";
+  const Case cases[] = {
+      {"report written", "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n", call, 0,
+       ""},
+      {"report written with configuration warnings",
+       "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n20 Extra\r\n", call, 0, ""},
+      {"configuration not found", "", call, 2,
+       "tierlog: error 53 (file not found) opening configuration file TIERLOG.CFG; nothing "
+       "written" +
+           see_log},
+      {"configuration with Unix line ends", "CALLER1\nREPORT.TXT\n10 Users\n*Members\n", call, 2,
+       "tierlog: error 62 (input past end of file) reading configuration file TIERLOG.CFG; "
+       "nothing written" +
+           see_log},
+      {"level entry without description", "CALLER1\r\nREPORT.TXT\r\n10\r\n*Members\r\n", call, 2,
+       "tierlog: error 5 (illegal function call) reading configuration file TIERLOG.CFG; nothing "
+       "written" +
+           see_log},
+      {"empty log list", "\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n", call, 2,
+       "tierlog: error 52 (bad file name or number) opening caller log (empty name); nothing "
+       "written" +
+           see_log},
+      {"short minutes marker meets a short line",
+       "CALLER1\r\nREPORT.TXT\r\n%Min\r\n10 Users\r\n*Members\r\n", call + "      Min 5\r\n", 2,
+       "tierlog: error 5 (illegal function call) reading caller log CALLER1; nothing written" +
+           see_log,
+       "tierlog: error 5 (illegal function call) reading caller log CALLER1, line 5; nothing "
+       "written" +
+           see_log},
+      {"nothing processed", "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n", "", 1,
+       "tierlog: no caller log processed (none found, or none held a dated line); nothing "
+       "written" +
+           see_log},
+      {"no minutes", "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n",
+       "*****\r\n10-15-91 (19:20) Node 1  JOHN DOE\r\n      Caller Security: 10\r\n", 1,
+       "tierlog: no minutes found (looked for lines beginning with \"      Minutes Used:\"); "
+       "history updated, no report written\n"},
+      {"empty report name", "CALLER1\r\n\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n", call, 2,
+       "tierlog: error 52 (bad file name or number) creating report (empty name); history "
+       "updated, no report written" +
+           see_log},
+      {"report in a missing directory", "CALLER1\r\nNODIR\\R.TXT\r\n10 Users\r\n*Members\r\n", call,
+       2,
+       "tierlog: error 76 (path not found) creating report NODIR\\R.TXT; nothing written" +
+           see_log},
+      {"no subcategory item", "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n", call, 2,
+       "tierlog: error 11 (division by zero) writing report REPORT.TXT; report not finished" +
+           see_log},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    if (!c.config.empty()) dir.Write("TIERLOG.CFG", c.config);
+    if (!c.log.empty()) dir.Write("CALLER1", c.log);
+    RunResult run = RunTierlogIn(dir.path(), {});
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    if (c.err_with_line.empty() || run.err != c.err_with_line) {
+      EXPECT_EQ(run.err, c.err);
+    }
+    // The line sends the sysop to TIERLOG.ERR only when the run wrote to it.
+    if (run.err.find("see TIERLOG.ERR") != std::string::npos) {
+      EXPECT_TRUE(dir.Exists("TIERLOG.ERR"));
+    }
+  }
+}
+
+TEST(Driver, NamesOnStderrCannotActOnTheTerminal) {
+  // ESC [ 2 J clears a terminal, BEL rings it, byte 155 is a one-byte CSI.
+  const std::string shown_config = "A\u2190[2J\u2022.CFG";
+  {
+    SCOPED_TRACE("configuration name from the command line");
+    ScopedTempDir dir;
+    RunResult run = RunTierlogIn(dir.path(), {"a\x1b[2J\x07.cfg"});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.err, "tierlog: error 53 (file not found) opening configuration file " +
+                           shown_config + "; nothing written; see TIERLOG.ERR\n");
+  }
+  {
+    SCOPED_TRACE("caller log name from the configuration");
+    ScopedTempDir dir;
+    dir.Write("TIERLOG.CFG",
+              "NODIR\\\x1b[31mC\x01\x7f\x9b\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n");
+    RunResult run = RunTierlogIn(dir.path(), {});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.err,
+              "tierlog: error 76 (path not found) opening caller log "
+              "NODIR\\\u2190[31mC\u263a\u2302\u00a2; nothing written; see TIERLOG.ERR\n");
+  }
+  {
+    SCOPED_TRACE("the error log's line written to stderr instead");
+    ScopedTempDir dir;
+    std::filesystem::create_directory(dir.File("TIERLOG.ERR"));
+    RunResult run = RunTierlogIn(dir.path(), {"a\x1b[2J\x07.cfg"});
+    EXPECT_EQ(run.exit_status, 2);
+    ExpectOnlyPrintable(run.err);
+    EXPECT_NE(run.err.find(" 53  File not found: " + shown_config + "\n"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("opening configuration file " + shown_config +
+                           "; nothing written; could not write TIERLOG.ERR\n"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
+TEST(Driver, HelpAndVersionInEverySpellingTouchNoFile) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string_view out;
+  };
+  const Case cases[] = {
+      {{"--help"}, kUsageText},
+      {{"--HELP"}, kUsageText},
+      {{"--Help", "/G"}, kUsageText},
+      {{"-h"}, kUsageText},
+      {{"-H"}, kUsageText},
+      {{"-?"}, kUsageText},
+      {{"/?"}, kUsageText},
+      {{"  /?"}, kUsageText},
+      {{"--version"}, kVersionBanner},
+      {{"--VERSION"}, kVersionBanner},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ScopedTempDir dir;
+    WriteBoard(dir);
+    auto before = Snapshot(dir);
+    RunResult run = RunTierlogIn(dir.path(), c.args);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Snapshot(dir), before);  // no report, history or TIERLOG.ERR
+  }
+}
+
+TEST(Driver, UnknownDoubleDashOptionPrintsTheUsageAndTouchesNothing) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--frob"}, {"--Verbose", "/G"}, {"--"}, {"--help=yes"}}) {
+    SCOPED_TRACE(args[0]);
+    ScopedTempDir dir;
+    WriteBoard(dir);
+    auto before = Snapshot(dir);
+    RunResult run = RunTierlogIn(dir.path(), args);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.out, "");
+    // Named as typed, not upper-cased.
+    EXPECT_EQ(run.err, "tierlog: unknown option " + args[0] + "\n" + std::string(kUsageText));
+    EXPECT_EQ(Snapshot(dir), before);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// End-to-end runs with injected file faults: each ends with exit status 0,
-// one terminal-error line where the error log can be written, and no earlier
-// history or report bytes lost to a run that failed before writing them.
+// End-to-end runs with injected file faults: each ends with exit status 2,
+// one terminal-error line where the error log can be written, a line on
+// stderr that names the step and the file, and no earlier history or report
+// bytes lost to a run that failed before writing them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -61,6 +62,7 @@ struct FaultCase {
   std::string body;   // the one error-log line's body
   bool history_kept;  // the run ends before the history write
   bool report_kept;   // the run ends before the report is created
+  std::string err;    // stderr, without "tierlog: " and "; see TIERLOG.ERR\n"
 };
 
 std::vector<FaultCase> FaultCases() {
@@ -69,48 +71,63 @@ std::vector<FaultCase> FaultCases() {
        [](const ScopedTempDir& d) {
          d.Write("TIERLOG.CFG", Config("CALLER1", "NODIR\\REPORT.TXT", "HIST.DAT"));
        },
-       " 76  Terminal Error ", false, true},
+       " 76  Terminal Error ", false, true,
+       "error 76 (path not found) creating report NODIR\\REPORT.TXT; history updated, no report "
+       "written"},
       {"report path through a regular file",
        [](const ScopedTempDir& d) {
          d.Write("TIERLOG.CFG", Config("CALLER1", "CALLER1\\REPORT.TXT", "HIST.DAT"));
        },
-       " 76  Terminal Error ", false, true},
+       " 76  Terminal Error ", false, true,
+       "error 76 (path not found) creating report CALLER1\\REPORT.TXT; history updated, no report "
+       "written"},
       {"report path a directory", [](const ScopedTempDir& d) { MakeDirectory(d, "REPORT.TXT"); },
-       " 75  Terminal Error ", false, false},
+       " 75  Terminal Error ", false, false,
+       "error 75 (path/file access error) creating report REPORT.TXT; history updated, no report "
+       "written"},
       {"report on a full device",
        [](const ScopedTempDir& d) {
          Replace(d, "REPORT.TXT");
          fs::create_symlink("/dev/full", d.File("REPORT.TXT"));
        },
-       " 61  Terminal Error ", false, false},
+       " 61  Terminal Error ", false, false,
+       "error 61 (disk full) writing report REPORT.TXT; history updated, report not finished"},
       {"history file a directory", [](const ScopedTempDir& d) { MakeDirectory(d, "HIST.DAT"); },
-       " 75  Terminal Error ", false, true},
+       " 75  Terminal Error ", false, true,
+       "error 75 (path/file access error) reading history file HIST.DAT; nothing written"},
       {"history on a full device",
        [](const ScopedTempDir& d) {
          Replace(d, "HIST.DAT");
          fs::create_symlink("/dev/full", d.File("HIST.DAT"));
        },
-       " 61  Terminal Error ", false, true},
+       " 61  Terminal Error ", false, true,
+       "error 61 (disk full) writing history file HIST.DAT; history file may be incomplete, no "
+       "report written"},
       {"history directory missing",
        [](const ScopedTempDir& d) {
          d.Write("TIERLOG.CFG", Config("CALLER1", "REPORT.TXT", "NODIR\\HIST.DAT"));
        },
-       " 76  Terminal Error ", true, true},
+       " 76  Terminal Error ", true, true,
+       "error 76 (path not found) reading history file NODIR\\HIST.DAT; nothing written"},
       {"caller log a directory", [](const ScopedTempDir& d) { MakeDirectory(d, "CALLER1"); },
-       " 75  Terminal Error ", true, true},
+       " 75  Terminal Error ", true, true,
+       "error 75 (path/file access error) opening caller log CALLER1; nothing written"},
       {"configuration file a directory",
        [](const ScopedTempDir& d) { MakeDirectory(d, "TIERLOG.CFG"); }, " 75  Terminal Error ",
-       true, true},
+       true, true,
+       "error 75 (path/file access error) opening configuration file TIERLOG.CFG; nothing written"},
       {"log list directory missing",
        [](const ScopedTempDir& d) {
          d.Write("TIERLOG.CFG", Config("NODIR\\CALLER,1", "REPORT.TXT", "HIST.DAT"));
        },
-       " 76  Terminal Error ", true, true},
+       " 76  Terminal Error ", true, true,
+       "error 76 (path not found) opening caller log NODIR\\CALLER1; nothing written"},
       {"log list path through a regular file",
        [](const ScopedTempDir& d) {
          d.Write("TIERLOG.CFG", Config("CALLER1\\CALLER1", "REPORT.TXT", "HIST.DAT"));
        },
-       " 76  Terminal Error ", true, true},
+       " 76  Terminal Error ", true, true,
+       "error 76 (path not found) opening caller log CALLER1\\CALLER1; nothing written"},
   };
 }
 
@@ -125,7 +142,8 @@ TEST(FaultInjection, EachFaultEndsTheRunWithItsErrorAndLosesNothing) {
     c.inject(dir);
 
     RunResult run = RunTierlogIn(dir.path(), {});
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.err, "tierlog: " + c.err + "; see TIERLOG.ERR\n");
     EXPECT_EQ(ErrorLogBodies(dir), (Bodies{c.body}));
     if (c.history_kept) {
       EXPECT_EQ(dir.Read("HIST.DAT"), history);
@@ -148,8 +166,10 @@ TEST(FaultInjection, ErrorLogThatCannotBeWrittenIsReportedOnStderr) {
     if (c.write_config) dir.Write("TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n10\r\n");
     fs::create_directory(dir.File("TIERLOG.ERR"));
     RunResult run = RunTierlogIn(dir.path(), {});
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_NE(run.err.find("TIERLOG.ERR"), std::string::npos) << run.err;
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_NE(run.err.find("the error log TIERLOG.ERR could not be written"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("; could not write TIERLOG.ERR\n"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::is_directory(dir.File("TIERLOG.ERR")));
   }
 }
@@ -220,7 +240,7 @@ TEST(FaultInjection, UnprivilegedUserMeetsFileModes) {
     c.inject(dir);
 
     RunResult run = RunUnprivilegedIn(dir);
-    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.exit_status, 2) << run.err;
     EXPECT_EQ(ErrorLogBodies(dir), (Bodies{" 75  Terminal Error "}));
     if (c.history_kept) {
       EXPECT_EQ(dir.Read("HIST.DAT"), history);

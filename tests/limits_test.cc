@@ -90,7 +90,7 @@ TEST(Limits, LogOfOnlyNulBytesHoldsNoDatedLine) {
   dir.Write("TIERLOG.CFG", kConfig);
   dir.Write("CALLER1", std::string(4 << 20, '\0'));
   RunResult run = RunTierlogIn(dir.path(), {});
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(ErrorLogBodies(dir), (Bodies{"Aborting - Caller file(s) not found"}));
   EXPECT_TRUE(dir.Exists("HIST.DAT"));
   EXPECT_EQ(dir.Read("HIST.DAT").size(), 0u);  // created empty, never written
@@ -107,7 +107,7 @@ TEST(Limits, LogWithoutCarriageReturnIsOneLine) {
   }
   dir.Write("CALLER1", log);
   RunResult run = RunTierlogIn(dir.path(), {});
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.exit_status, 1);
   EXPECT_FALSE(dir.Exists("TIERLOG.ERR")) << dir.Read("TIERLOG.ERR");
   // No minutes at all: the history is written, no report.
   std::string record = dir.Read("HIST.DAT");
@@ -158,7 +158,10 @@ TEST(Limits, CountsAtTheirRangeFromTheHistoryRaiseOverflow) {
     dir.Write("HIST.DAT", record);
     dir.Write("CALLER1", c.log);
     RunResult run = RunTierlogIn(dir.path(), {});
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_TRUE(run.err.starts_with("tierlog: error 6 (overflow) reading caller log CALLER1"))
+        << run.err;
+    EXPECT_TRUE(run.err.ends_with("; nothing written; see TIERLOG.ERR\n")) << run.err;
     EXPECT_EQ(ErrorLogBodies(dir), (Bodies{" 6  Terminal Error "}));
     EXPECT_EQ(dir.Read("HIST.DAT"), record);  // ended before the history write
     EXPECT_FALSE(dir.Exists("REPORT.TXT"));
@@ -173,7 +176,10 @@ TEST(Limits, TotalsBeyondTheirRangeRaiseOverflow) {
   dir.Write("HIST.DAT", record);
   dir.Write("CALLER1", Call("10-15-91 (19:20)", 20, 1));
   RunResult run = RunTierlogIn(dir.path(), {});
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.err,
+            "tierlog: error 6 (overflow) adding up the totals; history updated, no report written; "
+            "see TIERLOG.ERR\n");
   EXPECT_EQ(ErrorLogBodies(dir), (Bodies{" 6  Terminal Error "}));
   EXPECT_FALSE(dir.Exists("REPORT.TXT"));
 }

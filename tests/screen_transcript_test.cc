@@ -420,7 +420,7 @@ TEST(ScreenTranscriptRun, RunEndingBeforeAnyScreenWritesNothing) {
     ScopedTempDir dir;
     if (c.config != nullptr) dir.Write("TIERLOG.CFG", c.config);
     RunResult run = RunTierlogIn(dir.path(), {});
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ErrorLogBodies(dir).size(), 1u);
   }

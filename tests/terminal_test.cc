@@ -198,6 +198,13 @@ Screen Extended(Screen rows, int first_row, const Screen& more) {
   return rows;
 }
 
+// `rows` followed by the rows that `line` (ASCII) takes on the 80-column pane.
+Screen WithWrappedLine(Screen rows, std::string_view line) {
+  for (size_t start = 0; start < line.size(); start += 80)
+    rows.emplace_back(line.substr(start, 80));
+  return rows;
+}
+
 std::string Call(std::string_view stamp, int level, int minutes) {
   return "*****************************************************************\r\n" +
          std::string(stamp) + " Node 1  JOHN DOE  (2400) (N)  SPRINGFIELD\r\n" +
@@ -231,12 +238,16 @@ TEST(TerminalScreen, FinalScreenStaysAndTheShellGoesOnBelowIt) {
        "10 Users\r\n*Members\r\n",
        {"", c1, c3},
        Extended(StatusRows("CALLER3"), 17, {final_row})},
+      // The line on stderr follows the final screen.
       {"nothing read",
        "10 Users\r\n*Members\r\n",
        {"", "", ""},
-       Extended(StatusRows("CALLER3"), 13,
-                {Indented("ERROR: CALLER3 not found!"), "", "", "", nothing_read,
-                 Indented("*** Aborting -- No caller file(s) processed ***")})},
+       WithWrappedLine(
+           Extended(StatusRows("CALLER3"), 13,
+                    {Indented("ERROR: CALLER3 not found!"), "", "", "", nothing_read,
+                     Indented("*** Aborting -- No caller file(s) processed ***")}),
+           "tierlog: no caller log processed (none found, or none held a dated line); nothing "
+           "written; see TIERLOG.ERR")},
       {"configuration warnings",
        "10 Users\r\n*Members\r\n20 Extra\r\n",
        {c1, c2, Call("10-16-91 (08:05)", 30, 7)},
@@ -257,7 +268,7 @@ TEST(TerminalScreen, FinalScreenStaysAndTheShellGoesOnBelowIt) {
   }
 }
 
-TEST(TerminalScreen, NoMinutesEndingLeavesTheShellOnRow21) {
+TEST(TerminalScreen, NoMinutesEndingAndItsStderrLineLeaveTheShellOnRow23) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   ScopedTempDir dir;
   dir.Write("TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n@Test board\r\n10 Users\r\n*Members\r\n");
@@ -265,15 +276,18 @@ TEST(TerminalScreen, NoMinutesEndingLeavesTheShellOnRow21) {
             "*****\r\n10-15-91 (19:20) Node 1  JOHN DOE\r\n      Caller Security: 10\r\n");
   TmuxRun run(dir.path(), {});
   ASSERT_TRUE(run.started());
-  ExpectScreen(run.WaitUntilDone(),
-               PaneWithDone(Extended(
-                   StatusRows("CALLER1"), 17,
+  ExpectScreen(
+      run.WaitUntilDone(),
+      PaneWithDone(WithWrappedLine(
+          Extended(StatusRows("CALLER1"), 17,
                    {
                        Indented("10-15-91 (19:20)  processed to:   10-15-91 (19:20)"),
                        "",
                        "     *** Unable to accumulate time - no time used entries found ***",
                        "               I was looking for:       Minutes Used:",
-                   })));
+                   }),
+          "tierlog: no minutes found (looked for lines beginning with \"      Minutes "
+          "Used:\"); nothing written")));
 }
 
 // A named pipe that the test holds open for writing (and reading, so that
@@ -342,10 +356,16 @@ TEST_F(PipedLogTest, ProgressRowMovesAndTheFinalScreenIsExact) {
   // the scanner, each of which reports progress), the calls of a burst all
   // of one minute, so that whichever of its lines is drawn shows the same
   // row 17. Each burst is sent more than the redraw interval after the
-  // previous one showed, so it is drawn when it is reported.
+  // previous one (the first: the status screen) showed, so it is drawn when
+  // it is reported, however fast the build reads it.
   const std::vector<std::string> stamps = {"10-01-91 (08:00)", "10-02-91 (12:30)",
                                            "10-03-91 (23:59)"};
   const std::string first = stamps.front();
+  const Screen status = StatusRows("CALLER1");
+  run.WaitFor([&status](const Screen& rows) {
+    return rows.size() >= status.size() && rows[10] == status[10];
+  });
+  std::this_thread::sleep_for(milliseconds(80));
   for (const std::string& stamp : stamps) {
     SCOPED_TRACE(stamp);
     std::string burst;

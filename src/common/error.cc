@@ -3,8 +3,8 @@
 
 namespace tierlog {
 
-const char* Error::what() const noexcept {
-  switch (code_) {
+const char* ErrorText(ErrorCode code) {
+  switch (code) {
     case ErrorCode::kIllegalFunctionCall: return "illegal function call";
     case ErrorCode::kOverflow: return "overflow";
     case ErrorCode::kOutOfMemory: return "out of memory";
@@ -27,6 +27,8 @@ const char* Error::what() const noexcept {
   }
   return "error";
 }
+
+const char* Error::what() const noexcept { return ErrorText(code_); }
 
 void Raise(ErrorCode code) { throw Error(code); }
 

@@ -41,6 +41,10 @@ class Error : public std::exception {
   ErrorCode code_;
 };
 
+// The meaning of an error number, as the error table gives it ("path not
+// found" for 76). The one place that holds these texts.
+const char* ErrorText(ErrorCode code);
+
 // Throws Error(code). The run's one handler in the driver catches it.
 [[noreturn]] void Raise(ErrorCode code);
 

@@ -16,6 +16,11 @@ std::string PrepareTail(std::string_view raw_tail) {
   return tail;
 }
 
+std::string_view FirstWord(std::string_view tail) {
+  tail = TrimLeadingBlanks(tail);
+  return tail.substr(0, tail.find_first_of(std::string_view(" \r\0", 3)));
+}
+
 RunOptions OptionsFromTail(std::string_view tail) {
   RunOptions options;
   if (FindText(tail, "/S") > 0) options.sharing_text = "ON";

@@ -13,6 +13,10 @@ namespace tierlog {
 // a CR or NUL. Trailing blanks stay.
 std::string PrepareTail(std::string_view raw_tail);
 
+// The first word of a tail: leading blanks skipped, up to the next blank; a
+// CR or NUL ends it too. Empty for an empty tail. Case is kept.
+std::string_view FirstWord(std::string_view tail);
+
 // The RunOptions for the switches found anywhere in the prepared tail: "/S",
 // then "/F", then "/G" (so /G's "@WAIT@" wins over /F's form feed).
 RunOptions OptionsFromTail(std::string_view tail);

@@ -13,6 +13,15 @@ TEST(CommandLine, PrepareTailSkipsLeadingBlanksAndUpperCases) {
   EXPECT_EQ(PrepareTail(std::string_view("x.cfg\0/G", 8)), "X.CFG");
 }
 
+TEST(CommandLine, FirstWordEndsAtABlankCrOrNul) {
+  EXPECT_EQ(FirstWord("  --Help me"), "--Help");
+  EXPECT_EQ(FirstWord("/?"), "/?");
+  EXPECT_EQ(FirstWord("MY.CFG/G /S"), "MY.CFG/G");
+  EXPECT_EQ(FirstWord("x\r--y"), "x");
+  EXPECT_EQ(FirstWord(std::string_view("--a\0b", 5)), "--a");
+  EXPECT_EQ(FirstWord("   "), "");
+}
+
 TEST(CommandLine, ConfigNameFromTail) {
   struct Case {
     std::string_view tail;

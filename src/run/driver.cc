@@ -14,6 +14,7 @@
 #include "common/line_reader.h"
 #include "common/program_texts.h"
 #include "common/run_state.h"
+#include "common/text_cut.h"
 #include "config/config_reader.h"
 #include "config/configuration_check.h"
 #include "platform/clock.h"
@@ -24,6 +25,7 @@
 #include "run/console_screen.h"
 #include "run/error_log.h"
 #include "run/log_list.h"
+#include "run/run_end.h"
 #include "run/status_display.h"
 #include "run/usage.h"
 
@@ -40,12 +42,17 @@ class Run {
         files_(files),
         screen_(screen) {}
 
-  // Runs the phases; every failure other than a file not found propagates.
-  void Phases();
+  // Runs the phases and says how the run ended; every failure other than a
+  // file not found propagates, with step_ telling where it struck.
+  RunEnd Phases();
 
   // Appends a line to the error log. When the log itself cannot be written,
-  // the line goes to stderr instead, so that nothing is lost.
-  void LogLine(std::string_view body);
+  // the line goes to stderr instead, so that nothing is lost. Returns whether
+  // the error log took it.
+  bool LogLine(std::string_view body);
+
+  // The facts of the stderr line for `end`; `error` for a terminal error.
+  EndFacts Facts(RunEnd end, ErrorCode error) const;
 
  private:
   // Opens `name` for reading as CurrentLog. A file that is not found gets
@@ -63,6 +70,8 @@ class Run {
   ScanState scan_;
   HistoryState history_;
   LevelTables tables_;
+  RunStep step_ = RunStep::kConfigOpen;  // what the run is doing now
+  bool last_line_logged_ = true;
 };
 
 std::unique_ptr<InputFile> Run::OpenForReading(std::string_view name, ReadMode mode) {
@@ -72,25 +81,54 @@ std::unique_ptr<InputFile> Run::OpenForReading(std::string_view name, ReadMode m
   return file;
 }
 
-void Run::LogLine(std::string_view body) {
+bool Run::LogLine(std::string_view body) {
   DateTime now = LocalNow();
   try {
     AppendErrorLogLine(files_, kErrorLogName, now, body);
+    last_line_logged_ = true;
   } catch (const Error& error) {
     std::string line = ErrorLogLine(now, body);
     line.resize(line.size() - 2);  // without its CR LF
-    WriteToStderr("tierlog: the error log " + std::string(kErrorLogName) +
-                  " could not be written (error " + std::to_string(error.number()) +
-                  "); its line was: " + line + "\n");
+    WriteToStderr(StderrLine("tierlog: the error log " + std::string(kErrorLogName) +
+                             " could not be written (error " + std::to_string(error.number()) +
+                             " (" + ErrorText(error.code()) + ")); its line was: " + line));
+    last_line_logged_ = false;
   }
+  return last_line_logged_;
 }
 
-void Run::Phases() {
+EndFacts Run::Facts(RunEnd end, ErrorCode error) const {
+  EndFacts facts;
+  facts.end = end;
+  facts.step = step_;
+  facts.error = error;
+  switch (step_) {
+    case RunStep::kConfigOpen:
+    case RunStep::kConfigRead:
+    case RunStep::kLogOpen:
+    case RunStep::kLogRead: facts.file = current_log_; break;
+    case RunStep::kHistoryRead:
+    case RunStep::kHistoryWrite: facts.file = config_.history_name; break;
+    case RunStep::kReportCreate:
+    case RunStep::kReportWrite: facts.file = config_.report_name; break;
+    case RunStep::kTotals:
+    case RunStep::kConfigCheck: break;
+  }
+  if (step_ == RunStep::kLogRead) facts.line = scan_.error_line;
+  facts.has_history = !config_.history_name.empty();
+  facts.logged = last_line_logged_;
+  facts.minutes_marker = config_.minutes_marker;
+  return facts;
+}
+
+RunEnd Run::Phases() {
   std::unique_ptr<InputFile> config_file = OpenForReading(config_name_, ReadMode::kNormal);
-  if (config_file == nullptr) return;
+  if (config_file == nullptr) return RunEnd::kConfigNotFound;
+  step_ = RunStep::kConfigRead;
   ReadConfiguration(ReadAllText(config_file.get()), &config_);
   config_file.reset();
 
+  step_ = RunStep::kHistoryRead;
   ReadHistory(config_.history_name, files_, &scan_, &history_, &tables_);
   ScanLogs();
 
@@ -98,19 +136,23 @@ void Run::Phases() {
   if (scan_.first_stamp == kNoCallStamp) {
     ShowAbortRow(screen_);
     LogLine(kAbortBody);
-    return;
+    return RunEnd::kNothingProcessed;
   }
 
+  step_ = RunStep::kHistoryWrite;
   WriteHistory(config_.history_name, files_, &scan_, &history_, tables_);
+  step_ = RunStep::kTotals;
   Totals totals = ComputeTotals(config_, tables_);
   if (totals.total_minutes == 0) {
     ShowNoMinutesEnding(config_.minutes_marker, screen_);
-    return;
+    return RunEnd::kNoMinutes;
   }
+  step_ = RunStep::kConfigCheck;
   if (ShowConfigurationCheck(config_, totals.class_calls[0], screen_)) {
     LogLine(ConfigurationErrorBody(config_name_));
   }
   WriteReportFile(totals);
+  return RunEnd::kReportWritten;
 }
 
 void Run::ScanLogs() {
@@ -119,12 +161,14 @@ void Run::ScanLogs() {
   LogListWalker logs(config_.log_list);
   std::string name;
   while (logs.Next(&name)) {
+    step_ = RunStep::kLogOpen;
     std::unique_ptr<InputFile> log = OpenForReading(name, mode);
     ShowStatusScreen(options_, config_, history_, config_name_, current_log_, screen_);
     screen_->DrawNow();  // shown before a log that arrives slowly is read
     if (log == nullptr) {
       ShowNotFoundRow(current_log_, screen_);
     } else {
+      step_ = RunStep::kLogRead;
       ScanCallerLog(log.get(), config_.minutes_marker, history_.hist_last_stamp, &scan_, &tables_,
                     &progress);
     }
@@ -133,40 +177,79 @@ void Run::ScanLogs() {
 }
 
 void Run::WriteReportFile(const Totals& totals) {
+  step_ = RunStep::kReportCreate;
   std::unique_ptr<OutputFile> report = files_->CreateForWriting(config_.report_name);
+  step_ = RunStep::kReportWrite;
   // On a failure the file is closed as the stack unwinds, keeping what was
   // written before it.
   WriteReport(options_, config_, scan_, totals, &tables_, report.get());
   report->Close();
 }
 
+// The report run itself, with the one handler: a failure anywhere ends the
+// run with its terminal-error line. (A file not found never gets there: the
+// opens report it themselves.)
+int RunReport(std::string_view tail) {
+  std::unique_ptr<FileSystem> files = NewSystemFileSystem();
+  ConsoleScreen screen(StdoutIsTerminal());
+  Run run(tail, files.get(), &screen);
+  EndFacts end;
+  try {
+    RunEnd outcome = run.Phases();
+    end = run.Facts(outcome, ErrorCode::kFileNotFound);
+  } catch (const Error& error) {
+    run.LogLine(TerminalErrorBody(error.number(), ""));
+    end = run.Facts(RunEnd::kTerminalError, error.code());
+  } catch (const std::bad_alloc&) {
+    run.LogLine(TerminalErrorBody(static_cast<int>(ErrorCode::kOutOfMemory), ""));
+    end = run.Facts(RunEnd::kTerminalError, ErrorCode::kOutOfMemory);
+  }
+  // The screen first: on a terminal the line then stands below it.
+  screen.Finish();
+  WriteToStderr(EndLine(end));
+  return ExitStatus(end.end);
+}
+
+int ShowUsage(std::string_view /*rest*/) {
+  WriteToStdout(kUsageText);
+  return kExitSuccess;
+}
+
+int ShowVersion(std::string_view /*rest*/) {
+  WriteToStdout(kVersionBanner);
+  return kExitSuccess;
+}
+
+// The options a tail may begin with instead of a configuration name: the
+// first word, upper-cased, and what it runs with the rest of the prepared
+// tail (upper-cased, leading blanks skipped). Help and version touch no file.
+struct CommandOption {
+  std::string_view word;
+  int (*run)(std::string_view rest);
+};
+
+constexpr CommandOption kCommandOptions[] = {
+    {"/?", ShowUsage},     {"-?", ShowUsage},          {"-H", ShowUsage},
+    {"--HELP", ShowUsage}, {"--VERSION", ShowVersion},
+};
+
 }  // namespace
 
 int RunTierlog(std::string_view command_tail) {
   std::string tail = PrepareTail(command_tail);
-  if (tail == "--HELP") {
-    WriteToStdout(kUsageText);
-    return 0;
+  std::string_view word = FirstWord(tail);
+  for (const CommandOption& option : kCommandOptions) {
+    if (word == option.word) {
+      return option.run(TrimLeadingBlanks(std::string_view(tail).substr(word.size())));
+    }
   }
-  if (tail == "--VERSION") {
-    WriteToStdout(kVersionBanner);
-    return 0;
+  if (word.starts_with("--")) {
+    // Named as it was typed, not upper-cased.
+    WriteToStderr(StderrLine("tierlog: unknown option " + std::string(FirstWord(command_tail))));
+    WriteToStderr(kUsageText);
+    return kExitFailure;
   }
-
-  std::unique_ptr<FileSystem> files = NewSystemFileSystem();
-  ConsoleScreen screen(StdoutIsTerminal());
-  Run run(tail, files.get(), &screen);
-  // The one handler: a failure anywhere ends the run with its terminal-error
-  // line. (A file not found never gets here: the opens report it themselves.)
-  try {
-    run.Phases();
-  } catch (const Error& error) {
-    run.LogLine(TerminalErrorBody(error.number(), ""));
-  } catch (const std::bad_alloc&) {
-    run.LogLine(TerminalErrorBody(static_cast<int>(ErrorCode::kOutOfMemory), ""));
-  }
-  screen.Finish();
-  return 0;
+  return RunReport(tail);
 }
 
 }  // namespace tierlog

@@ -7,8 +7,12 @@
 namespace tierlog {
 
 // Runs TIERLOG with the command tail as the system gives it (the words after
-// the program name joined with single blanks). Always returns 0, the exit
-// status.
+// the program name joined with single blanks). Returns the exit status: 0 when
+// the report was written (or help or the version was shown), 1 when the run
+// ended without a report for lack of data (no caller log processed, no
+// minutes found), 2 on a failure (configuration file not found, a terminal
+// error, an unknown "--" option). Every end but the first leaves one line on
+// stderr saying why.
 int RunTierlog(std::string_view command_tail);
 
 }  // namespace tierlog

@@ -1,5 +1,5 @@
-// The texts of "tierlog --help" and "tierlog --version". The help text is a
-// short form of the command-line part of docs/guide.md.
+// The texts of "tierlog --help" (also -h, -? and /?) and "tierlog --version".
+// The help text is a short form of the command-line part of docs/guide.md.
 #pragma once
 
 #include <string_view>
@@ -8,7 +8,8 @@ namespace tierlog {
 
 inline constexpr std::string_view kUsageText =
     "Usage: tierlog [CONFIG] [/S] [/F] [/G]\n"
-    "       tierlog --help | --version\n"
+    "       tierlog --help | -h | -? | /?\n"
+    "       tierlog --version\n"
     "\n"
     "Reads the caller logs named in the configuration file, counts the calls and\n"
     "minutes per caller security level, groups them into the subcategories of the\n"
@@ -24,6 +25,10 @@ inline constexpr std::string_view kUsageText =
     "  /F      end each report section with a form feed\n"
     "  /G      write PCBoard colour codes and display macros into the report;\n"
     "          sections end with @WAIT@ (takes precedence over /F)\n"
+    "  --help, -h, -?, /?\n"
+    "          print this text (in any case) and touch no file\n"
+    "  --version\n"
+    "          print the version and touch no file\n"
     "\n"
     "Switches may stand in any order and case. Names are DOS-style: \"\\\" works\n"
     "like \"/\", a name that does not exist with its exact case is matched without\n"
@@ -31,11 +36,18 @@ inline constexpr std::string_view kUsageText =
     "and drive letters such as C: are not special.\n"
     "\n"
     "Failures are appended to TIERLOG.ERR in the current directory (to standard\n"
-    "error when it cannot be written); the exit status is always 0. Without a\n"
-    "terminal, or with TERM=dumb, the final status screen is written to standard\n"
-    "output as plain text at the end of the run.\n"
+    "error when it cannot be written). Without a terminal, or with TERM=dumb, the\n"
+    "final status screen is written to standard output as plain text at the end\n"
+    "of the run.\n"
     "\n"
-    "See tierlog(1) and the sysop's guide, share/doc/tierlog/guide.md.\n";
+    "Exit status: 0 the report was written (configuration warnings included);\n"
+    "1 no report for lack of data (no caller log held a call, or no minutes were\n"
+    "found); 2 a failure (configuration file not found, a terminal error, an\n"
+    "unknown option). Every run that writes no report says why in one line on\n"
+    "standard error.\n"
+    "\n"
+    "See tierlog(1) and the sysop's guide, guide.md, installed in share/doc/tierlog\n"
+    "under the installation prefix.\n";
 
 inline constexpr std::string_view kVersionBanner = "tierlog 3.1\n";
 

@@ -1,8 +1,10 @@
 // Fuzzes a whole run in a fresh scratch directory: the input holds the
 // command switches, the configuration, the history file and the caller logs,
-// separated by the four bytes FF FE FD FC. Every run must end with status 0
-// and leave only well-formed lines in TIERLOG.ERR; a crash, a sanitizer
-// report or an exception escaping the run is a finding.
+// separated by the four bytes FF FE FD FC. Every run must end with status 0,
+// 1 or 2, leave only well-formed lines in TIERLOG.ERR and, when stderr is
+// captured (-close_fd_mask=2), write nothing there that a terminal would act
+// on: one "tierlog: " line exactly when the status is not 0. A crash, a
+// sanitizer report or an exception escaping the run is a finding.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,6 +31,12 @@ namespace {
 
 constexpr std::string_view kSeparator = "\xff\xfe\xfd\xfc";
 constexpr size_t kMaxLogs = 8;
+
+// An unlinked scratch file that takes the run's stderr, or -1 when stderr is
+// not captured. It is captured only when libFuzzer writes its own output and
+// the sanitizer reports elsewhere (-close_fd_mask=2 or 3), so that a crash
+// report is never lost in it.
+int g_stderr_capture = -1;
 
 void Check(bool condition) {
   if (!condition) std::abort();
@@ -81,12 +89,67 @@ void CheckErrorLog(const std::filesystem::path& path) {
   }
 }
 
+// What the run wrote to stderr: UTF-8 without a control code other than the
+// line feed (no C0, DEL or C1 code point), whole lines, and one line beginning
+// "tierlog: " (after any lines of an unwritable error log) exactly when the
+// run wrote no report.
+void CheckStderr(std::string_view text, int status) {
+  for (size_t i = 0; i < text.size();) {
+    auto byte = [&](size_t k) {
+      return static_cast<uint32_t>(static_cast<unsigned char>(text[i + k]));
+    };
+    uint32_t lead = byte(0);
+    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 0 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    Check(length > 0 && i + length <= text.size());
+    for (size_t k = 1; k < length; ++k) Check((byte(k) & 0xC0) == 0x80);
+    uint32_t code = lead;
+    if (length == 2) code = (lead & 0x1F) << 6 | (byte(1) & 0x3F);
+    if (length == 3) code = (lead & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    Check(code == '\n' || (code >= 32 && code != 127 && !(code >= 0x80 && code < 0xA0)));
+    i += length;
+  }
+  Check(text.empty() || text.ends_with('\n'));
+  constexpr std::string_view kFallback = "tierlog: the error log ";
+  std::string_view last;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    last = text.substr(start, end - start);
+    Check(last.starts_with("tierlog: "));
+    start = end + 1;
+  }
+  if (status == 0) {
+    Check(last.empty() || last.starts_with(kFallback));
+  } else {
+    Check(!last.empty() && !last.starts_with(kFallback));
+  }
+}
+
+std::string ReadCapture() {
+  std::string text;
+  char buffer[4096];
+  for (off_t at = 0;;) {
+    ssize_t got = ::pread(g_stderr_capture, buffer, sizeof buffer, at);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<size_t>(got));
+    at += got;
+  }
+  return text;
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // The run's status screen goes nowhere, and stdout is not a terminal.
   int null = ::open("/dev/null", O_WRONLY);
   if (null >= 0) ::dup2(null, STDOUT_FILENO);
+  for (int i = 1; i < *argc; ++i) {
+    std::string_view arg = (*argv)[i];
+    if (arg.starts_with("-close_fd_mask=") && (std::atoi(arg.data() + 15) & 2) != 0) {
+      char path[] = "/tmp/tierlog-fuzz-stderr-XXXXXX";
+      g_stderr_capture = ::mkstemp(path);
+      if (g_stderr_capture >= 0) ::unlink(path);
+    }
+  }
   return 0;
 }
 
@@ -143,9 +206,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   std::filesystem::current_path(dir);
+  int saved_stderr = -1;
+  if (g_stderr_capture >= 0) {
+    Check(::ftruncate(g_stderr_capture, 0) == 0 && ::lseek(g_stderr_capture, 0, SEEK_SET) == 0);
+    saved_stderr = ::dup(STDERR_FILENO);
+    ::dup2(g_stderr_capture, STDERR_FILENO);
+  }
   int status = tierlog::RunTierlog(tail);
+  if (saved_stderr >= 0) {
+    ::dup2(saved_stderr, STDERR_FILENO);
+    ::close(saved_stderr);
+    CheckStderr(ReadCapture(), status);
+  }
   std::filesystem::current_path(previous);
-  Check(status == 0);
+  Check(status == 0 || status == 1 || status == 2);
   // A report or history under the error log's name leaves other bytes there,
   // and a not-found line holds a log name as it stands, CR and LF included.
   if (!config_read || (!IsProgramFile(config.report_name) && !IsProgramFile(config.history_name) &&
