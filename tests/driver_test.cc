@@ -182,8 +182,6 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
     std::string log;     // CALLER1; empty: none
     int exit_status;
     std::string err;  // all of stderr
-    // The same line once the scanner tells the line it failed at.
-    std::string err_with_line = "";
   };
   const std::string call = Call("10-15-91 (19:20)", 10, 25);
   const std::string see_log = "; see TIERLOG.ERR\n";
@@ -210,8 +208,6 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
            see_log},
       {"short minutes marker meets a short line",
        "CALLER1\r\nREPORT.TXT\r\n%Min\r\n10 Users\r\n*Members\r\n", call + "      Min 5\r\n", 2,
-       "tierlog: error 5 (illegal function call) reading caller log CALLER1; nothing written" +
-           see_log,
        "tierlog: error 5 (illegal function call) reading caller log CALLER1, line 5; nothing "
        "written" +
            see_log},
@@ -242,9 +238,7 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
     if (!c.log.empty()) dir.Write("CALLER1", c.log);
     RunResult run = RunTierlogIn(dir.path(), {});
     EXPECT_EQ(run.exit_status, c.exit_status);
-    if (c.err_with_line.empty() || run.err != c.err_with_line) {
-      EXPECT_EQ(run.err, c.err);
-    }
+    EXPECT_EQ(run.err, c.err);
     // The line sends the sysop to TIERLOG.ERR only when the run wrote to it.
     if (run.err.find("see TIERLOG.ERR") != std::string::npos) {
       EXPECT_TRUE(dir.Exists("TIERLOG.ERR"));

@@ -140,14 +140,15 @@ TEST(Limits, CountsAtTheirRangeFromTheHistoryRaiseOverflow) {
     uint32_t value;
     size_t size;
     std::string log;
+    int line;  // the log's line whose count overflows
   };
   const std::string new_user_abort = std::string(kSeparator) + "10-15-91 (19:20) NEW USER\r\n" +
                                      std::string(kSeparator) + "10-15-91 (19:30) Node 1\r\n";
   const Case cases[] = {
-      {"calls at level 10", 42 + 4 * 10, 0x7fffffff, 4, Call("10-15-91 (19:20)", 10, 1)},
-      {"aborted log-ins", 42, 0x7fffffff, 4, new_user_abort},
-      {"minutes at level 10", 1066 + 4 * 10, 0x7fffffff - 2, 4, Call("10-15-91 (19:20)", 10, 5)},
-      {"new-user aborts", 40, 32767, 2, new_user_abort},
+      {"calls at level 10", 42 + 4 * 10, 0x7fffffff, 4, Call("10-15-91 (19:20)", 10, 1), 3},
+      {"aborted log-ins", 42, 0x7fffffff, 4, new_user_abort, 3},
+      {"minutes at level 10", 1066 + 4 * 10, 0x7fffffff - 2, 4, Call("10-15-91 (19:20)", 10, 5), 4},
+      {"new-user aborts", 40, 32767, 2, new_user_abort, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,9 +160,8 @@ TEST(Limits, CountsAtTheirRangeFromTheHistoryRaiseOverflow) {
     dir.Write("CALLER1", c.log);
     RunResult run = RunTierlogIn(dir.path(), {});
     EXPECT_EQ(run.exit_status, 2);
-    EXPECT_TRUE(run.err.starts_with("tierlog: error 6 (overflow) reading caller log CALLER1"))
-        << run.err;
-    EXPECT_TRUE(run.err.ends_with("; nothing written; see TIERLOG.ERR\n")) << run.err;
+    EXPECT_EQ(run.err, "tierlog: error 6 (overflow) reading caller log CALLER1, line " +
+                           std::to_string(c.line) + "; nothing written; see TIERLOG.ERR\n");
     EXPECT_EQ(ErrorLogBodies(dir), (Bodies{" 6  Terminal Error "}));
     EXPECT_EQ(dir.Read("HIST.DAT"), record);  // ended before the history write
     EXPECT_FALSE(dir.Exists("REPORT.TXT"));
