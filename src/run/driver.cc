@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "analysis/caller_log_scanner.h"
@@ -22,6 +23,7 @@
 #include "report/report.h"
 #include "run/command_line.h"
 #include "run/console_screen.h"
+#include "run/display_command.h"
 #include "run/error_log.h"
 #include "run/log_list.h"
 #include "run/status_display.h"
@@ -143,6 +145,9 @@ void Run::WriteReportFile(const Totals& totals) {
 }  // namespace
 
 int RunTierlog(std::string_view command_tail) {
+  if (std::optional<DisplayCommand> display = DisplayCommandFromTail(command_tail)) {
+    return RunDisplayCommand(*display);
+  }
   std::string tail = PrepareTail(command_tail);
   if (tail == "--HELP") {
     WriteToStdout(kUsageText);

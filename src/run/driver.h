@@ -7,8 +7,9 @@
 namespace tierlog {
 
 // Runs TIERLOG with the command tail as the system gives it (the words after
-// the program name joined with single blanks). Always returns 0, the exit
-// status.
+// the program name joined with single blanks). Returns the exit status:
+// always 0 for a report run; a display command (--view, --html) returns its
+// own.
 int RunTierlog(std::string_view command_tail);
 
 }  // namespace tierlog
