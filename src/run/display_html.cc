@@ -28,18 +28,19 @@ constexpr std::string_view kPageStart =
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
     "<title>";
 
-// The screen block is exactly 80 columns wide; every row, the page rule's
-// included, is one line high.
+// The screen block is exactly 80 columns wide, with no room at its sides;
+// every row, the page rule's included, is one line high, and the rule is
+// drawn across the middle of its row.
 constexpr std::string_view kStyleStart =
     "</title>\n"
     "<style>\n"
     "body { margin: 0; padding: 24px 0; background: #202020; }\n"
     ".screen { box-sizing: content-box; width: 80ch; margin: 0 auto; padding: 10px 0;"
     " overflow: hidden; background: #000000; color: #aaaaaa;"
-    " font: 16px/20px \"DejaVu Sans Mono\", \"Liberation Mono\", \"Courier New\", monospace;"
+    " font: 16px/1.25 \"DejaVu Sans Mono\", \"Liberation Mono\", \"Courier New\", monospace;"
     " white-space: pre; }\n"
-    ".rule { display: inline-block; width: 80ch; height: 0; border-top: 1px solid #555555;"
-    " vertical-align: middle; }\n";
+    ".rule { display: inline-block; box-sizing: content-box; width: 80ch; height: 0.625em;"
+    " border-bottom: 1px solid #555555; vertical-align: top; }\n";
 
 constexpr std::string_view kBodyStart =
     "</style>\n"
