@@ -94,6 +94,17 @@ RunResult RunTierlogIn(const std::string& directory, const std::vector<std::stri
   return result;
 }
 
+void WriteSampleColourReport(const ScopedTempDir& dir) {
+  const std::filesystem::path board = std::filesystem::path(TIERLOG_SOURCE_DIR) / "examples/bbs";
+  for (const auto& entry : std::filesystem::directory_iterator(board)) {
+    std::filesystem::copy_file(entry.path(), dir.File(entry.path().filename().string()));
+  }
+  RunResult run = RunTierlogIn(dir.path(), {"/G"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_FALSE(dir.Exists("TIERLOG.ERR")) << dir.Read("TIERLOG.ERR");
+  EXPECT_TRUE(dir.Exists("SECURITY.RPT"));
+}
+
 std::vector<std::string> ErrorLogBodies(const ScopedTempDir& dir) {
   std::vector<std::string> bodies;
   std::string log = dir.Read("TIERLOG.ERR");

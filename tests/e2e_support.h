@@ -39,6 +39,11 @@ struct RunResult {
 // stdout and stderr captured (so stdout is not a terminal).
 RunResult RunTierlogIn(const std::string& directory, const std::vector<std::string>& args);
 
+// Copies the sample board (examples/bbs) into `dir` and runs the program
+// there with /G, so that `dir` holds the board's report with colour codes,
+// SECURITY.RPT. Fails the test when the run fails.
+void WriteSampleColourReport(const ScopedTempDir& dir);
+
 // The lines of TIERLOG.ERR in `dir`, each without the date, the time and the
 // blank after each (the first 20 bytes), and without its CR LF. Fails the
 // test when a line does not start with "MM-DD-YYYY HH:MM:SS ".

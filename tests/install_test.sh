@@ -25,7 +25,8 @@ echo "== cmake --install $build --prefix $prefix"
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
   { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
 
-for installed in bin/tierlog share/man/man1/tierlog.1 share/doc/tierlog/guide.md; do
+for installed in bin/tierlog share/man/man1/tierlog.1 share/doc/tierlog/guide.md \
+  share/doc/tierlog/sample-report.png; do
   [ -f "$prefix/$installed" ] || fail "$installed was not installed"
 done
 [ -x "$prefix/bin/tierlog" ] || fail "bin/tierlog is not executable"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "run/cp437.h"
 
 namespace tierlog::testing {
 namespace {
@@ -94,13 +95,16 @@ using Screen = std::vector<std::string>;
 // writes kDoneMark. The server is killed when the object goes.
 class TmuxRun {
  public:
-  TmuxRun(const std::string& directory, const std::vector<std::string>& args)
+  // `rows`: the pane's height. `term`: TERM for the program when not empty.
+  TmuxRun(const std::string& directory, const std::vector<std::string>& args, int rows = kRows,
+          std::string_view term = "")
       : socket_(socket_dir_.File("tmux.sock")) {
     std::string command = ShellQuoted(TIERLOG_BINARY);
+    if (!term.empty()) command = "TERM=" + ShellQuoted(term) + " " + command;
     for (const std::string& arg : args) command += " " + ShellQuoted(arg);
     command += "; echo " + std::string(kDoneMark) + "; sleep 30";
-    started_ = Tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
-                     "-c", directory, command},
+    started_ = Tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", std::to_string(rows),
+                     "-s", "t", "-c", directory, command},
                     false)
                    .status == 0;
   }
@@ -122,6 +126,11 @@ class TmuxRun {
       start = end + 1;
     }
     return rows;
+  }
+
+  // The pane's rows with the colours of each cell (capture-pane -e).
+  std::string CaptureWithColours() const {
+    return Tmux({"capture-pane", "-e", "-p", "-t", "t"}, true).out;
   }
 
   // Polls the pane until `done` holds for it or kWaitLimit has passed; gives
@@ -428,6 +437,248 @@ TEST(TerminalScreen, BytesOfTheConfigurationNeverActOnTheTerminal) {
   expected[6] =
       "Title: A\u2190[2J\u2190[1;1HB\u2022\u25d8\u266a\u25d9\u2302\u00c7\u2591\u0398\u00a0Z";
   ExpectScreen(run.WaitUntilDone(), PaneWithDone(expected));
+}
+
+// A cell of a pane captured with its colours, as the SGR numbers tmux writes
+// (39 and 49: the terminal's own colours).
+struct Cell {
+  char32_t glyph = U' ';
+  int foreground = 39;
+  int background = 49;
+  bool dim = false;
+};
+using CellRow = std::vector<Cell>;
+
+void ApplySgr(int code, Cell* pen) {
+  if (code == 0) {
+    *pen = Cell();
+  } else if (code == 2) {
+    pen->dim = true;
+  } else if (code == 22) {
+    pen->dim = false;
+  } else if ((code >= 30 && code <= 37) || code == 39 || (code >= 90 && code <= 97)) {
+    pen->foreground = code;
+  } else if ((code >= 40 && code <= 47) || code == 49 || (code >= 100 && code <= 107)) {
+    pen->background = code;
+  } else {
+    ADD_FAILURE() << "unexpected SGR " << code;
+  }
+}
+
+// The rows of `capture-pane -e -p` output.
+std::vector<CellRow> ParseColourCapture(std::string_view text) {
+  std::vector<CellRow> rows(1);
+  Cell pen;
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      rows.emplace_back();
+      ++i;
+    } else if (c == 0x1b) {
+      size_t end = text.find('m', i);
+      if (end == std::string_view::npos || text[i + 1] != '[') {
+        ADD_FAILURE() << "unexpected sequence at " << i;
+        break;
+      }
+      std::string params(text.substr(i + 2, end - i - 2));
+      size_t start = 0;
+      while (start <= params.size()) {
+        size_t stop = params.find(';', start);
+        if (stop == std::string::npos) stop = params.size();
+        ApplySgr(stop > start ? std::stoi(params.substr(start, stop - start)) : 0, &pen);
+        start = stop + 1;
+      }
+      i = end + 1;
+    } else {
+      size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      char32_t code = length == 1 ? c : c & (0x3F >> (length - 1));
+      for (size_t k = 1; k < length && i + k < text.size(); ++k) {
+        code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      }
+      Cell cell = pen;
+      cell.glyph = code;
+      rows.back().push_back(cell);
+      i += length;
+    }
+  }
+  if (rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+// A row as text with its colours in braces wherever they change: "{93;40}"
+// before a yellow-on-black glyph, ";2" added when dim. Blanks show the
+// colours of no cell, and trailing blanks are left out (tmux trims them).
+std::string Described(const CellRow& row) {
+  std::string out;
+  std::string blanks;
+  std::string colours;
+  for (const Cell& cell : row) {
+    if (cell.glyph == U' ') {
+      blanks += ' ';
+      continue;
+    }
+    out += blanks;
+    blanks.clear();
+    std::string now = "{" + std::to_string(cell.foreground) + ";" +
+                      std::to_string(cell.background) + (cell.dim ? ";2}" : "}");
+    if (now != colours) out += now;
+    colours = now;
+    char32_t code = cell.glyph;
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The terminal colours of the text-mode palette 0 to 15 (the background
+// numbers are 10 more).
+constexpr int kForegroundSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+
+// What the screen shows at the end for a display file that uses colour
+// codes, the macros and CR LF only, worked out the plain way: every code
+// read in turn, "@CLS@" dropping the rows so far, "@WAIT@" (at the start of
+// a line) a dim "-- more --" row. Without `colours`, every cell is in the
+// terminal's own colours.
+std::vector<CellRow> ScreenOf(std::string_view file, bool colours) {
+  std::vector<CellRow> rows;
+  CellRow row;
+  Cell pen;
+  auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  size_t i = 0;
+  while (i < file.size()) {
+    std::string_view rest = file.substr(i);
+    if (rest.size() >= 4 && rest.starts_with("@X") && hex(rest[2]) >= 0 && hex(rest[3]) >= 0) {
+      if (colours) {
+        pen.foreground = kForegroundSgr[hex(rest[3])];
+        pen.background = kForegroundSgr[hex(rest[2])] + 10;
+      }
+      i += 4;
+    } else if (rest.starts_with("@CLS@")) {
+      rows.clear();
+      row.clear();
+      i += 5;
+    } else if (rest.starts_with("@PON@")) {
+      i += 5;
+    } else if (rest.starts_with("@POFF@")) {
+      i += 6;
+    } else if (rest.starts_with("@WAIT@")) {
+      EXPECT_TRUE(row.empty());
+      Cell dim;
+      dim.dim = colours;
+      for (char c : std::string_view("-- more --")) {
+        dim.glyph = static_cast<char32_t>(c);
+        row.push_back(dim);
+      }
+      rows.push_back(row);
+      row.clear();
+      i += 6;
+      if (file.substr(i).starts_with("\r\n")) i += 2;
+    } else if (rest.starts_with("\r\n")) {
+      rows.push_back(row);
+      row.clear();
+      i += 2;
+    } else {
+      Cell cell = pen;
+      cell.glyph = Cp437CodePoint(static_cast<unsigned char>(file[i]));
+      row.push_back(cell);
+      ++i;
+    }
+  }
+  if (!row.empty()) rows.push_back(row);
+  return rows;
+}
+
+// Compares the pane with `expected` and kDoneMark, in the terminal's own
+// colours, on the row after it; the rest of the pane must be blank.
+void ExpectColourScreen(std::string_view capture, std::vector<CellRow> expected) {
+  CellRow done;
+  for (char c : kDoneMark) {
+    Cell cell;
+    cell.glyph = static_cast<char32_t>(c);
+    done.push_back(cell);
+  }
+  expected.push_back(done);
+  std::vector<CellRow> actual = ParseColourCapture(capture);
+  size_t rows = std::max(actual.size(), expected.size());
+  for (size_t row = 0; row < rows; ++row) {
+    std::string want = row < expected.size() ? Described(expected[row]) : "";
+    std::string got = row < actual.size() ? Described(actual[row]) : "";
+    EXPECT_EQ(got, want) << "row " << row + 1;
+  }
+}
+
+TEST(TerminalView, SampleColourReportShowsItsLastPageInColour) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  ScopedTempDir dir;
+  WriteSampleColourReport(dir);
+  const std::string report = dir.Read("SECURITY.RPT");
+  // The last page: the row left empty by the line end after "@CLS@", 23
+  // rows of the Time section and "-- more --"; the pane is taller than 25
+  // rows so that kDoneMark after them does not scroll the page.
+  std::vector<CellRow> page = ScreenOf(report, true);
+  ASSERT_EQ(page.size(), 25u);
+  TmuxRun run(dir.path(), {"--view", "SECURITY.RPT"}, 30);
+  ASSERT_TRUE(run.started());
+  run.WaitUntilDone();
+  std::string capture = run.CaptureWithColours();
+  ExpectColourScreen(capture, page);
+  // Spot checks of the colours, should the model above be wrong with them.
+  std::vector<CellRow> shown = ParseColourCapture(capture);
+  ASSERT_GE(shown.size(), 25u);
+  EXPECT_TRUE(Described(shown[1]).starts_with("{93;40}Distribution of Calls - Time "));
+  EXPECT_NE(Described(shown[3]).find("{96;40}Minutes/Call"), std::string::npos);
+  EXPECT_EQ(Described(shown[24]), "{39;49;2}-- more --");
+}
+
+// A row for each background, each holding the 16 foregrounds, then a row of
+// bytes that would act on a terminal were they passed through.
+std::string EveryAttributeFile() {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  std::string file;
+  for (char background : kHex) {
+    for (char foreground : kHex) file += std::string("@X") + background + foreground + foreground;
+    file += "\r\n";
+  }
+  return file +
+         "@X07A\x1b[2J\x1b[1;1HB\x07\x08\x9b"
+         "2JZ@X1E";
+}
+
+TEST(TerminalView, EveryAttributeHasItsColoursAndTheColoursEndReset) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  ScopedTempDir dir;
+  const std::string file = EveryAttributeFile();
+  dir.Write("ATTRS.TXT", file);
+  TmuxRun run(dir.path(), {"--view", "ATTRS.TXT"});
+  ASSERT_TRUE(run.started());
+  run.WaitUntilDone();
+  std::vector<CellRow> expected = ScreenOf(file, true);
+  ASSERT_EQ(expected.size(), 17u);
+  ExpectColourScreen(run.CaptureWithColours(), expected);
+}
+
+TEST(TerminalView, DumbTerminalGetsPlainText) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  ScopedTempDir dir;
+  const std::string file = EveryAttributeFile();
+  dir.Write("ATTRS.TXT", file);
+  TmuxRun run(dir.path(), {"--view", "ATTRS.TXT"}, kRows, "dumb");
+  ASSERT_TRUE(run.started());
+  run.WaitUntilDone();
+  ExpectColourScreen(run.CaptureWithColours(), ScreenOf(file, false));
 }
 
 }  // namespace

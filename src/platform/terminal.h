@@ -8,8 +8,10 @@ namespace tierlog {
 // True when stdout is a terminal that understands cursor control (a TERM
 // that is set and not "dumb"). The only place that asks.
 bool StdoutIsTerminal();
-// Write all of `bytes`; failures are ignored (there is nowhere to report them).
-void WriteToStdout(std::string_view bytes);
+// Write all of `bytes`. WriteToStdout returns false when a write failed
+// (stdout redirected to a full disk); failures on stderr are ignored (there
+// is nowhere to report them).
+bool WriteToStdout(std::string_view bytes);
 void WriteToStderr(std::string_view bytes);
 
 }  // namespace tierlog

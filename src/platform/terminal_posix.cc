@@ -10,15 +10,16 @@
 namespace tierlog {
 namespace {
 
-void WriteAll(int fd, std::string_view bytes) {
+bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return;
+      return false;
     }
     bytes.remove_prefix(static_cast<size_t>(written));
   }
+  return true;
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ bool StdoutIsTerminal() {
   return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
-void WriteToStdout(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
+bool WriteToStdout(std::string_view bytes) { return WriteAll(STDOUT_FILENO, bytes); }
 void WriteToStderr(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
 
 }  // namespace tierlog

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "analysis/caller_log_scanner.h"
@@ -23,6 +24,7 @@
 #include "report/report.h"
 #include "run/command_line.h"
 #include "run/console_screen.h"
+#include "run/display_command.h"
 #include "run/error_log.h"
 #include "run/log_list.h"
 #include "run/run_end.h"
@@ -236,6 +238,9 @@ constexpr CommandOption kCommandOptions[] = {
 }  // namespace
 
 int RunTierlog(std::string_view command_tail) {
+  if (std::optional<DisplayCommand> display = DisplayCommandFromTail(command_tail)) {
+    return RunDisplayCommand(*display);
+  }
   std::string tail = PrepareTail(command_tail);
   std::string_view word = FirstWord(tail);
   for (const CommandOption& option : kCommandOptions) {

@@ -12,7 +12,8 @@ namespace tierlog {
 // ended without a report for lack of data (no caller log processed, no
 // minutes found), 2 on a failure (configuration file not found, a terminal
 // error, an unknown "--" option). Every end but the first leaves one line on
-// stderr saying why.
+// stderr saying why. A display command (--view, --html) returns its own: 0,
+// or 2 when its file cannot be read or shown.
 int RunTierlog(std::string_view command_tail);
 
 }  // namespace tierlog

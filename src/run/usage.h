@@ -8,6 +8,7 @@ namespace tierlog {
 
 inline constexpr std::string_view kUsageText =
     "Usage: tierlog [CONFIG] [/S] [/F] [/G]\n"
+    "       tierlog --view FILE | --html FILE\n"
     "       tierlog --help | -h | -? | /?\n"
     "       tierlog --version\n"
     "\n"
@@ -34,6 +35,15 @@ inline constexpr std::string_view kUsageText =
     "like \"/\", a name that does not exist with its exact case is matched without\n"
     "regard to case one directory at a time, a new file gets the name as given,\n"
     "and drive letters such as C: are not special.\n"
+    "\n"
+    "  --view FILE  show a display file (a report written with /G, a bulletin) as\n"
+    "               a caller's screen would: colour codes as colours, @CLS@\n"
+    "               clears, @WAIT@ a dim \"-- more --\" row (no key is awaited).\n"
+    "               Without a terminal, or with TERM=dumb: the same text without\n"
+    "               codes or colours.\n"
+    "  --html FILE  write the file as one standalone web page to standard output.\n"
+    "Neither writes a file. FILE is one DOS-style name, not upper-cased; when it\n"
+    "cannot be read, one line goes to standard error and the exit status is 2.\n"
     "\n"
     "Failures are appended to TIERLOG.ERR in the current directory (to standard\n"
     "error when it cannot be written). Without a terminal, or with TERM=dumb, the\n"

@@ -1,0 +1,120 @@
+// Reading a display file and writing it as a view or a web page.
+#include "run/display_command.h"
+
+#include <memory>
+#include <new>
+
+#include "common/error.h"
+#include "common/line_reader.h"
+#include "platform/system_file_system.h"
+#include "platform/terminal.h"
+#include "run/cp437.h"
+#include "run/display_codes.h"
+#include "run/display_html.h"
+#include "run/display_layout.h"
+#include "run/display_view.h"
+
+namespace tierlog {
+namespace {
+
+// The line on stderr for `message` about the file `name`, whose bytes are
+// shown as their glyphs so that none of them acts on a terminal.
+std::string FileMessage(std::string_view name, std::string_view message) {
+  std::string line = "tierlog: ";
+  AppendCp437AsUtf8(name, &line);
+  return line + ": " + std::string(message) + "\n";
+}
+
+std::string ErrorText(const Error& error) {
+  return std::string(error.what()) + " (error " + std::to_string(error.number()) + ")";
+}
+
+// The text of the file as every text file of the program is read: up to its
+// first Ctrl-Z, without NULs. Nothing, after its line on stderr, when it
+// cannot be read.
+std::optional<std::string> ReadDisplayFile(std::string_view name, FileSystem* files,
+                                           const DisplayOutput& output) {
+  try {
+    std::unique_ptr<InputFile> file = files->OpenForReading(name, ReadMode::kNormal);
+    if (file == nullptr) {
+      output.err(FileMessage(name, ErrorText(Error(ErrorCode::kFileNotFound))));
+      return std::nullopt;
+    }
+    return ReadAllText(file.get());
+  } catch (const Error& error) {
+    output.err(FileMessage(name, ErrorText(error)));
+  } catch (const std::bad_alloc&) {
+    output.err(FileMessage(name, ErrorText(Error(ErrorCode::kOutOfMemory))));
+  }
+  return std::nullopt;
+}
+
+int Write(std::string_view bytes, const DisplayOutput& output) {
+  if (output.out(bytes)) return 0;
+  output.err("tierlog: standard output could not be written\n");
+  return kDisplayCommandFailed;
+}
+
+std::string_view LastComponent(std::string_view name) {
+  size_t separator = name.find_last_of("/\\");
+  return separator == std::string_view::npos ? name : name.substr(separator + 1);
+}
+
+}  // namespace
+
+int ViewDisplayFile(std::string_view name, FileSystem* files, bool terminal,
+                    const DisplayOutput& output) {
+  std::optional<std::string> text = ReadDisplayFile(name, files, output);
+  if (!text) return kDisplayCommandFailed;
+  std::vector<DisplayStep> steps = LayOutDisplay(SplitDisplayCodes(*text));
+  return Write(terminal ? TerminalForm(steps) : PlainForm(steps), output);
+}
+
+int WriteDisplayFileHtml(std::string_view name, FileSystem* files, const DisplayOutput& output) {
+  std::optional<std::string> text = ReadDisplayFile(name, files, output);
+  if (!text) return kDisplayCommandFailed;
+  return Write(DisplayPageHtml(SplitDisplayCodes(*text), LastComponent(name)), output);
+}
+
+std::optional<DisplayCommand> DisplayCommandFromTail(std::string_view raw_tail) {
+  std::vector<std::string> words;
+  size_t start = 0;
+  while (start < raw_tail.size()) {
+    size_t end = raw_tail.find(' ', start);
+    if (end == std::string_view::npos) end = raw_tail.size();
+    if (end > start) words.emplace_back(raw_tail.substr(start, end - start));
+    start = end + 1;
+  }
+  if (words.empty()) return std::nullopt;
+  std::string option = words.front();
+  for (char& c : option) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  DisplayCommand command;
+  if (option == "--view") {
+    command.kind = DisplayCommandKind::kView;
+  } else if (option == "--html") {
+    command.kind = DisplayCommandKind::kHtml;
+  } else {
+    return std::nullopt;
+  }
+  command.names.assign(words.begin() + 1, words.end());
+  return command;
+}
+
+int RunDisplayCommand(const DisplayCommand& command) {
+  DisplayOutput output{WriteToStdout, WriteToStderr};
+  std::string_view option = command.kind == DisplayCommandKind::kView ? "--view" : "--html";
+  if (command.names.size() != 1) {
+    output.err("tierlog: " + std::string(option) +
+               " takes exactly one file name (names end at a blank)\n");
+    return kDisplayCommandFailed;
+  }
+  std::unique_ptr<FileSystem> files = NewSystemFileSystem();
+  if (command.kind == DisplayCommandKind::kView) {
+    return ViewDisplayFile(command.names.front(), files.get(), StdoutIsTerminal(), output);
+  }
+  return WriteDisplayFileHtml(command.names.front(), files.get(), output);
+}
+
+}  // namespace tierlog
