@@ -145,7 +145,7 @@ void Run::WriteReportFile(const Totals& totals) {
 int RunTierlog(std::string_view command_tail) {
   std::string tail = PrepareTail(command_tail);
   if (tail == "--HELP") {
-    WriteToStdout(kUsageText);
+    WriteToStdout(UsageText());
     return 0;
   }
   if (tail == "--VERSION") {

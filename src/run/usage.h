@@ -2,40 +2,42 @@
 // short form of the command-line part of docs/guide.md.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "platform/system_help.h"
 
 namespace tierlog {
 
-inline constexpr std::string_view kUsageText =
-    "Usage: tierlog [CONFIG] [/S] [/F] [/G]\n"
-    "       tierlog --help | --version\n"
-    "\n"
-    "Reads the caller logs named in the configuration file, counts the calls and\n"
-    "minutes per caller security level, groups them into the subcategories of the\n"
-    "configuration, and writes a three-section distribution report.\n"
-    "\n"
-    "  CONFIG  the configuration file, default TIERLOG.CFG in the current\n"
-    "          directory. It must come before the first switch and ends at the\n"
-    "          first blank. The whole command line is upper-cased. Every \"/\"\n"
-    "          starts a switch, so write directories with \"\\\" (quoted for the\n"
-    "          shell): tierlog 'BOARD\\MAIN.CFG' /G\n"
-    "  /S      read the caller logs in shared mode (on this system they can always\n"
-    "          be read while nodes hold them open; shown on the status screen)\n"
-    "  /F      end each report section with a form feed\n"
-    "  /G      write PCBoard colour codes and display macros into the report;\n"
-    "          sections end with @WAIT@ (takes precedence over /F)\n"
-    "\n"
-    "Switches may stand in any order and case. Names are DOS-style: \"\\\" works\n"
-    "like \"/\", a name that does not exist with its exact case is matched without\n"
-    "regard to case one directory at a time, a new file gets the name as given,\n"
-    "and drive letters such as C: are not special.\n"
-    "\n"
-    "Failures are appended to TIERLOG.ERR in the current directory (to standard\n"
-    "error when it cannot be written); the exit status is always 0. Without a\n"
-    "terminal, or with TERM=dumb, the final status screen is written to standard\n"
-    "output as plain text at the end of the run.\n"
-    "\n"
-    "See tierlog(1) and the sysop's guide, share/doc/tierlog/guide.md.\n";
+// The help text: the usage line and the switches, with what this system does
+// with names, /S and the console.
+inline std::string UsageText() {
+  const SystemHelp& system = kSystemHelp;
+  std::string text =
+      "Usage: tierlog [CONFIG] [/S] [/F] [/G]\n"
+      "       tierlog --help | --version\n"
+      "\n"
+      "Reads the caller logs named in the configuration file, counts the calls and\n"
+      "minutes per caller security level, groups them into the subcategories of the\n"
+      "configuration, and writes a three-section distribution report.\n"
+      "\n";
+  text += system.config_entry;
+  text += system.sharing_entry;
+  text +=
+      "  /F      end each report section with a form feed\n"
+      "  /G      write PCBoard colour codes and display macros into the report;\n"
+      "          sections end with @WAIT@ (takes precedence over /F)\n"
+      "\n";
+  text += system.names;
+  text +=
+      "\n"
+      "Failures are appended to TIERLOG.ERR in the current directory (to standard\n"
+      "error when it cannot be written); the exit status is always 0. ";
+  text += system.console;
+  text += "\n";
+  text += system.guide;
+  return text;
+}
 
 inline constexpr std::string_view kVersionBanner = "tierlog 3.1\n";
 
