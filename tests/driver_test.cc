@@ -287,19 +287,19 @@ TEST(Driver, NamesOnStderrCannotActOnTheTerminal) {
 TEST(Driver, HelpAndVersionInEverySpellingTouchNoFile) {
   struct Case {
     std::vector<std::string> args;
-    std::string_view out;
+    std::string out;
   };
   const Case cases[] = {
-      {{"--help"}, kUsageText},
-      {{"--HELP"}, kUsageText},
-      {{"--Help", "/G"}, kUsageText},
-      {{"-h"}, kUsageText},
-      {{"-H"}, kUsageText},
-      {{"-?"}, kUsageText},
-      {{"/?"}, kUsageText},
-      {{"  /?"}, kUsageText},
-      {{"--version"}, kVersionBanner},
-      {{"--VERSION"}, kVersionBanner},
+      {{"--help"}, UsageText()},
+      {{"--HELP"}, UsageText()},
+      {{"--Help", "/G"}, UsageText()},
+      {{"-h"}, UsageText()},
+      {{"-H"}, UsageText()},
+      {{"-?"}, UsageText()},
+      {{"/?"}, UsageText()},
+      {{"  /?"}, UsageText()},
+      {{"--version"}, std::string(kVersionBanner)},
+      {{"--VERSION"}, std::string(kVersionBanner)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -325,7 +325,7 @@ TEST(Driver, UnknownDoubleDashOptionPrintsTheUsageAndTouchesNothing) {
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
     // Named as typed, not upper-cased.
-    EXPECT_EQ(run.err, "tierlog: unknown option " + args[0] + "\n" + std::string(kUsageText));
+    EXPECT_EQ(run.err, "tierlog: unknown option " + args[0] + "\n" + UsageText());
     EXPECT_EQ(Snapshot(dir), before);
   }
 }

@@ -6,20 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace tierlog::testing {
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // True for "MM-DD-YYYY HH:MM:SS ".
 bool IsLogStamp(std::string_view text) {
@@ -33,34 +23,6 @@ bool IsLogStamp(std::string_view text) {
 }
 
 }  // namespace
-
-ScopedTempDir::ScopedTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tierlog-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  path_ = pattern;
-}
-
-ScopedTempDir::~ScopedTempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string ScopedTempDir::File(std::string_view name) const {
-  return path_ + "/" + std::string(name);
-}
-
-void ScopedTempDir::Write(std::string_view name, std::string_view bytes) const {
-  std::filesystem::path file = File(name);
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ScopedTempDir::Read(std::string_view name) const { return Slurp(File(name)); }
-
-bool ScopedTempDir::Exists(std::string_view name) const {
-  return std::filesystem::exists(File(name));
-}
 
 RunResult RunTierlogIn(const std::string& directory, const std::vector<std::string>& args) {
   std::string out_path = directory + "/.stdout";
@@ -87,8 +49,8 @@ RunResult RunTierlogIn(const std::string& directory, const std::vector<std::stri
   ::waitpid(pid, &status, 0);
   RunResult result;
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = Slurp(out_path);
-  result.err = Slurp(err_path);
+  result.out = ReadFileBytes(out_path);
+  result.err = ReadFileBytes(err_path);
   std::filesystem::remove(out_path);
   std::filesystem::remove(err_path);
   return result;

@@ -5,29 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "scoped_temp_dir.h"
+
 namespace tierlog::testing {
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-class ScopedTempDir {
- public:
-  ScopedTempDir();
-  ~ScopedTempDir();
-  ScopedTempDir(const ScopedTempDir&) = delete;
-  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  // The path of `name` inside the directory.
-  std::string File(std::string_view name) const;
-  // Writes `bytes` to `name` (relative to the directory), creating directories.
-  void Write(std::string_view name, std::string_view bytes) const;
-  // The bytes of `name`; empty when it does not exist.
-  std::string Read(std::string_view name) const;
-  bool Exists(std::string_view name) const;
-
- private:
-  std::string path_;
-};
 
 struct RunResult {
   int exit_status = -1;

@@ -15,12 +15,25 @@ struct DateTime {
   int second = 0;  // 0..59, rounded to the nearest whole second
 };
 
+// A moment of the system's wall clock: whole seconds after the epoch
+// (1970-01-01 00:00:00 UTC) and the nanoseconds past them (0 to 999999999).
+struct WallTime {
+  int64_t seconds = 0;
+  int64_t nanoseconds = 0;
+};
+
 // The current local date and time.
 DateTime LocalNow();
 // The local date and time of `seconds` plus `nanoseconds` (0 to 999999999)
 // after the epoch, rounded to the nearest whole second: half a second or more
 // counts as the next second, which may carry into the minute, the day, the year.
 DateTime LocalDateTimeRounded(int64_t seconds, int64_t nanoseconds);
+
+// What each system supplies (clock_posix.cc, clock_win32.cc):
+// The wall clock now.
+WallTime WallClockNow();
+// The local date and time `seconds` after the epoch, in the system's time zone.
+DateTime LocalDateTime(int64_t seconds);
 // Milliseconds from an arbitrary start; never goes back.
 int64_t MonotonicMilliseconds();
 

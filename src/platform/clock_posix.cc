@@ -1,14 +1,20 @@
-// The local date and time and a monotonic millisecond count on POSIX.
+// The wall clock, the local time and a monotonic millisecond count on POSIX.
 #include <time.h>
 
 #include "platform/clock.h"
 
 namespace tierlog {
 
-DateTime LocalDateTimeRounded(int64_t seconds, int64_t nanoseconds) {
-  time_t rounded = static_cast<time_t>(seconds + (nanoseconds >= 500'000'000 ? 1 : 0));
+WallTime WallClockNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return {static_cast<int64_t>(now.tv_sec), static_cast<int64_t>(now.tv_nsec)};
+}
+
+DateTime LocalDateTime(int64_t seconds) {
+  time_t when = static_cast<time_t>(seconds);
   tm local{};
-  ::localtime_r(&rounded, &local);
+  ::localtime_r(&when, &local);
   DateTime result;
   result.year = local.tm_year + 1900;
   result.month = local.tm_mon + 1;
@@ -17,12 +23,6 @@ DateTime LocalDateTimeRounded(int64_t seconds, int64_t nanoseconds) {
   result.minute = local.tm_min;
   result.second = local.tm_sec;
   return result;
-}
-
-DateTime LocalNow() {
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  return LocalDateTimeRounded(static_cast<int64_t>(now.tv_sec), static_cast<int64_t>(now.tv_nsec));
 }
 
 int64_t MonotonicMilliseconds() {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <chrono>
+#include <thread>
+
 namespace tierlog {
 namespace {
 
@@ -60,8 +63,7 @@ TEST(Clock, HalfASecondOrMoreRoundsUpAndCarries) {
 
 TEST(Clock, MonotonicMillisecondsAdvance) {
   int64_t first = MonotonicMilliseconds();
-  timespec pause{0, 20'000'000};
-  ::nanosleep(&pause, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   int64_t second = MonotonicMilliseconds();
   EXPECT_GE(second - first, 20);
   EXPECT_LT(second - first, 5000);

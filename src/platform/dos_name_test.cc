@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "e2e_support.h"
+#include "scoped_temp_dir.h"
 
 namespace tierlog {
 namespace {

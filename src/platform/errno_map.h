@@ -3,15 +3,9 @@
 #pragma once
 
 #include "common/error.h"
+#include "platform/file_operation.h"
 
 namespace tierlog {
-
-enum class FileOperation {
-  kOpenForReading,  // opening an existing file to read it
-  kOpenForWriting,  // creating or truncating a file, or a read-write open
-  kRead,            // reading from an open file
-  kWrite,           // writing to an open file, truncating or closing it
-};
 
 // The error number for `error_number` (an errno value) raised by `operation`.
 // `directory_missing` matters only for ENOENT on an open for reading: true when

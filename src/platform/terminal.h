@@ -5,12 +5,16 @@
 
 namespace tierlog {
 
-// True when stdout is a terminal that understands cursor control (a TERM
-// that is set and not "dumb"). The only place that asks.
+// True when stdout is a terminal that understands cursor control. The only
+// place that asks. On POSIX: a terminal with a TERM that is set and not
+// "dumb". On Windows: a console whose cursor control (virtual terminal
+// processing) is on or could be turned on; it stays on until the process
+// exits, when the console's mode is put back.
 bool StdoutIsTerminal();
 // Write all of `bytes`. WriteToStdout returns false when a write failed
 // (stdout redirected to a full disk); failures on stderr are ignored (there
-// is nowhere to report them).
+// is nowhere to report them). On Windows a console gets the bytes as UTF-8
+// text; a file or a pipe gets them with every line feed written as CR LF.
 bool WriteToStdout(std::string_view bytes);
 void WriteToStderr(std::string_view bytes);
 

@@ -213,7 +213,7 @@ int RunReport(std::string_view tail) {
 }
 
 int ShowUsage(std::string_view /*rest*/) {
-  WriteToStdout(kUsageText);
+  WriteToStdout(UsageText());
   return kExitSuccess;
 }
 
@@ -251,7 +251,7 @@ int RunTierlog(std::string_view command_tail) {
   if (word.starts_with("--")) {
     // Named as it was typed, not upper-cased.
     WriteToStderr(StderrLine("tierlog: unknown option " + std::string(FirstWord(command_tail))));
-    WriteToStderr(kUsageText);
+    WriteToStderr(UsageText());
     return kExitFailure;
   }
   return RunReport(tail);

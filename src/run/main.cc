@@ -1,13 +1,16 @@
 // TIERLOG's entry point: joins the arguments into the command tail.
 #include <string>
+#include <vector>
 
+#include "platform/command_args.h"
 #include "run/driver.h"
 
 int main(int argc, char** argv) {
+  std::vector<std::string> arguments = tierlog::CommandArguments(argc, argv);
   std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) tail += ' ';
+    tail += arguments[i];
   }
   return tierlog::RunTierlog(tail);
 }

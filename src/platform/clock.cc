@@ -1,0 +1,15 @@
+// The local date and time, rounded to the second, on any system.
+#include "platform/clock.h"
+
+namespace tierlog {
+
+DateTime LocalDateTimeRounded(int64_t seconds, int64_t nanoseconds) {
+  return LocalDateTime(seconds + (nanoseconds >= 500'000'000 ? 1 : 0));
+}
+
+DateTime LocalNow() {
+  WallTime now = WallClockNow();
+  return LocalDateTimeRounded(now.seconds, now.nanoseconds);
+}
+
+}  // namespace tierlog

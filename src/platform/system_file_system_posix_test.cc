@@ -1,0 +1,187 @@
+// The system file system on POSIX: permissions, special files, descriptor
+// limits and a file read while another process writes it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "file_test_support.h"
+#include "platform/system_file_system.h"
+#include "scoped_temp_dir.h"
+
+namespace tierlog {
+namespace {
+
+using tierlog::testing::RaisedNumber;
+using tierlog::testing::ReadAll;
+using tierlog::testing::ScopedTempDir;
+
+// Runs `body` in a child process and returns its exit status (-1 when it did
+// not exit normally). The child never returns into the test runner.
+int RunInChild(const std::function<int()>& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int status = 100;
+    try {
+      status = body();
+    } catch (...) {
+    }
+    ::_exit(status);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A scratch directory with a file "plain" (holding "text") and a directory "sub".
+class SystemFileSystemPosixTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.Write("plain", "text");
+    dir_.Write("sub/inner", "x");
+  }
+
+  ScopedTempDir dir_;
+  std::unique_ptr<FileSystem> files_ = NewSystemFileSystem();
+};
+
+TEST_F(SystemFileSystemPosixTest, PermissionDeniedIs75) {
+  dir_.Write("locked", "secret");
+  dir_.Write("closed/inside", "x");
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(dir_.File("locked").c_str(), 0), 0);
+  ASSERT_EQ(::chmod(dir_.File("closed").c_str(), 0), 0);
+  int status = RunInChild([&] {
+    // Root ignores file modes: take an ordinary user's identity first.
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 99;
+    std::unique_ptr<FileSystem> files = NewSystemFileSystem();
+    int failures = 0;
+    auto expect_75 = [&](const std::function<void()>& operation) {
+      if (RaisedNumber(operation) != 75) ++failures;
+    };
+    expect_75([&] { files->OpenForReading(dir_.File("locked"), ReadMode::kNormal); });
+    expect_75([&] { files->OpenForReading(dir_.File("locked"), ReadMode::kShared); });
+    expect_75([&] { files->CreateForWriting(dir_.File("locked")); });
+    expect_75([&] { files->OpenForReadWrite(dir_.File("locked")); });
+    expect_75([&] { files->OpenForReading(dir_.File("closed/inside"), ReadMode::kNormal); });
+    expect_75([&] { files->CreateForWriting(dir_.File("closed/new")); });
+    return failures;
+  });
+  ::chmod(dir_.File("closed").c_str(), 0755);
+  EXPECT_EQ(status, 0) << "number of operations that did not raise 75 (99: no user switch)";
+  EXPECT_EQ(dir_.Read("locked"), "secret");
+}
+
+TEST_F(SystemFileSystemPosixTest, NamedPipeWithoutWriterDoesNotHangTheOpen) {
+  ASSERT_EQ(::mkfifo(dir_.File("pipe").c_str(), 0644), 0);
+  std::unique_ptr<InputFile> file = files_->OpenForReading(dir_.File("PIPE"), ReadMode::kShared);
+  ASSERT_NE(file, nullptr);
+  char byte;
+  EXPECT_EQ(file->Read(&byte, 1), 0u);  // no writer: the end at once
+}
+
+TEST_F(SystemFileSystemPosixTest, FailedReadIs57) {
+  // Offset 0 of the process's own memory is never mapped: reading it fails (EIO).
+  std::unique_ptr<InputFile> file = files_->OpenForReading("/proc/self/mem", ReadMode::kNormal);
+  if (file == nullptr) GTEST_SKIP() << "/proc/self/mem cannot be opened here";
+  char buffer[16];
+  EXPECT_EQ(RaisedNumber([&] { file->Read(buffer, sizeof buffer); }), 57);
+}
+
+TEST_F(SystemFileSystemPosixTest, NoDescriptorsLeftIs67) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' own checks need a free descriptor (a pipe), so with none
+  // left they report the thrown error itself as a fault.
+  GTEST_SKIP() << "not meaningful under the sanitizers";
+#endif
+  int status = RunInChild([&] {
+    rlimit limit{32, 32};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 99;
+    while (::open("/dev/null", O_RDONLY) >= 0) {
+    }
+    std::unique_ptr<FileSystem> files = NewSystemFileSystem();
+    int failures = 0;
+    if (RaisedNumber([&] { files->OpenForReading(dir_.File("plain"), ReadMode::kNormal); }) != 67)
+      ++failures;
+    if (RaisedNumber([&] { files->CreateForWriting(dir_.File("new")); }) != 67) ++failures;
+    if (RaisedNumber([&] { files->OpenForReadWrite(dir_.File("plain")); }) != 67) ++failures;
+    return failures;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(SystemFileSystemPosixTest, FullDiskIs61AtCloseOrWhenTheBufferFills) {
+  std::unique_ptr<OutputFile> small = files_->CreateForWriting("/dev/full");
+  EXPECT_EQ(RaisedNumber([&] { small->Write("buffered"); }), 0);
+  EXPECT_EQ(RaisedNumber([&] { small->Close(); }), 61);
+
+  std::unique_ptr<OutputFile> large = files_->CreateForWriting("\\dev\\FULL");
+  EXPECT_EQ(RaisedNumber([&] { large->Write(std::string(64 * 1024, 'x')); }), 61);
+  EXPECT_EQ(RaisedNumber([&] { large->Write(std::string(100 * 1024, 'x')); }), 61);
+
+  std::unique_ptr<BinaryFile> binary = files_->OpenForReadWrite("/dev/full");
+  EXPECT_EQ(RaisedNumber([&] { binary->WriteAt(0, "x"); }), 61);
+
+  // Destroying an unclosed file on a full disk is quiet.
+  EXPECT_NO_THROW({
+    std::unique_ptr<OutputFile> unclosed = files_->CreateForWriting("/dev/full");
+    unclosed->Write("lost");
+  });
+}
+
+TEST_F(SystemFileSystemPosixTest, OffsetsBeyondFourGigabytes) {
+  // Sizes and offsets are 64-bit: a write past 4 GiB lands there, and the
+  // length says so (a sparse file where the system has them).
+  constexpr int64_t kFar = (int64_t{1} << 32) + 10;
+  std::unique_ptr<BinaryFile> file = files_->OpenForReadWrite(dir_.File("far"));
+  file->WriteAt(kFar, "end");
+  EXPECT_EQ(file->Length(), kFar + 3);
+  char buffer[8] = {};
+  ASSERT_EQ(file->ReadAt(kFar - 1, buffer, sizeof buffer), 4u);
+  EXPECT_EQ(std::string(buffer, 4), std::string("\0end", 4));
+  file->Truncate(5);
+  EXPECT_EQ(file->Length(), 5);
+  file->Close();
+}
+
+TEST_F(SystemFileSystemPosixTest, SharedModeReadsAFileAnotherProcessIsWriting) {
+  const std::string path = dir_.File("caller");
+  int to_parent[2];
+  int to_child[2];
+  ASSERT_EQ(::pipe(to_parent), 0);
+  ASSERT_EQ(::pipe(to_child), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The writer: holds the file open for writing while the parent reads it.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char signal = 'w';
+    bool ok = fd >= 0 && ::write(fd, "first\r\n", 7) == 7 &&
+              ::write(to_parent[1], &signal, 1) == 1 && ::read(to_child[0], &signal, 1) == 1 &&
+              ::write(fd, "second\r\n", 8) == 8 && ::write(to_parent[1], &signal, 1) == 1 &&
+              ::read(to_child[0], &signal, 1) == 1;
+    ::_exit(ok ? 0 : 1);
+  }
+  char signal = 'r';
+  ASSERT_EQ(::read(to_parent[0], &signal, 1), 1);
+  std::unique_ptr<InputFile> file =
+      files_->OpenForReading(dir_.path() + "\\CALLER", ReadMode::kShared);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ReadAll(*file), "first\r\n");
+  ASSERT_EQ(::write(to_child[1], &signal, 1), 1);
+  ASSERT_EQ(::read(to_parent[0], &signal, 1), 1);
+  EXPECT_EQ(ReadAll(*file), "second\r\n");  // what the writer adds is seen as it comes
+  ASSERT_EQ(::write(to_child[1], &signal, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {to_parent[0], to_parent[1], to_child[0], to_child[1]}) ::close(fd);
+}
+
+}  // namespace
+}  // namespace tierlog

@@ -1,0 +1,247 @@
+// The system file system on Windows: the sharing modes of a caller log that a
+// node holds open, read-only files, drives, names beyond ASCII and offsets
+// beyond 32 bits.
+#include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <winioctl.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "file_test_support.h"
+#include "platform/system_file_system.h"
+#include "scoped_temp_dir.h"
+
+namespace tierlog {
+namespace {
+
+using tierlog::testing::RaisedNumber;
+using tierlog::testing::ReadAll;
+using tierlog::testing::ScopedTempDir;
+
+std::wstring Wide(const std::string& path) { return std::filesystem::path(path).wstring(); }
+
+// A handle of another program (a board node) on an existing file.
+class Holder {
+ public:
+  Holder(const std::string& path, DWORD access, DWORD share)
+      : handle_(::CreateFileW(Wide(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)),
+        error_(ok() ? 0 : ::GetLastError()) {}
+  ~Holder() {
+    if (ok()) ::CloseHandle(handle_);
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+
+  bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // Why the open failed; 0 when it did not.
+  DWORD error() const { return error_; }
+  bool Append(std::string_view bytes) {
+    DWORD written = 0;
+    return ::SetFilePointer(handle_, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+           ::WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                       nullptr) &&
+           written == bytes.size();
+  }
+
+ private:
+  HANDLE handle_;
+  DWORD error_;
+};
+
+constexpr DWORD kDenyNone = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+class SystemFileSystemWin32Test : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_.Write("CALLER1", "first\r\n"); }
+
+  std::string Log() const { return dir_.File("CALLER1"); }
+
+  ScopedTempDir dir_;
+  std::unique_ptr<FileSystem> files_ = NewSystemFileSystem();
+};
+
+TEST_F(SystemFileSystemWin32Test, NormalOpenIsDenyWriteAndSharedOpenIsDenyNone) {
+  struct Case {
+    std::string_view holder;
+    DWORD access;
+    DWORD share;
+    bool normal_reads;  // else the normal open raises 70
+    bool shared_reads;  // else the shared open raises 70
+  };
+  const Case kCases[] = {
+      {"a node writing, sharing all", GENERIC_WRITE, kDenyNone, false, true},
+      {"a node writing, others may read", GENERIC_WRITE, FILE_SHARE_READ, false, true},
+      {"a node writing, sharing nothing", GENERIC_WRITE, 0, false, false},
+      {"a reader that denies writing", GENERIC_READ, FILE_SHARE_READ, true, true},
+      {"a reader that shares all", GENERIC_READ, kDenyNone, true, true},
+      {"a reader that shares nothing", GENERIC_READ, 0, false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.holder);
+    Holder node(Log(), c.access, c.share);
+    ASSERT_TRUE(node.ok());
+    for (ReadMode mode : {ReadMode::kNormal, ReadMode::kShared}) {
+      SCOPED_TRACE(mode == ReadMode::kShared ? "shared" : "normal");
+      const bool reads = mode == ReadMode::kShared ? c.shared_reads : c.normal_reads;
+      std::unique_ptr<InputFile> file;
+      int raised = RaisedNumber([&] { file = files_->OpenForReading(Log(), mode); });
+      if (reads) {
+        EXPECT_EQ(raised, 0);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(ReadAll(*file), "first\r\n");
+      } else {
+        EXPECT_EQ(raised, 70);
+      }
+    }
+  }
+}
+
+TEST_F(SystemFileSystemWin32Test, WhileTheLogIsReadANodeMayWriteItOnlyInSharedMode) {
+  for (ReadMode mode : {ReadMode::kNormal, ReadMode::kShared}) {
+    SCOPED_TRACE(mode == ReadMode::kShared ? "shared" : "normal");
+    std::unique_ptr<InputFile> file = files_->OpenForReading(Log(), mode);
+    ASSERT_NE(file, nullptr);
+    Holder node(Log(), GENERIC_WRITE, kDenyNone);
+    EXPECT_EQ(node.error(), mode == ReadMode::kShared ? DWORD{0} : DWORD{ERROR_SHARING_VIOLATION});
+  }
+}
+
+TEST_F(SystemFileSystemWin32Test, SharedReadSeesWhatTheNodeAppends) {
+  Holder node(Log(), GENERIC_WRITE, kDenyNone);
+  ASSERT_TRUE(node.ok());
+  std::unique_ptr<InputFile> file = files_->OpenForReading(Log(), ReadMode::kShared);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ReadAll(*file), "first\r\n");
+  ASSERT_TRUE(node.Append("second\r\n"));
+  EXPECT_EQ(ReadAll(*file), "second\r\n");
+}
+
+TEST_F(SystemFileSystemWin32Test, WritingAFileAnotherProgramHoldsIs70) {
+  Holder node(Log(), GENERIC_READ, 0);
+  ASSERT_TRUE(node.ok());
+  EXPECT_EQ(RaisedNumber([&] { files_->CreateForWriting(Log()); }), 70);
+  EXPECT_EQ(RaisedNumber([&] { files_->OpenForReadWrite(Log()); }), 70);
+}
+
+TEST_F(SystemFileSystemWin32Test, WrittenFilesMayBeReadMeanwhile) {
+  std::unique_ptr<OutputFile> report = files_->CreateForWriting(dir_.File("REPORT"));
+  report->Write("text");
+  report->Close();
+  std::unique_ptr<OutputFile> again = files_->CreateForWriting(dir_.File("REPORT"));
+  Holder reader(dir_.File("REPORT"), GENERIC_READ, kDenyNone);
+  EXPECT_TRUE(reader.ok());
+  std::unique_ptr<BinaryFile> history = files_->OpenForReadWrite(dir_.File("HISTORY"));
+  Holder history_reader(dir_.File("HISTORY"), GENERIC_READ, kDenyNone);
+  EXPECT_TRUE(history_reader.ok());
+}
+
+TEST_F(SystemFileSystemWin32Test, ReadOnlyFileIs75ForWritingAndStillReads) {
+  dir_.Write("LOCKED", "kept");
+  ASSERT_TRUE(::SetFileAttributesW(Wide(dir_.File("LOCKED")).c_str(), FILE_ATTRIBUTE_READONLY));
+  {
+    Holder writer(dir_.File("LOCKED"), GENERIC_WRITE, kDenyNone);
+    if (writer.ok()) GTEST_SKIP() << "the read-only attribute is not enforced here (wine as root)";
+  }
+  EXPECT_EQ(RaisedNumber([&] { files_->CreateForWriting(dir_.File("LOCKED")); }), 75);
+  EXPECT_EQ(RaisedNumber([&] { files_->OpenForReadWrite(dir_.File("LOCKED")); }), 75);
+  std::unique_ptr<InputFile> file = files_->OpenForReading(dir_.File("LOCKED"), ReadMode::kNormal);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ReadAll(*file), "kept");
+  file.reset();
+  ::SetFileAttributesW(Wide(dir_.File("LOCKED")).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(SystemFileSystemWin32Test, DriveThatDoesNotExistIs68) {
+  const DWORD drives = ::GetLogicalDrives();
+  char letter = 0;
+  for (char candidate = 'Y'; candidate >= 'D'; --candidate) {
+    if ((drives & (1u << (candidate - 'A'))) == 0) {
+      letter = candidate;
+      break;
+    }
+  }
+  if (letter == 0) GTEST_SKIP() << "every drive letter is in use";
+  const std::string name = std::string(1, letter) + ":\\PCB\\CALLER1";
+  EXPECT_EQ(RaisedNumber([&] { files_->OpenForReading(name, ReadMode::kNormal); }), 68);
+  EXPECT_EQ(RaisedNumber([&] { files_->CreateForWriting(name); }), 68);
+}
+
+TEST_F(SystemFileSystemWin32Test, DriveLettersAndBothSeparatorsName) {
+  // The scratch directory's own drive, written with "/" and "\" mixed.
+  std::string name = dir_.path();
+  ASSERT_GE(name.size(), 3u);
+  ASSERT_EQ(name[1], ':');
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  std::unique_ptr<InputFile> file =
+      files_->OpenForReading(name + "\\caller1", ReadMode::kNormal);  // any case
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ReadAll(*file), "first\r\n");
+}
+
+TEST_F(SystemFileSystemWin32Test, NamesBeyondAsciiAreUtf8OrTheOemCodePage) {
+  std::unique_ptr<OutputFile> utf8 = files_->CreateForWriting(dir_.File("CALL\xc3\x89R.LOG"));
+  utf8->Write("u");
+  utf8->Close();
+  EXPECT_TRUE(
+      std::filesystem::exists(std::filesystem::path(Wide(dir_.path())) / L"CALL\u00c9R.LOG"));
+
+  const std::string oem_name = "CALL\x90R.LOG";  // not UTF-8
+  wchar_t oem_wide[16] = {};
+  ASSERT_GT(::MultiByteToWideChar(CP_OEMCP, 0, oem_name.data(), static_cast<int>(oem_name.size()),
+                                  oem_wide, 16),
+            0);
+  std::unique_ptr<OutputFile> oem = files_->CreateForWriting(dir_.File(oem_name));
+  oem->Write("o");
+  oem->Close();
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(Wide(dir_.path())) / oem_wide));
+  std::unique_ptr<InputFile> file = files_->OpenForReading(dir_.File(oem_name), ReadMode::kNormal);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ReadAll(*file), "o");
+}
+
+TEST_F(SystemFileSystemWin32Test, PathLongerThanTheClassicLimitOpens) {
+  std::string deep = dir_.path();
+  for (int i = 0; i < 6; ++i) deep += "\\" + std::string(50, static_cast<char>('a' + i));
+  ASSERT_GT(deep.size(), size_t{MAX_PATH});
+  std::filesystem::create_directories(std::filesystem::path(Wide(deep)));
+  std::unique_ptr<OutputFile> out = files_->CreateForWriting(deep + "\\REPORT.TXT");
+  out->Write("deep");
+  out->Close();
+  std::unique_ptr<InputFile> in = files_->OpenForReading(deep + "/report.txt", ReadMode::kShared);
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(ReadAll(*in), "deep");
+}
+
+TEST_F(SystemFileSystemWin32Test, OffsetsBeyondFourGigabytes) {
+  // Sizes and offsets are 64-bit: a write past 4 GiB lands there, and the
+  // length says so. The file is made sparse first where the file system can,
+  // so that no gigabytes of zeros are written.
+  const std::string path = dir_.File("FAR");
+  dir_.Write("FAR", "");
+  HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  DWORD ignored = 0;
+  ::DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+  ::CloseHandle(handle);
+
+  constexpr int64_t kFar = (int64_t{1} << 32) + 10;
+  std::unique_ptr<BinaryFile> file = files_->OpenForReadWrite(path);
+  file->WriteAt(kFar, "end");
+  EXPECT_EQ(file->Length(), kFar + 3);
+  char buffer[8] = {};
+  ASSERT_EQ(file->ReadAt(kFar - 1, buffer, sizeof buffer), 4u);
+  EXPECT_EQ(std::string(buffer, 4), std::string("\0end", 4));
+  file->Truncate(5);
+  EXPECT_EQ(file->Length(), 5);
+  file->Close();
+}
+
+}  // namespace
+}  // namespace tierlog

@@ -1,0 +1,105 @@
+// Standard output and error on Windows. A console gets UTF-16 through
+// WriteConsoleW, so the glyphs show whatever the console's code page is and
+// the code page is never changed; anything else (a file, a pipe) gets the
+// bytes with CR LF line ends.
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/terminal.h"
+#include "platform/wide_text.h"
+
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
+namespace tierlog {
+namespace {
+
+constexpr size_t kConsolePiece = 8192;  // UTF-16 units per WriteConsoleW
+
+bool IsConsole(HANDLE handle, DWORD* mode) {
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, mode);
+}
+
+// Puts the console's output mode back as it was when the process exits, after
+// the live screen turned on cursor control.
+class ConsoleModeRestorer {
+ public:
+  ConsoleModeRestorer(HANDLE handle, DWORD mode) : handle_(handle), mode_(mode) {}
+  ~ConsoleModeRestorer() { ::SetConsoleMode(handle_, mode_); }
+  ConsoleModeRestorer(const ConsoleModeRestorer&) = delete;
+  ConsoleModeRestorer& operator=(const ConsoleModeRestorer&) = delete;
+
+ private:
+  HANDLE handle_;
+  DWORD mode_;
+};
+
+bool WriteConsoleText(HANDLE handle, std::string_view bytes) {
+  std::wstring wide = WideFromBytes(bytes);
+  std::wstring_view rest = wide;
+  while (!rest.empty()) {
+    size_t piece = std::min(rest.size(), kConsolePiece);
+    // Never split a surrogate pair between two writes.
+    if (piece < rest.size() && rest[piece - 1] >= 0xD800 && rest[piece - 1] <= 0xDBFF) --piece;
+    // A console takes the whole piece; the count it reports is not used,
+    // since not every console counts the characters of control sequences.
+    DWORD written = 0;
+    if (!::WriteConsoleW(handle, rest.data(), static_cast<DWORD>(piece), &written, nullptr)) {
+      return false;
+    }
+    rest.remove_prefix(piece);
+  }
+  return true;
+}
+
+// Every line feed becomes CR LF, the line end of text files on this system.
+bool WriteFileText(HANDLE handle, std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 16);
+  for (char c : bytes) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    DWORD written = 0;
+    const DWORD piece = static_cast<DWORD>(std::min<size_t>(rest.size(), 1u << 30));
+    if (!::WriteFile(handle, rest.data(), piece, &written, nullptr) || written == 0) return false;
+    rest.remove_prefix(written);
+  }
+  return true;
+}
+
+// Returns false when a write failed or there is no stream to write to.
+bool WriteTo(DWORD which, std::string_view bytes) {
+  HANDLE handle = ::GetStdHandle(which);
+  DWORD mode = 0;
+  if (IsConsole(handle, &mode)) return WriteConsoleText(handle, bytes);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+  return WriteFileText(handle, bytes);
+}
+
+}  // namespace
+
+bool StdoutIsTerminal() {
+  HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (!IsConsole(handle, &mode)) return false;
+  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return true;
+  // A console that cannot take cursor control (before Windows 10) gets the
+  // plain transcript at the end instead.
+  if (!::SetConsoleMode(handle,
+                        mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    return false;
+  }
+  static ConsoleModeRestorer restorer(handle, mode);
+  return true;
+}
+
+bool WriteToStdout(std::string_view bytes) { return WriteTo(STD_OUTPUT_HANDLE, bytes); }
+void WriteToStderr(std::string_view bytes) { WriteTo(STD_ERROR_HANDLE, bytes); }
+
+}  // namespace tierlog

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The Windows build against the Linux one on the sample board, under wine:
+# - tierlog.exe leaves SECURITY.RPT, SECURITY.HST and TIERLOG.ERR (stamps
+#   masked) byte for byte as the Linux binary does on the same input, on the
+#   sample board and on a copy with a caller log missing;
+# - a second run over the same logs leaves the history as it was;
+# - a caller log that another program holds open for writing ends a normal
+#   run with error 70, and the /S run reads it and writes the same report.
+# Usage: check_windows_build.sh WINDOWS_BUILD_DIR LINUX_TIERLOG SOURCE_DIR
+set -euo pipefail
+
+if [ $# -ne 3 ]; then
+  echo "usage: $0 WINDOWS_BUILD_DIR LINUX_TIERLOG SOURCE_DIR" >&2
+  exit 2
+fi
+windows_build=$(cd "$1" && pwd)
+linux_tierlog=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+source=$(cd "$3" && pwd)
+tierlog_exe=$windows_build/src/run/tierlog.exe
+hold_open_exe=$windows_build/tests/hold_open.exe
+for program in "$tierlog_exe" "$hold_open_exe" "$linux_tierlog"; do
+  [ -f "$program" ] || { echo "FAIL: $program is missing" >&2; exit 1; }
+done
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tierlog-windows.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+wine_run() { "$source/cmake/wine-run.sh" "$windows_build/wineprefix" "$@"; }
+# The Windows name of a file, through the drive Z: that wine maps to "/".
+windows_name() { printf 'Z:%s' "${1//\//\\}"; }
+
+# A fresh copy of the sample board named $1; prints its path.
+board() {
+  mkdir -p "$scratch/$1"
+  cp -R "$source/examples/bbs/." "$scratch/$1/"
+  printf '%s' "$scratch/$1"
+}
+
+run_linux() { (cd "$1" && shift && "$linux_tierlog" "$@" </dev/null >screen.txt); }
+run_windows() { (cd "$1" && shift && wine_run "$tierlog_exe" "$@" </dev/null >screen.txt); }
+
+# TIERLOG.ERR with the date and time of each line masked.
+masked_error_log() {
+  if [ -f "$1/TIERLOG.ERR" ]; then
+    sed -E 's/^[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} /MM-DD-YYYY HH:MM:SS /' \
+      "$1/TIERLOG.ERR"
+  else
+    echo "(no TIERLOG.ERR)"
+  fi
+}
+
+# The outputs of the boards $1 (Linux) and $2 (Windows) are the same bytes.
+same_outputs() {
+  for file in SECURITY.RPT SECURITY.HST; do
+    [ -f "$1/$file" ] || fail "the Linux run of $(basename "$1") left no $file"
+    [ -f "$2/$file" ] || fail "the Windows run of $(basename "$2") left no $file"
+    cmp "$1/$file" "$2/$file" || fail "$file differs between Linux and Windows ($3)"
+  done
+  cmp <(masked_error_log "$1") <(masked_error_log "$2") ||
+    fail "TIERLOG.ERR differs between Linux and Windows ($3)"
+  echo "ok: SECURITY.RPT, SECURITY.HST and TIERLOG.ERR are the same ($3)"
+}
+
+echo "== The sample board"
+linux=$(board linux)
+windows=$(board windows)
+run_linux "$linux"
+run_windows "$windows"
+same_outputs "$linux" "$windows" "first run"
+cp "$windows/SECURITY.HST" "$scratch/first.hst"
+run_linux "$linux"
+run_windows "$windows"
+same_outputs "$linux" "$windows" "second run"
+cmp "$scratch/first.hst" "$windows/SECURITY.HST" || fail "the second run changed the history"
+echo "ok: the second run left the history as it was"
+
+echo "== A caller log missing"
+linux_missing=$(board linux-missing)
+windows_missing=$(board windows-missing)
+rm "$linux_missing/CALLER2" "$windows_missing/CALLER2"
+run_linux "$linux_missing"
+run_windows "$windows_missing"
+same_outputs "$linux_missing" "$windows_missing" "CALLER2 missing"
+grep -q " 53  File not found: CALLER2" "$windows_missing/TIERLOG.ERR" ||
+  fail "no not-found line for CALLER2"
+
+echo "== A caller log held open for writing by a node"
+held=$(board windows-held)
+status=0
+(cd "$held" && wine_run "$hold_open_exe" CALLER2 deny-none "$(windows_name "$tierlog_exe")" \
+  </dev/null >screen.txt 2>stderr.txt) || status=$?
+[ "$status" -eq 2 ] || fail "the run without /S ended with status $status, not 2"
+grep -q "error 70 (permission denied) opening caller log CALLER2" "$held/stderr.txt" ||
+  { cat "$held/stderr.txt" >&2; fail "the run without /S did not say why on stderr"; }
+[ "$(masked_error_log "$held")" = $'MM-DD-YYYY HH:MM:SS  70  Terminal Error \r' ] ||
+  { masked_error_log "$held" >&2; fail "the run without /S did not end with error 70 alone"; }
+[ ! -f "$held/SECURITY.RPT" ] || fail "the run that ended with error 70 wrote a report"
+echo "ok: without /S the run ends with error 70"
+
+(cd "$held" && rm TIERLOG.ERR &&
+  wine_run "$hold_open_exe" CALLER2 deny-none "$(windows_name "$tierlog_exe")" /S \
+    </dev/null >screen.txt) || fail "the /S run ended with status $?"
+linux_first=$(board linux-first)
+run_linux "$linux_first"
+same_outputs "$linux_first" "$held" "/S while CALLER2 is held open"
+grep -q "File Sharing is ON" "$held/screen.txt" || fail "the /S run's screen does not show sharing"
+
+echo "Windows build check passed"
