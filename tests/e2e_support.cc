@@ -62,9 +62,11 @@ bool ScopedTempDir::Exists(std::string_view name) const {
   return std::filesystem::exists(File(name));
 }
 
-RunResult RunTierlogIn(const std::string& directory, const std::vector<std::string>& args) {
-  std::string out_path = directory + "/.stdout";
-  std::string err_path = directory + "/.stderr";
+RunResult RunTierlogIn(const std::string& directory, const std::vector<std::string>& args,
+                       const std::string& capture_directory) {
+  const std::string& capture = capture_directory.empty() ? directory : capture_directory;
+  std::string out_path = capture + "/.stdout";
+  std::string err_path = capture + "/.stderr";
   pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
@@ -92,6 +94,13 @@ RunResult RunTierlogIn(const std::string& directory, const std::vector<std::stri
   std::filesystem::remove(out_path);
   std::filesystem::remove(err_path);
   return result;
+}
+
+std::string CallerLogCall(std::string_view stamp, int level, int minutes) {
+  return "*****************************************************************\r\n" +
+         std::string(stamp) + " Node 1  JOHN DOE  (2400) (N)  SPRINGFIELD\r\n" +
+         "      Caller Security: " + std::to_string(level) + "\r\n" +
+         "      Minutes Used: " + std::to_string(minutes) + "\r\n";
 }
 
 std::vector<std::string> ErrorLogBodies(const ScopedTempDir& dir) {

@@ -36,8 +36,14 @@ struct RunResult {
 };
 
 // Runs the tierlog binary with `args` in `directory`, stdin from /dev/null,
-// stdout and stderr captured (so stdout is not a terminal).
-RunResult RunTierlogIn(const std::string& directory, const std::vector<std::string>& args);
+// stdout and stderr captured (so stdout is not a terminal) in files of
+// `capture_directory` (`directory` when empty) that are removed afterwards.
+RunResult RunTierlogIn(const std::string& directory, const std::vector<std::string>& args,
+                       const std::string& capture_directory = "");
+
+// One caller-log call: the separator, a dated line at `stamp` ("10-15-91
+// (19:20)"), its security line and its minutes line.
+std::string CallerLogCall(std::string_view stamp, int level, int minutes);
 
 // The lines of TIERLOG.ERR in `dir`, each without the date, the time and the
 // blank after each (the first 20 bytes), and without its CR LF. Fails the

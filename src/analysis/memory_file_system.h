@@ -1,8 +1,9 @@
 // Test support: a FileSystem over files held in memory, so that the history
-// file can be read and written without touching the disk.
+// file and the error log can be read and written without touching the disk.
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -19,6 +20,9 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::string, std::less<>> files;
   int opens = 0;
   int closes = 0;
+  // How many more bytes the files may grow by, all together: writes beyond it
+  // fail with error 61 (a full disk).
+  size_t room = SIZE_MAX;
 
   std::unique_ptr<InputFile> OpenForReading(std::string_view name, ReadMode) override {
     auto found = files.find(name);
@@ -35,6 +39,10 @@ class MemoryFileSystem : public FileSystem {
   std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) override {
     ++opens;
     return std::make_unique<Binary>(this, &files[std::string(name)]);
+  }
+  std::unique_ptr<AppendFile> OpenForAppending(std::string_view name) override {
+    ++opens;
+    return std::make_unique<Appending>(this, &files[std::string(name)]);
   }
 
  private:
@@ -76,16 +84,56 @@ class MemoryFileSystem : public FileSystem {
     }
     void WriteAt(int64_t offset, std::string_view bytes) override {
       size_t start = static_cast<size_t>(offset);
-      if (bytes_->size() < start + bytes.size()) bytes_->resize(start + bytes.size(), '\0');
+      if (bytes_->size() < start + bytes.size()) {
+        owner_->Grow(bytes_->size(), start + bytes.size());
+        bytes_->resize(start + bytes.size(), '\0');
+      }
       bytes_->replace(start, bytes.size(), bytes);
     }
-    void Truncate(int64_t length) override { bytes_->resize(static_cast<size_t>(length)); }
+    void Truncate(int64_t length) override { owner_->Resize(bytes_, static_cast<size_t>(length)); }
     void Close() override { ++owner_->closes; }
 
    private:
     MemoryFileSystem* owner_;
     std::string* bytes_;
   };
+
+  class Appending : public AppendFile {
+   public:
+    Appending(MemoryFileSystem* owner, std::string* bytes) : owner_(owner), bytes_(bytes) {}
+    int64_t Length() override { return static_cast<int64_t>(bytes_->size()); }
+    size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
+      size_t start = std::min(static_cast<size_t>(offset), bytes_->size());
+      size_t count = std::min(size, bytes_->size() - start);
+      if (count > 0) std::memcpy(buffer, bytes_->data() + start, count);
+      return count;
+    }
+    void Truncate(int64_t length) override { owner_->Resize(bytes_, static_cast<size_t>(length)); }
+    void Append(std::string_view bytes) override {
+      owner_->Grow(bytes_->size(), bytes_->size() + bytes.size());
+      bytes_->append(bytes);
+    }
+    void Close() override { ++owner_->closes; }
+
+   private:
+    MemoryFileSystem* owner_;
+    std::string* bytes_;
+  };
+
+  // Takes the growth of a file from `from` to `to` bytes out of the room, or
+  // raises 61 and takes nothing.
+  void Grow(size_t from, size_t to) {
+    if (to - from > room) Raise(ErrorCode::kDiskFull);
+    room -= to - from;
+  }
+  void Resize(std::string* bytes, size_t length) {
+    if (length > bytes->size()) {
+      Grow(bytes->size(), length);
+    } else if (room != SIZE_MAX) {
+      room += bytes->size() - length;
+    }
+    bytes->resize(length, '\0');
+  }
 };
 
 }  // namespace tierlog

@@ -25,7 +25,7 @@ class OutputFile : public ByteSink {
   virtual void Close() = 0;
 };
 
-// A file read and written at offsets (the history file, the error log).
+// A file read and written at offsets (the history file).
 class BinaryFile {
  public:
   virtual ~BinaryFile() = default;
@@ -34,6 +34,25 @@ class BinaryFile {
   virtual size_t ReadAt(int64_t offset, char* buffer, size_t size) = 0;
   virtual void WriteAt(int64_t offset, std::string_view bytes) = 0;
   virtual void Truncate(int64_t length) = 0;
+  virtual void Close() = 0;
+};
+
+// A file that only grows at its end (the error log), held under an exclusive
+// lock from the open until it is closed or destroyed, so that writers that
+// lock it too take turns; other programs that append to it are never written
+// over.
+class AppendFile {
+ public:
+  virtual ~AppendFile() = default;
+  virtual int64_t Length() = 0;
+  // Reads up to `size` bytes from `offset`; fewer at the end of the file.
+  virtual size_t ReadAt(int64_t offset, char* buffer, size_t size) = 0;
+  // Cuts the file to `length` bytes.
+  virtual void Truncate(int64_t length) = 0;
+  // Writes all of `bytes` at the end of the file, or none of them: when the
+  // write fails part of the way (a full disk), the file is cut back to its
+  // length before it, and the write raises.
+  virtual void Append(std::string_view bytes) = 0;
   virtual void Close() = 0;
 };
 
@@ -49,6 +68,9 @@ class FileSystem {
   virtual std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) = 0;
   // Opens for binary reading and writing, creating the file when it is missing.
   virtual std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) = 0;
+  // Opens for appending, creating the file when it is missing, and waits for
+  // the lock of AppendFile.
+  virtual std::unique_ptr<AppendFile> OpenForAppending(std::string_view name) = 0;
 };
 
 }  // namespace tierlog

@@ -1,5 +1,6 @@
 // The FileSystem interface over POSIX file descriptors.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,46 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
 
 // close() is not retried on EINTR: on Linux the descriptor is gone either way.
 int CloseDescriptor(int fd) { return ::close(fd); }
+
+// A negative offset, or one whose end does not fit in a file offset, is
+// refused the way the system refuses it (EINVAL) before any arithmetic.
+void CheckRange(int64_t offset, size_t size, FileOperation operation) {
+  constexpr int64_t kMax = std::numeric_limits<off_t>::max();
+  if (offset < 0 || size > static_cast<uint64_t>(kMax - offset)) {
+    RaiseErrno(EINVAL, operation);
+  }
+}
+
+int64_t FileLength(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) RaiseErrno(errno, FileOperation::kRead);
+  return static_cast<int64_t>(info.st_size);
+}
+
+size_t ReadAllAt(int fd, int64_t offset, char* buffer, size_t size) {
+  CheckRange(offset, size, FileOperation::kRead);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t got = ::pread(fd, buffer + done, size - done,
+                          static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      RaiseErrno(errno, FileOperation::kRead);
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+// ftruncate(); returns 0 or the errno.
+int TruncateTo(int fd, int64_t length) {
+  int result;
+  do {
+    result = ::ftruncate(fd, static_cast<off_t>(length));
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
+}
 
 // Writes all of `bytes` at the file position; returns 0 or the errno.
 int WriteAll(int fd, std::string_view bytes) {
@@ -146,26 +187,12 @@ class SystemBinaryFile : public BinaryFile {
 
   int64_t Length() override {
     CheckOpen();
-    struct stat info;
-    if (::fstat(fd_, &info) != 0) RaiseErrno(errno, FileOperation::kRead);
-    return static_cast<int64_t>(info.st_size);
+    return FileLength(fd_);
   }
 
   size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
     CheckOpen();
-    CheckRange(offset, size, FileOperation::kRead);
-    size_t done = 0;
-    while (done < size) {
-      ssize_t got = ::pread(fd_, buffer + done, size - done,
-                            static_cast<off_t>(offset + static_cast<int64_t>(done)));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        RaiseErrno(errno, FileOperation::kRead);
-      }
-      if (got == 0) break;
-      done += static_cast<size_t>(got);
-    }
-    return done;
+    return ReadAllAt(fd_, offset, buffer, size);
   }
 
   void WriteAt(int64_t offset, std::string_view bytes) override {
@@ -187,11 +214,7 @@ class SystemBinaryFile : public BinaryFile {
   void Truncate(int64_t length) override {
     CheckOpen();
     CheckRange(length, 0, FileOperation::kWrite);
-    int result;
-    do {
-      result = ::ftruncate(fd_, static_cast<off_t>(length));
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) RaiseErrno(errno, FileOperation::kWrite);
+    if (int failure = TruncateTo(fd_, length)) RaiseErrno(failure, FileOperation::kWrite);
   }
 
   void Close() override {
@@ -206,13 +229,72 @@ class SystemBinaryFile : public BinaryFile {
     if (fd_ < 0) Raise(ErrorCode::kBadFileNameOrNumber);
   }
 
-  // A negative offset, or one whose end does not fit in a file offset, is
-  // refused the way the system refuses it (EINVAL) before any arithmetic.
-  static void CheckRange(int64_t offset, size_t size, FileOperation operation) {
-    constexpr int64_t kMax = std::numeric_limits<off_t>::max();
-    if (offset < 0 || size > static_cast<uint64_t>(kMax - offset)) {
-      RaiseErrno(EINVAL, operation);
+  int fd_;
+};
+
+// The descriptor is opened with O_APPEND, so every write lands at the end of
+// the file as it is at that moment, whoever else appends. The flock() lock
+// goes with the open file and is released when it is closed.
+class SystemAppendFile : public AppendFile {
+ public:
+  explicit SystemAppendFile(int fd) : fd_(fd) {}
+  ~SystemAppendFile() override {
+    if (fd_ >= 0) CloseDescriptor(fd_);
+  }
+  SystemAppendFile(const SystemAppendFile&) = delete;
+  SystemAppendFile& operator=(const SystemAppendFile&) = delete;
+
+  int64_t Length() override {
+    CheckOpen();
+    return FileLength(fd_);
+  }
+
+  size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
+    CheckOpen();
+    return ReadAllAt(fd_, offset, buffer, size);
+  }
+
+  void Truncate(int64_t length) override {
+    CheckOpen();
+    CheckRange(length, 0, FileOperation::kWrite);
+    if (int failure = TruncateTo(fd_, length)) RaiseErrno(failure, FileOperation::kWrite);
+  }
+
+  void Append(std::string_view bytes) override {
+    CheckOpen();
+    int64_t before = FileLength(fd_);
+    size_t done = 0;
+    int failure = 0;
+    while (done < bytes.size()) {
+      ssize_t written = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        failure = errno;
+        break;
+      }
+      if (written == 0) {
+        failure = EIO;  // no progress: never loop forever
+        break;
+      }
+      done += static_cast<size_t>(written);
     }
+    if (failure == 0) return;
+    // A part of the bytes went out (a disk that filled up on the way): take
+    // it back, so that no torn line stays for the next writer to continue.
+    if (done > 0) TruncateTo(fd_, before);
+    RaiseErrno(failure, FileOperation::kWrite);
+  }
+
+  void Close() override {
+    if (fd_ < 0) return;
+    int fd = fd_;
+    fd_ = -1;
+    if (CloseDescriptor(fd) != 0) RaiseErrno(errno, FileOperation::kWrite);
+  }
+
+ private:
+  void CheckOpen() const {
+    if (fd_ < 0) Raise(ErrorCode::kBadFileNameOrNumber);
   }
 
   int fd_;
@@ -241,6 +323,17 @@ class SystemFileSystem : public FileSystem {
     int fd = OpenRetrying(path, O_RDWR | O_CREAT, 0666);
     if (fd < 0) RaiseErrno(errno, FileOperation::kOpenForWriting);
     return std::make_unique<SystemBinaryFile>(fd);
+  }
+
+  std::unique_ptr<AppendFile> OpenForAppending(std::string_view name) override {
+    std::string path = HostPath(name);
+    int fd = OpenRetrying(path, O_RDWR | O_APPEND | O_CREAT, 0666);
+    if (fd < 0) RaiseErrno(errno, FileOperation::kOpenForWriting);
+    // Waits while another run holds the lock. A file system that offers no
+    // locks still gets the line: appending alone never writes over another's.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    return std::make_unique<SystemAppendFile>(fd);
   }
 
  private:

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -285,6 +286,32 @@ TEST_F(SystemFileSystemTest, BinaryFileReadsWritesAndTruncatesAtOffsets) {
   std::unique_ptr<BinaryFile> again = files_->OpenForReadWrite(dir_.File("HISTORY.dat"));
   EXPECT_EQ(again->Length(), 4);
   EXPECT_FALSE(dir_.Exists("HISTORY.dat"));
+}
+
+TEST_F(SystemFileSystemTest, AppendFileIsLockedAndWritesAtTheEndWhateverOthersAppend) {
+  std::unique_ptr<AppendFile> log = files_->OpenForAppending(dir_.path() + "\\LOG");
+  EXPECT_TRUE(dir_.Exists("LOG"));
+  int other = ::open(dir_.File("LOG").c_str(), O_WRONLY);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);  // held until the log is closed
+  ASSERT_EQ(::write(other, "first\r\n", 7), 7);     // a writer at offset 0 that does not lock
+  log->Append("second\r\n");
+  EXPECT_EQ(log->Length(), 15);
+  char buffer[8] = {};
+  ASSERT_EQ(log->ReadAt(9, buffer, sizeof buffer), 6u);
+  EXPECT_EQ(std::string(buffer, 6), "cond\r\n");
+  log->Truncate(7);
+  log->Append("third\r\n");
+  log->Close();
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+  EXPECT_EQ(dir_.Read("LOG"), "first\r\nthird\r\n");
+  EXPECT_EQ(RaisedNumber([&] { log->Append("late"); }), 52);
+
+  EXPECT_EQ(RaisedNumber([&] { files_->OpenForAppending(dir_.File("sub")); }), 75);
+  EXPECT_EQ(RaisedNumber([&] { files_->OpenForAppending(dir_.File("nodir/log")); }), 76);
+  std::unique_ptr<AppendFile> full = files_->OpenForAppending("/dev/full");
+  EXPECT_EQ(RaisedNumber([&] { full->Append("x"); }), 61);
 }
 
 TEST_F(SystemFileSystemTest, SharedModeReadsAFileAnotherProcessIsWriting) {
