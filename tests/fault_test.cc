@@ -50,6 +50,14 @@ void PrepareEarlierRun(const ScopedTempDir& dir) {
 
 void Replace(const ScopedTempDir& dir, std::string_view name) { fs::remove(dir.File(name)); }
 
+// A new report is written under a temporary name until it is complete; a
+// failed run leaves none of those behind.
+void ExpectNoTemporaryFiles(const ScopedTempDir& dir) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("TIERLOG-")) << entry.path();
+  }
+}
+
 void MakeDirectory(const ScopedTempDir& dir, std::string_view name) {
   fs::remove(dir.File(name));
   fs::create_directory(dir.File(name));
@@ -133,6 +141,7 @@ TEST(FaultInjection, EachFaultEndsTheRunWithItsErrorAndLosesNothing) {
     if (c.report_kept) {
       EXPECT_EQ(dir.Read("REPORT.TXT"), report);
     }
+    ExpectNoTemporaryFiles(dir);
   }
 }
 
@@ -226,6 +235,7 @@ TEST(FaultInjection, UnprivilegedUserMeetsFileModes) {
       EXPECT_EQ(dir.Read("HIST.DAT"), history);
     }
     EXPECT_EQ(dir.Read("REPORT.TXT"), report);
+    ExpectNoTemporaryFiles(dir);
   }
 }
 

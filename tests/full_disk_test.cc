@@ -22,7 +22,6 @@ namespace tierlog::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Bodies = std::vector<std::string>;
 
 constexpr int kPage = 4096;
 constexpr int kSkipped = 77;
@@ -122,6 +121,50 @@ TEST(FullDisk, ErrorLogLineGoesInWholeOrNotAtAll) {
       EXPECT_NE(err_text.find(" 53  File not found: TIERLOG.CFG"), std::string::npos) << err_text;
     }
   }
+}
+
+TEST(FullDisk, ReportThatCannotBeWrittenLeavesTheOldOne) {
+  ScopedTempDir dir;
+  const std::string config = "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n";
+  // The next run's report has a line per level in two sections: more than the
+  // free room and the old report's page together.
+  std::string long_config = "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n";
+  for (int level = 10; level < 60; ++level) long_config += std::to_string(level) + " Users\r\n";
+  long_config += "*Members\r\n";
+  const std::string old_line = "01-01-2026 00:00:00 an earlier line\r\n";
+  const std::string grown_log =
+      CallerLogCall("10-15-91 (19:20)", 10, 25) + CallerLogCall("10-16-91 (08:05)", 10, 5);
+  bool mounted = OnSmallDisk(dir, [&](const std::string& disk) {
+    WriteFile(disk + "/TIERLOG.CFG", config);
+    WriteFile(disk + "/CALLER1", CallerLogCall("10-15-91 (19:20)", 10, 25));
+    if (RunTierlogIn(disk, {}).exit_status != 0) return 1;
+    fs::copy(disk, dir.File("before"), fs::copy_options::recursive);
+    // The error log and the grown log fit in the pages they already have.
+    WriteFile(disk + "/TIERLOG.ERR", old_line);
+    WriteFile(disk + "/CALLER1", grown_log);
+    WriteFile(disk + "/TIERLOG.CFG", long_config);
+    if (!FillDisk(disk)) return 1;
+    return RunTierlogIn(disk, {}, dir.path()).exit_status;
+  });
+  if (!mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.File("after"))) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"CALLER1", "HIST.DAT", "REPORT.TXT", "TIERLOG.CFG",
+                                          "TIERLOG.ERR", "filler"}));
+  EXPECT_FALSE(dir.Read("before/REPORT.TXT").empty());
+  EXPECT_EQ(dir.Read("after/REPORT.TXT"), dir.Read("before/REPORT.TXT"));
+  std::string log = dir.Read("after/TIERLOG.ERR");
+  ASSERT_EQ(log.substr(0, old_line.size()), old_line);
+  EXPECT_EQ(log.substr(old_line.size() + 20), " 61  Terminal Error \r\n");
+  // The history was written, in place, before the report.
+  std::string history = dir.Read("after/HIST.DAT");
+  ASSERT_EQ(history.size(), 2090u);
+  EXPECT_EQ(static_cast<unsigned char>(history[42 + 4 * 10]), 2);
+  EXPECT_EQ(dir.Read("after/CALLER1"), grown_log);
+  EXPECT_EQ(dir.Read("after/TIERLOG.CFG"), long_config);
 }
 
 }  // namespace

@@ -32,9 +32,7 @@ class MemoryFileSystem : public FileSystem {
   }
   std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) override {
     ++opens;
-    std::string& bytes = files[std::string(name)];
-    bytes.clear();
-    return std::make_unique<Output>(this, &bytes);
+    return std::make_unique<Output>(this, std::string(name));
   }
   std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) override {
     ++opens;
@@ -61,15 +59,32 @@ class MemoryFileSystem : public FileSystem {
     size_t position_ = 0;
   };
 
+  // Holds its bytes apart until Close() puts them in place of the file.
   class Output : public OutputFile {
    public:
-    Output(MemoryFileSystem* owner, std::string* bytes) : owner_(owner), bytes_(bytes) {}
-    void Write(std::string_view bytes) override { bytes_->append(bytes); }
-    void Close() override { ++owner_->closes; }
+    Output(MemoryFileSystem* owner, std::string name) : owner_(owner), name_(std::move(name)) {}
+    ~Output() override {
+      if (!closed_ && owner_->room != SIZE_MAX) owner_->room += bytes_.size();
+    }
+    void Write(std::string_view bytes) override {
+      if (closed_) Raise(ErrorCode::kBadFileNameOrNumber);
+      owner_->Grow(bytes_.size(), bytes_.size() + bytes.size());
+      bytes_.append(bytes);
+    }
+    void Close() override {
+      if (closed_) return;
+      closed_ = true;
+      ++owner_->closes;
+      std::string& file = owner_->files[name_];
+      if (owner_->room != SIZE_MAX) owner_->room += file.size();
+      file = std::move(bytes_);
+    }
 
    private:
     MemoryFileSystem* owner_;
-    std::string* bytes_;
+    std::string name_;
+    std::string bytes_;
+    bool closed_ = false;
   };
 
   class Binary : public BinaryFile {

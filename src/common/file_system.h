@@ -17,9 +17,12 @@ enum class ReadMode { kNormal, kShared };
 
 class InputFile : public ByteSource {};
 
-// A file written from its start in sequence. Writes may be buffered; Close()
-// writes what is left and raises Error when that fails. Destroying an
-// unclosed file writes what is left and ignores failures.
+// A file written from its start in sequence, which takes the place of the
+// file of its name whole or not at all. Writes may be buffered. Close()
+// commits: it writes what is left, makes it last on the disk and only then
+// puts the new file in place of the old one; it raises Error when any of
+// that fails. Until a successful Close(), the old file (or its absence)
+// stays as it was; destroying the file without one abandons what was written.
 class OutputFile : public ByteSink {
  public:
   virtual void Close() = 0;
@@ -64,7 +67,10 @@ class FileSystem {
   // Opens a text file for reading. Returns nullptr when the open fails with
   // error 53 (file not found); every other failure raises.
   virtual std::unique_ptr<InputFile> OpenForReading(std::string_view name, ReadMode mode) = 0;
-  // Creates the file, or truncates it when it exists.
+  // Creates the file, or replaces it when it exists, keeping the permission
+  // bits of the file replaced. A name that may not be written, or a
+  // directory, raises here. A file that cannot be replaced (a device, a pipe)
+  // is written in place instead, as far as the writes get.
   virtual std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) = 0;
   // Opens for binary reading and writing, creating the file when it is missing.
   virtual std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) = 0;

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -127,13 +129,51 @@ class SystemInputFile : public InputFile {
   int fd_;
 };
 
+// fsync(); returns 0 or the errno.
+int SyncDescriptor(int fd) {
+  int result;
+  do {
+    result = ::fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
+}
+
+// Makes a rename in `directory` last across a power loss. Some file systems
+// cannot sync a directory; the rename has happened either way.
+void SyncDirectory(const std::string& directory) {
+  int fd = OpenRetrying(directory, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  SyncDescriptor(fd);
+  CloseDescriptor(fd);
+}
+
+// The directory part of `path` ("." when it has none).
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Where the bytes of a replaced file go until it is complete: a new file
+// beside it, renamed over it at the end.
+struct Staging {
+  std::string temporary_path;  // empty: written in place (a device, a pipe)
+  std::string final_path;
+};
+
+// An output file whose Close() commits it. Written in place, it is the file
+// itself; staged, it is a temporary file that Close() flushes to the disk and
+// renames over the final name, and that is removed when the file is
+// destroyed without a successful Close().
 class SystemOutputFile : public OutputFile {
  public:
-  explicit SystemOutputFile(int fd) : fd_(fd) { buffer_.reserve(kOutputBufferSize); }
+  SystemOutputFile(int fd, Staging staging) : fd_(fd), staging_(std::move(staging)) {
+    buffer_.reserve(kOutputBufferSize);
+  }
   ~SystemOutputFile() override {
-    if (fd_ < 0) return;
-    WriteAll(fd_, buffer_);
-    CloseDescriptor(fd_);
+    if (fd_ >= 0) CloseDescriptor(fd_);
+    if (!staging_.temporary_path.empty()) ::unlink(staging_.temporary_path.c_str());
   }
   SystemOutputFile(const SystemOutputFile&) = delete;
   SystemOutputFile& operator=(const SystemOutputFile&) = delete;
@@ -155,12 +195,20 @@ class SystemOutputFile : public OutputFile {
 
   void Close() override {
     if (fd_ < 0) return;
+    const bool staged = !staging_.temporary_path.empty();
     int failure = WriteAll(fd_, buffer_);
     buffer_.clear();
+    if (failure == 0 && staged) failure = SyncDescriptor(fd_);
     int fd = fd_;
     fd_ = -1;
     if (CloseDescriptor(fd) != 0 && failure == 0) failure = errno;
     if (failure != 0) RaiseErrno(failure, FileOperation::kWrite);
+    if (!staged) return;
+    if (::rename(staging_.temporary_path.c_str(), staging_.final_path.c_str()) != 0) {
+      RaiseErrno(errno, FileOperation::kOpenForWriting);  // the destructor removes the file
+    }
+    staging_.temporary_path.clear();
+    SyncDirectory(DirectoryOf(staging_.final_path));
   }
 
  private:
@@ -173,6 +221,7 @@ class SystemOutputFile : public OutputFile {
   }
 
   int fd_;
+  Staging staging_;
   std::string buffer_;
 };
 
@@ -313,9 +362,18 @@ class SystemFileSystem : public FileSystem {
 
   std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) override {
     std::string path = HostPath(name);
-    int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) RaiseErrno(errno, FileOperation::kOpenForWriting);
-    return std::make_unique<SystemOutputFile>(fd);
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode)) RaiseErrno(EISDIR, FileOperation::kOpenForWriting);
+      if (S_ISREG(info.st_mode)) return ReplaceExisting(path, info);
+      return WriteInPlace(path);  // a device or a pipe cannot be replaced
+    }
+    if (errno != ENOENT) RaiseErrno(errno, FileOperation::kOpenForWriting);
+    struct stat link;
+    if (::lstat(path.c_str(), &link) == 0) return WriteInPlace(path);  // a link to nothing yet
+    // A new file: the temporary file's mode is the one the file would get.
+    Temporary temporary = CreateTemporary(DirectoryOf(path), 0666);
+    return std::make_unique<SystemOutputFile>(temporary.fd, Staging{temporary.path, path});
   }
 
   std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) override {
@@ -337,6 +395,62 @@ class SystemFileSystem : public FileSystem {
   }
 
  private:
+  static std::unique_ptr<OutputFile> WriteInPlace(const std::string& path) {
+    int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) RaiseErrno(errno, FileOperation::kOpenForWriting);
+    return std::make_unique<SystemOutputFile>(fd, Staging{"", path});
+  }
+
+  // The replacement of the regular file `path` goes beside the file that a
+  // symbolic link names, so that the link stays. It gets the old file's
+  // permission bits and, where the system allows it, its owner and group.
+  std::unique_ptr<OutputFile> ReplaceExisting(const std::string& path, const struct stat& info) {
+    // A file that may not be written is refused as its open would refuse it,
+    // although the directory would let a new file take its place.
+    int probe = OpenRetrying(path, O_WRONLY);
+    if (probe < 0) RaiseErrno(errno, FileOperation::kOpenForWriting);
+    CloseDescriptor(probe);
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) RaiseErrno(errno, FileOperation::kOpenForWriting);
+    std::string final_path = real;
+    std::free(real);
+    Temporary temporary = CreateTemporary(DirectoryOf(final_path), 0600);
+    auto file =
+        std::make_unique<SystemOutputFile>(temporary.fd, Staging{temporary.path, final_path});
+    if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) {
+      // Not permitted for an ordinary user: the new file then stays the user's.
+      int ignored = ::fchown(temporary.fd, info.st_uid, info.st_gid);
+      static_cast<void>(ignored);
+    }
+    if (::fchmod(temporary.fd, info.st_mode & 07777) != 0) {
+      RaiseErrno(errno, FileOperation::kOpenForWriting);  // `file` removes it
+    }
+    return file;
+  }
+
+  struct Temporary {
+    int fd;
+    std::string path;
+  };
+
+  // Creates a new file "TIERLOG-XXXXXX.TMP" in `directory`; raises when none
+  // can be created there.
+  Temporary CreateTemporary(const std::string& directory, mode_t mode) {
+    constexpr std::string_view kLetters =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string path = (directory == "/" ? "" : directory) + "/TIERLOG-";
+      for (int i = 0; i < 6; ++i) path += kLetters[random_() % kLetters.size()];
+      path += ".TMP";
+      int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL, mode);
+      if (fd >= 0) return {fd, path};
+      if (errno != EEXIST) RaiseErrno(errno, FileOperation::kOpenForWriting);
+    }
+    RaiseErrno(EEXIST, FileOperation::kOpenForWriting);
+  }
+
+  std::mt19937_64 random_{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+
   static std::unique_ptr<InputFile> OpenNormal(const std::string& path) {
     return OpenRegularForReading(path);
   }

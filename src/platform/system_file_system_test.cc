@@ -10,8 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/error.h"
 #include "e2e_support.h"
@@ -216,29 +219,101 @@ TEST_F(SystemFileSystemTest, CreatedFileGetsTheNameAsGivenAndExistingCaseIsReuse
   EXPECT_FALSE(dir_.Exists("PLAIN"));
 }
 
-TEST_F(SystemFileSystemTest, OutputIsBufferedUntilFullOrClosed) {
-  const std::string path = dir_.File("report");
-  std::unique_ptr<OutputFile> file = files_->CreateForWriting(path);
+// The names in `directory`, sorted.
+std::vector<std::string> Names(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The one name in `directory` of the form TIERLOG-XXXXXX.TMP; empty when
+// there is not exactly one.
+std::string TemporaryName(const std::string& directory) {
+  std::string found;
+  int count = 0;
+  for (const std::string& name : Names(directory)) {
+    if (name.size() == 18 && name.starts_with("TIERLOG-") && name.ends_with(".TMP")) {
+      found = name;
+      ++count;
+    }
+  }
+  return count == 1 ? found : "";
+}
+
+TEST_F(SystemFileSystemTest, OutputIsBufferedAndTakesItsNameOnlyWhenClosed) {
+  std::unique_ptr<OutputFile> file = files_->CreateForWriting(dir_.File("report"));
+  const std::string temporary = TemporaryName(dir_.path());
+  ASSERT_NE(temporary, "");
   file->Write("header\r\n");
-  EXPECT_EQ(SizeOnDisk(path), 0);
+  EXPECT_EQ(SizeOnDisk(dir_.File(temporary)), 0);
   const std::string chunk(1000, 'c');
   for (int i = 0; i < 70; ++i) file->Write(chunk);
-  EXPECT_EQ(SizeOnDisk(path), 64 * 1024);    // the full buffer went out, no more
-  const std::string large(200 * 1024, 'L');  // larger than the buffer
+  EXPECT_EQ(SizeOnDisk(dir_.File(temporary)), 64 * 1024);  // the full buffer went out, no more
+  const std::string large(200 * 1024, 'L');                // larger than the buffer
   file->Write(large);
   file->Write("end");
+  EXPECT_FALSE(dir_.Exists("report"));
   file->Close();
   std::string expected = "header\r\n";
   for (int i = 0; i < 70; ++i) expected += chunk;
   expected += large + "end";
   EXPECT_EQ(dir_.Read("report"), expected);
+  EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"plain", "report", "sub"}));
   file->Close();  // a second Close has nothing to do
   EXPECT_EQ(RaisedNumber([&] { file->Write("late"); }), 52);
 }
 
-TEST_F(SystemFileSystemTest, UnclosedOutputIsWrittenWhenDestroyed) {
-  files_->CreateForWriting(dir_.File("report"))->Write("kept");
-  EXPECT_EQ(dir_.Read("report"), "kept");
+TEST_F(SystemFileSystemTest, OutputNotClosedLeavesTheOldFileOrNone) {
+  for (std::string_view name : {"plain", "PLAIN", "new"}) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<OutputFile> file = files_->CreateForWriting(dir_.File(name));
+    file->Write(std::string(100 * 1024, 'x'));  // part of it on the disk already
+    file.reset();
+    EXPECT_EQ(dir_.Read("plain"), "text");
+    EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"plain", "sub"}));
+  }
+}
+
+TEST_F(SystemFileSystemTest, FailedCommitRemovesTheNewFileAndKeepsTheOld) {
+  std::unique_ptr<OutputFile> file = files_->CreateForWriting(dir_.File("plain"));
+  file->Write("new");
+  // The name has become a directory before the new file could take it.
+  ASSERT_EQ(::unlink(dir_.File("plain").c_str()), 0);
+  ASSERT_EQ(::mkdir(dir_.File("plain").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir_.File("plain/inside").c_str(), 0755), 0);
+  EXPECT_EQ(RaisedNumber([&] { file->Close(); }), 75);
+  file.reset();
+  EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"plain", "sub"}));
+}
+
+TEST_F(SystemFileSystemTest, ReplacedFileKeepsItsModeOwnerAndSymbolicLink) {
+  ASSERT_EQ(::chmod(dir_.File("plain").c_str(), 0640), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(dir_.File("plain").c_str(), 65534, 65534), 0);
+  }
+  dir_.Write("sub/target", "old");
+  ASSERT_EQ(::symlink("sub/target", dir_.File("link").c_str()), 0);
+  for (std::string_view name : {"PLAIN", "link"}) {
+    std::unique_ptr<OutputFile> file = files_->CreateForWriting(dir_.File(name));
+    file->Write("new");
+    file->Close();
+  }
+  struct stat info;
+  ASSERT_EQ(::stat(dir_.File("plain").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  if (::geteuid() == 0) {
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+  }
+  EXPECT_EQ(dir_.Read("plain"), "new");
+  ASSERT_EQ(::lstat(dir_.File("link").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(dir_.Read("sub/target"), "new");
+  EXPECT_EQ(Names(dir_.File("sub")), (std::vector<std::string>{"inner", "target"}));
+  EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"link", "plain", "sub"}));
 }
 
 TEST_F(SystemFileSystemTest, FullDiskIs61AtCloseOrWhenTheBufferFills) {

@@ -134,8 +134,8 @@ void Run::ScanLogs() {
 
 void Run::WriteReportFile(const Totals& totals) {
   std::unique_ptr<OutputFile> report = files_->CreateForWriting(config_.report_name);
-  // On a failure the file is closed as the stack unwinds, keeping what was
-  // written before it.
+  // On a failure the new report is abandoned as the stack unwinds, and the
+  // old one stays as it was.
   WriteReport(options_, config_, scan_, totals, &tables_, report.get());
   report->Close();
 }

@@ -1,0 +1,132 @@
+// Runs killed at a chosen system call (strace's fault injection): whatever the
+// moment, the report and the history are each either as they were or as a
+// whole run leaves them, every error-log line is whole, and the inputs are
+// untouched.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace tierlog::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kStrace = "/usr/bin/strace";
+
+// True when strace is installed and may trace a program here.
+bool CanTrace() {
+  if (::access(std::string(kStrace).c_str(), X_OK) != 0) return false;
+  std::string probe = std::string(kStrace) + " -o /dev/null true >/dev/null 2>&1";
+  return std::system(probe.c_str()) == 0;
+}
+
+// Runs the program in `directory` under strace, with SIGKILL delivered at the
+// `when`-th call of `syscall`. True when the run was killed.
+bool RunKilledAt(const std::string& directory, const std::string& syscall, int when) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    std::string trace = "trace=" + syscall;
+    std::string inject = "inject=" + syscall + ":signal=SIGKILL:when=" + std::to_string(when);
+    ::execl(kStrace.data(), "strace", "-o", "/dev/null", "-e", trace.c_str(), "-e", inject.c_str(),
+            TIERLOG_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 127) << "strace did not start";
+  return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+using Files = std::map<std::string, std::string>;
+
+Files Contents(const std::string& directory) {
+  Files files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+    std::string name = entry.path().filename().string();
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+const std::string kConfig =
+    "CALLER,1,2\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n20 After the last\r\n";
+
+// The files of an earlier run, and a first log that has grown since; the
+// second log is missing. A whole run adds a not-found line and a
+// configuration line to the error log, rewrites the history and replaces the
+// report.
+void PrepareBoard(const ScopedTempDir& dir) {
+  dir.Write("TIERLOG.CFG", kConfig);
+  dir.Write("CALLER1", CallerLogCall("10-15-91 (19:20)", 10, 25));
+  ASSERT_EQ(RunTierlogIn(dir.path(), {}).exit_status, 0);
+  dir.Write("CALLER1",
+            CallerLogCall("10-15-91 (19:20)", 10, 25) + CallerLogCall("10-16-91 (08:05)", 10, 5));
+  dir.Write("TIERLOG.ERR", "01-01-2026 00:00:00 an earlier line\r\n");
+}
+
+TEST(Kill, AtAnyWriteNothingIsLostOrTorn) {
+  if (!CanTrace()) GTEST_SKIP() << "strace is missing or may not trace here";
+  ScopedTempDir whole;
+  PrepareBoard(whole);
+  if (HasFatalFailure()) return;
+  const Files before = Contents(whole.path());
+  ASSERT_EQ(RunTierlogIn(whole.path(), {}).exit_status, 0);
+  const Files after = Contents(whole.path());
+  const std::vector<std::string> all_bodies = ErrorLogBodies(whole);
+  ASSERT_EQ(all_bodies.size(), 3u);
+  ASSERT_NE(after.at("REPORT.TXT"), before.at("REPORT.TXT"));
+  ASSERT_NE(after.at("HIST.DAT"), before.at("HIST.DAT"));
+
+  for (std::string syscall : {"write", "pwrite64", "fsync", "fchmod", "rename"}) {
+    int kills = 0;
+    for (int when = 1; when <= 12; ++when) {
+      SCOPED_TRACE(syscall + " #" + std::to_string(when));
+      ScopedTempDir dir;
+      PrepareBoard(dir);
+      if (HasFatalFailure()) return;
+      if (!RunKilledAt(dir.path(), syscall, when)) break;  // the run got past its last one
+      ++kills;
+      Files now = Contents(dir.path());
+      for (const auto& [name, bytes] : now) {
+        SCOPED_TRACE(name);
+        if (name == "HIST.DAT" || name == "REPORT.TXT") {
+          EXPECT_TRUE(bytes == before.at(name) || bytes == after.at(name));
+        } else if (name == "TIERLOG.ERR") {
+          // Whole lines, the earlier one first, then those of the run in order.
+          std::vector<std::string> bodies = ErrorLogBodies(dir);
+          ASSERT_LE(bodies.size(), all_bodies.size());
+          EXPECT_EQ(bodies, std::vector<std::string>(
+                                all_bodies.begin(),
+                                all_bodies.begin() + static_cast<ptrdiff_t>(bodies.size())));
+        } else if (!(name.starts_with("TIERLOG-") && name.ends_with(".TMP"))) {
+          // A new report not yet in place may stay behind under its temporary
+          // name; every other file is an input.
+          EXPECT_EQ(bytes, before.at(name));
+        }
+      }
+      EXPECT_EQ(now.count("HIST.DAT"), 1u);
+      EXPECT_EQ(now.count("REPORT.TXT"), 1u);
+    }
+    EXPECT_GT(kills, 0) << syscall << " was never reached: the injection did not work";
+  }
+}
+
+}  // namespace
+}  // namespace tierlog::testing
