@@ -20,6 +20,9 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::string, std::less<>> files;
   int opens = 0;
   int closes = 0;
+  int syncs = 0;
+  // Binary files closed with writes that no Sync() followed.
+  int unsynced_closes = 0;
   // How many more bytes the files may grow by, all together: writes beyond it
   // fail with error 61 (a full disk).
   size_t room = SIZE_MAX;
@@ -104,13 +107,25 @@ class MemoryFileSystem : public FileSystem {
         bytes_->resize(start + bytes.size(), '\0');
       }
       bytes_->replace(start, bytes.size(), bytes);
+      unsynced_ = true;
     }
-    void Truncate(int64_t length) override { owner_->Resize(bytes_, static_cast<size_t>(length)); }
-    void Close() override { ++owner_->closes; }
+    void Truncate(int64_t length) override {
+      owner_->Resize(bytes_, static_cast<size_t>(length));
+      unsynced_ = true;
+    }
+    void Sync() override {
+      ++owner_->syncs;
+      unsynced_ = false;
+    }
+    void Close() override {
+      ++owner_->closes;
+      if (unsynced_) ++owner_->unsynced_closes;
+    }
 
    private:
     MemoryFileSystem* owner_;
     std::string* bytes_;
+    bool unsynced_ = false;
   };
 
   class Appending : public AppendFile {

@@ -37,6 +37,9 @@ class BinaryFile {
   virtual size_t ReadAt(int64_t offset, char* buffer, size_t size) = 0;
   virtual void WriteAt(int64_t offset, std::string_view bytes) = 0;
   virtual void Truncate(int64_t length) = 0;
+  // Returns once what has been written is on the storage device. A file that
+  // cannot be synchronised (a device, a pipe) passes.
+  virtual void Sync() = 0;
   virtual void Close() = 0;
 };
 

@@ -266,6 +266,12 @@ class SystemBinaryFile : public BinaryFile {
     if (int failure = TruncateTo(fd_, length)) RaiseErrno(failure, FileOperation::kWrite);
   }
 
+  void Sync() override {
+    CheckOpen();
+    int failure = SyncDescriptor(fd_);
+    if (failure != 0 && failure != EINVAL) RaiseErrno(failure, FileOperation::kWrite);
+  }
+
   void Close() override {
     if (fd_ < 0) return;
     int fd = fd_;

@@ -327,6 +327,7 @@ TEST_F(SystemFileSystemTest, FullDiskIs61AtCloseOrWhenTheBufferFills) {
 
   std::unique_ptr<BinaryFile> binary = files_->OpenForReadWrite("/dev/full");
   EXPECT_EQ(RaisedNumber([&] { binary->WriteAt(0, "x"); }), 61);
+  EXPECT_EQ(RaisedNumber([&] { binary->Sync(); }), 0);  // a device: nothing to sync
 
   // Destroying an unclosed file on a full disk is quiet.
   EXPECT_NO_THROW({
@@ -353,8 +354,10 @@ TEST_F(SystemFileSystemTest, BinaryFileReadsWritesAndTruncatesAtOffsets) {
   EXPECT_EQ(RaisedNumber([&] { file->ReadAt(-1, buffer, 1); }), 57);
   EXPECT_EQ(RaisedNumber([&] { file->WriteAt(-1, "x"); }), 57);
   EXPECT_EQ(RaisedNumber([&] { file->Truncate(-1); }), 57);
+  EXPECT_EQ(RaisedNumber([&] { file->Sync(); }), 0);
   file->Close();
   EXPECT_EQ(RaisedNumber([&] { file->Length(); }), 52);
+  EXPECT_EQ(RaisedNumber([&] { file->Sync(); }), 52);
   EXPECT_EQ(dir_.Read("History.DAT"), "hELl");
 
   // Opening an existing file keeps its contents, whatever the case asked for.

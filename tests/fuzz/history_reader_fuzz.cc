@@ -42,6 +42,7 @@ class MemoryFile : public tierlog::BinaryFile {
     bytes_->replace(start, bytes.size(), bytes);
   }
   void Truncate(int64_t length) override { bytes_->resize(static_cast<size_t>(length)); }
+  void Sync() override {}
   void Close() override {}
 
  private:

@@ -1,5 +1,6 @@
-// Runs killed at a chosen system call (strace's fault injection): whatever the
-// moment, the report and the history are each either as they were or as a
+// Runs watched by strace: the order of the calls that make the history last,
+// and runs killed at a chosen system call (strace's fault injection), after
+// which the report and the history are each either as they were or as a
 // whole run leaves them, every error-log line is whole, and the inputs are
 // untouched.
 #include <fcntl.h>
@@ -126,6 +127,62 @@ TEST(Kill, AtAnyWriteNothingIsLostOrTorn) {
     }
     EXPECT_GT(kills, 0) << syscall << " was never reached: the injection did not work";
   }
+}
+
+// The lines of strace's record of a run in `directory` of the calls in
+// `syscalls` (a comma-separated list).
+std::vector<std::string> TraceRun(const std::string& directory, const std::string& syscalls) {
+  const std::string record = directory + "/.trace";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    std::string trace = "trace=" + syscalls;
+    ::execl(kStrace.data(), "strace", "-o", record.c_str(), "-e", trace.c_str(), TIERLOG_BINARY,
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::ifstream in(record);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  fs::remove(record);
+  return lines;
+}
+
+TEST(SyncOrder, HistoryIsSyncedBeforeItIsClosedAndTheReportBegun) {
+  if (!CanTrace()) GTEST_SKIP() << "strace is missing or may not trace here";
+  ScopedTempDir dir;
+  PrepareBoard(dir);
+  if (HasFatalFailure()) return;
+  std::vector<std::string> lines = TraceRun(dir.path(), "openat,pwrite64,fsync,close,rename");
+  // The positioned write of the record, "pwrite64(3, ..., 2090, 0) = 2090".
+  size_t write = 0;
+  while (write < lines.size() &&
+         !(lines[write].starts_with("pwrite64(") && lines[write].ends_with(", 2090, 0) = 2090"))) {
+    ++write;
+  }
+  ASSERT_LT(write, lines.size());
+  std::string fd = lines[write].substr(9, lines[write].find(',') - 9);
+  size_t sync = write + 1;
+  while (sync < lines.size() && !lines[sync].starts_with("fsync(" + fd + ")")) {
+    EXPECT_FALSE(lines[sync].starts_with("close(" + fd + ")")) << "closed before it was synced";
+    EXPECT_EQ(lines[sync].find("TIERLOG-"), std::string::npos) << "report begun first";
+    ++sync;
+  }
+  ASSERT_LT(sync, lines.size()) << "the history was never synced";
+  EXPECT_TRUE(lines[sync].ends_with("= 0")) << lines[sync];
+  // And the new report is synced before it takes the report's name.
+  size_t rename = sync;
+  while (rename < lines.size() && !lines[rename].starts_with("rename(")) ++rename;
+  ASSERT_LT(rename, lines.size());
+  EXPECT_NE(lines[rename].find("REPORT.TXT\") = 0"), std::string::npos) << lines[rename];
+  EXPECT_TRUE(lines[rename - 2].starts_with("fsync(")) << lines[rename - 2];
+  EXPECT_TRUE(lines[rename - 1].starts_with("close(")) << lines[rename - 1];
 }
 
 }  // namespace
