@@ -96,6 +96,15 @@ RunResult RunTierlogIn(const std::string& directory, const std::vector<std::stri
   return result;
 }
 
+std::map<std::string, std::string> DirectoryContents(const std::string& directory) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    if (entry.is_directory()) continue;
+    contents[entry.path().filename().string()] = Slurp(entry.path().string());
+  }
+  return contents;
+}
+
 std::string CallerLogCall(std::string_view stamp, int level, int minutes) {
   return "*****************************************************************\r\n" +
          std::string(stamp) + " Node 1  JOHN DOE  (2400) (N)  SPRINGFIELD\r\n" +

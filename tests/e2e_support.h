@@ -1,6 +1,7 @@
 // Helpers for tests that run the built tierlog binary in a scratch directory.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,10 @@ struct RunResult {
 // `capture_directory` (`directory` when empty) that are removed afterwards.
 RunResult RunTierlogIn(const std::string& directory, const std::vector<std::string>& args,
                        const std::string& capture_directory = "");
+
+// Every entry of `directory` (not its subdirectories) by name, with the
+// bytes it holds (through a symbolic link, those of the file it names).
+std::map<std::string, std::string> DirectoryContents(const std::string& directory);
 
 // One caller-log call: the separator, a dated line at `stamp` ("10-15-91
 // (19:20)"), its security line and its minutes line.

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -56,16 +55,6 @@ bool RunKilledAt(const std::string& directory, const std::string& syscall, int w
 
 using Files = std::map<std::string, std::string>;
 
-Files Contents(const std::string& directory) {
-  Files files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-    std::string name = entry.path().filename().string();
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return files;
-}
-
 const std::string kConfig =
     "CALLER,1,2\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n20 After the last\r\n";
 
@@ -87,9 +76,9 @@ TEST(Kill, AtAnyWriteNothingIsLostOrTorn) {
   ScopedTempDir whole;
   PrepareBoard(whole);
   if (HasFatalFailure()) return;
-  const Files before = Contents(whole.path());
+  const Files before = DirectoryContents(whole.path());
   ASSERT_EQ(RunTierlogIn(whole.path(), {}).exit_status, 0);
-  const Files after = Contents(whole.path());
+  const Files after = DirectoryContents(whole.path());
   const std::vector<std::string> all_bodies = ErrorLogBodies(whole);
   ASSERT_EQ(all_bodies.size(), 3u);
   ASSERT_NE(after.at("REPORT.TXT"), before.at("REPORT.TXT"));
@@ -104,7 +93,7 @@ TEST(Kill, AtAnyWriteNothingIsLostOrTorn) {
       if (HasFatalFailure()) return;
       if (!RunKilledAt(dir.path(), syscall, when)) break;  // the run got past its last one
       ++kills;
-      Files now = Contents(dir.path());
+      Files now = DirectoryContents(dir.path());
       for (const auto& [name, bytes] : now) {
         SCOPED_TRACE(name);
         if (name == "HIST.DAT" || name == "REPORT.TXT") {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ class MemoryFileSystem : public FileSystem {
   int syncs = 0;
   // Binary files closed with writes that no Sync() followed.
   int unsynced_closes = 0;
+  // Names that lead to the file of another name (a link, another case).
+  // Otherwise every name is a file of its own, whether it exists or not.
+  std::map<std::string, std::string, std::less<>> same_file_as;
   // How many more bytes the files may grow by, all together: writes beyond it
   // fail with error 61 (a full disk).
   size_t room = SIZE_MAX;
@@ -44,6 +48,11 @@ class MemoryFileSystem : public FileSystem {
   std::unique_ptr<AppendFile> OpenForAppending(std::string_view name) override {
     ++opens;
     return std::make_unique<Appending>(this, &files[std::string(name)]);
+  }
+  std::optional<FileIdentity> IdentifyFile(std::string_view name) override {
+    if (name.empty()) return std::nullopt;
+    auto alias = same_file_as.find(name);
+    return FileIdentity{0, 0, alias == same_file_as.end() ? std::string(name) : alias->second};
   }
 
  private:

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/byte_stream.h"
@@ -62,6 +64,19 @@ class AppendFile {
   virtual void Close() = 0;
 };
 
+// Which file a name leads to, for telling whether two names are one file. For
+// an existing file: the system's numbers for it (device and inode, or volume
+// serial number and file index). For a name not there yet: those of the
+// directory it would be created in, and its last component with the ASCII
+// letters in upper case (a name is looked up without regard to case, so
+// "report.txt" would become the file that "REPORT.TXT" creates).
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  std::string new_name;  // empty for an existing file
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // Names may use "\" as well as "/" between directories. Every operation raises
 // Error with the system's error number when it fails, except where noted.
 class FileSystem {
@@ -80,6 +95,11 @@ class FileSystem {
   // Opens for appending, creating the file when it is missing, and waits for
   // the lock of AppendFile.
   virtual std::unique_ptr<AppendFile> OpenForAppending(std::string_view name) = 0;
+  // The file that `name` leads to, the name resolved as the opens resolve it.
+  // nullopt when it leads nowhere that a file could be (an empty name, a
+  // directory that does not exist, one that may not be searched). Never
+  // raises.
+  virtual std::optional<FileIdentity> IdentifyFile(std::string_view name) = 0;
 };
 
 }  // namespace tierlog

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -387,6 +388,29 @@ class SystemFileSystem : public FileSystem {
     int fd = OpenRetrying(path, O_RDWR | O_CREAT, 0666);
     if (fd < 0) RaiseErrno(errno, FileOperation::kOpenForWriting);
     return std::make_unique<SystemBinaryFile>(fd);
+  }
+
+  std::optional<FileIdentity> IdentifyFile(std::string_view name) override {
+    if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
+    std::string path = ResolveDosName(name);
+    struct stat info;
+    // A link to nothing yet is a file of its own: the link itself.
+    if (::stat(path.c_str(), &info) == 0 ||
+        (errno == ENOENT && ::lstat(path.c_str(), &info) == 0)) {
+      return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                          ""};
+    }
+    if (errno != ENOENT) return std::nullopt;
+    size_t slash = path.find_last_of('/');
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (last.empty()) return std::nullopt;
+    if (::stat(DirectoryOf(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+      return std::nullopt;
+    for (char& c : last) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                        last};
   }
 
   std::unique_ptr<AppendFile> OpenForAppending(std::string_view name) override {

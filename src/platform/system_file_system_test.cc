@@ -392,6 +392,49 @@ TEST_F(SystemFileSystemTest, AppendFileIsLockedAndWritesAtTheEndWhateverOthersAp
   EXPECT_EQ(RaisedNumber([&] { full->Append("x"); }), 61);
 }
 
+TEST_F(SystemFileSystemTest, IdentityIsTheFileANameLeadsTo) {
+  ASSERT_EQ(::symlink("plain", dir_.File("soft").c_str()), 0);
+  ASSERT_EQ(::link(dir_.File("plain").c_str(), dir_.File("hard").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", dir_.File("dangling").c_str()), 0);
+  const std::string base = dir_.path() + "\\";
+  struct Case {
+    std::string_view what;
+    std::string a, b;
+    bool same;
+  };
+  const Case kCases[] = {
+      {"other case", "plain", "PLAIN", true},
+      {"through . and ..", "plain", ".\\sub\\..\\plain", true},
+      {"symbolic link", "plain", "soft", true},
+      {"hard link", "plain", "HARD", true},
+      {"another file", "plain", "sub\\inner", false},
+      {"a directory", "sub", "SUB\\", true},
+      {"new names, other case", "new.txt", "NEW.TXT", true},
+      {"new names through ..", "new.txt", "sub\\..\\new.txt", true},
+      {"new names, other directories", "new.txt", "sub\\new.txt", false},
+      {"a new name and a file", "plain2", "plain", false},
+      {"a link to nothing and its target", "dangling", "nowhere", false},
+      {"a link to nothing by another case", "dangling", "DANGLING", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::optional<FileIdentity> a = files_->IdentifyFile(base + c.a);
+    std::optional<FileIdentity> b = files_->IdentifyFile(base + c.b);
+    ASSERT_TRUE(a.has_value() && b.has_value());
+    EXPECT_EQ(*a == *b, c.same);
+  }
+  // A relative name is taken from the current directory.
+  std::optional<FileIdentity> relative = files_->IdentifyFile("NEW.TXT");
+  std::optional<FileIdentity> dotted = files_->IdentifyFile(".\\new.txt");
+  ASSERT_TRUE(relative.has_value() && dotted.has_value());
+  EXPECT_EQ(*relative, *dotted);
+  for (std::string name :
+       {std::string(), base + "nodir\\new", base + "plain\\new", std::string("pla\0in", 6)}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(files_->IdentifyFile(name).has_value());
+  }
+}
+
 TEST_F(SystemFileSystemTest, SharedModeReadsAFileAnotherProcessIsWriting) {
   const std::string path = dir_.File("caller");
   int to_parent[2];

@@ -24,6 +24,7 @@
 #include "run/console_screen.h"
 #include "run/error_log.h"
 #include "run/log_list.h"
+#include "run/output_guard.h"
 #include "run/status_display.h"
 #include "run/usage.h"
 
@@ -90,6 +91,7 @@ void Run::Phases() {
   if (config_file == nullptr) return;
   ReadConfiguration(ReadAllText(config_file.get()), &config_);
   config_file.reset();
+  CheckOutputsAreOwnFiles(files_, config_name_, kErrorLogName, config_);
 
   ReadHistory(config_.history_name, files_, &scan_, &history_, &tables_);
   ScanLogs();

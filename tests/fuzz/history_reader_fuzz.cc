@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,7 @@ class MemoryFileSystem : public tierlog::FileSystem {
     return std::make_unique<MemoryFile>(&bytes_);
   }
   std::unique_ptr<tierlog::AppendFile> OpenForAppending(std::string_view) override { std::abort(); }
+  std::optional<tierlog::FileIdentity> IdentifyFile(std::string_view) override { std::abort(); }
   const std::string& bytes() const { return bytes_; }
 
  private:

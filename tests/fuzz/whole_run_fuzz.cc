@@ -1,8 +1,9 @@
 // Fuzzes a whole run in a fresh scratch directory: the input holds the
 // command switches, the configuration, the history file and the caller logs,
-// separated by the four bytes FF FE FD FC. Every run must end with status 0
-// and leave only well-formed lines in TIERLOG.ERR; a crash, a sanitizer
-// report or an exception escaping the run is a finding.
+// separated by the four bytes FF FE FD FC. Every run must end with status 0,
+// leave only well-formed lines in TIERLOG.ERR and leave the configuration and
+// the caller logs as they were; a crash, a sanitizer report or an exception
+// escaping the run is a finding.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,9 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/byte_stream.h"
@@ -62,6 +65,11 @@ bool IsProgramFile(std::string_view name) {
 void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Each line of the error log: "MM-DD-YYYY HH:MM:SS " and a body, ended by CR LF.
@@ -134,24 +142,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteFile(dir / config.history_name, parts[2]);
     written.insert(config.history_name);
   }
+  std::vector<std::pair<std::string, std::string_view>> inputs = {{"TIERLOG.CFG", config_text}};
   for (size_t i = 0; i < logs.size() && 3 + i < parts.size(); ++i) {
     if (!IsPlainName(logs[i]) || logs[i].empty() || IsProgramFile(logs[i]) ||
         !written.insert(logs[i]).second) {
       continue;
     }
     WriteFile(dir / logs[i], parts[3 + i]);
+    inputs.emplace_back(logs[i], parts[3 + i]);
   }
 
   std::filesystem::current_path(dir);
   int status = tierlog::RunTierlog(tail);
   std::filesystem::current_path(previous);
   Check(status == 0);
-  // A report or history under the error log's name leaves other bytes there,
-  // and a not-found line holds a log name as it stands, CR and LF included.
-  if (!config_read || (!IsProgramFile(config.report_name) && !IsProgramFile(config.history_name) &&
-                       config.log_list.find_first_of("\r\n") == std::string::npos)) {
+  // A not-found line holds a log name as it stands, CR and LF included.
+  if (!config_read || config.log_list.find_first_of("\r\n") == std::string::npos) {
     CheckErrorLog(dir / "TIERLOG.ERR");
   }
+  // Neither the report nor the history is ever written over an input.
+  for (const auto& [name, bytes] : inputs) Check(ReadFile(dir / name) == bytes);
   std::filesystem::remove_all(dir);
   return 0;
 }
