@@ -31,6 +31,14 @@ bool CanTrace() {
   return std::system(probe.c_str()) == 0;
 }
 
+// In the child that is about to start strace: the leak checker of a sanitizer
+// build cannot work under a tracer, so it is turned off for the traced run.
+void PrepareTracedChild() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  std::string value = options == nullptr ? "" : std::string(options) + ":";
+  ::setenv("ASAN_OPTIONS", (value + "detect_leaks=0").c_str(), 1);
+}
+
 // Runs the program in `directory` under strace, with SIGKILL delivered at the
 // `when`-th call of `syscall`. True when the run was killed.
 bool RunKilledAt(const std::string& directory, const std::string& syscall, int when) {
@@ -41,6 +49,7 @@ bool RunKilledAt(const std::string& directory, const std::string& syscall, int w
     ::dup2(null, 0);
     ::dup2(null, 1);
     ::dup2(null, 2);
+    PrepareTracedChild();
     std::string trace = "trace=" + syscall;
     std::string inject = "inject=" + syscall + ":signal=SIGKILL:when=" + std::to_string(when);
     ::execl(kStrace.data(), "strace", "-o", "/dev/null", "-e", trace.c_str(), "-e", inject.c_str(),
@@ -89,8 +98,7 @@ TEST(Kill, AtAnyWriteNothingIsLostOrTorn) {
     for (int when = 1; when <= 12; ++when) {
       SCOPED_TRACE(syscall + " #" + std::to_string(when));
       ScopedTempDir dir;
-      PrepareBoard(dir);
-      if (HasFatalFailure()) return;
+      for (const auto& [name, bytes] : before) dir.Write(name, bytes);
       if (!RunKilledAt(dir.path(), syscall, when)) break;  // the run got past its last one
       ++kills;
       Files now = DirectoryContents(dir.path());
@@ -128,6 +136,7 @@ std::vector<std::string> TraceRun(const std::string& directory, const std::strin
     int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
     ::dup2(null, 1);
+    PrepareTracedChild();
     std::string trace = "trace=" + syscalls;
     ::execl(kStrace.data(), "strace", "-o", record.c_str(), "-e", trace.c_str(), TIERLOG_BINARY,
             static_cast<char*>(nullptr));
