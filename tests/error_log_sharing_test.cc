@@ -26,7 +26,11 @@ pid_t StartAfterSignal(int start, Body body) {
   if (pid == 0) {
     char go;
     if (::read(start, &go, 1) != 1) ::_exit(126);
-    body();
+    try {
+      body();
+    } catch (...) {
+      ::_exit(125);
+    }
     ::_exit(0);
   }
   return pid;
@@ -53,7 +57,7 @@ TEST(ErrorLogSharing, ConcurrentWritersKeepEveryLineWhole) {
   std::vector<pid_t> children;
   for (int run = 0; run < 2; ++run) {
     children.push_back(StartAfterSignal(start[0], [&] {
-      if (::chdir(dir.path().c_str()) != 0) ::_exit(125);
+      if (::chdir(dir.path().c_str()) != 0) ::_exit(124);
       int null = ::open("/dev/null", O_RDWR);
       ::dup2(null, 0);
       ::dup2(null, 1);

@@ -55,7 +55,13 @@ bool OnSmallDisk(const ScopedTempDir& dir, const std::function<int(const std::st
         ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
       ::_exit(kSkipped);
     }
-    int status = scenario(disk);
+    // Nothing may leave the child: an exception would go on to run the other
+    // tests here.
+    int status = 102;
+    try {
+      status = scenario(disk);
+    } catch (...) {
+    }
     std::error_code error;
     fs::copy(disk, after, fs::copy_options::recursive, error);
     ::_exit(error ? 100 : status);
