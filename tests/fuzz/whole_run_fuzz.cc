@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -149,7 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     WriteFile(dir / logs[i], parts[3 + i]);
-    inputs.emplace_back(logs[i], parts[3 + i]);
+    // A name the system refuses (too long) makes no file to compare.
+    std::error_code refused;
+    if (std::filesystem::exists(dir / logs[i], refused)) inputs.emplace_back(logs[i], parts[3 + i]);
   }
 
   std::filesystem::current_path(dir);
