@@ -228,7 +228,11 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
        "tierlog: error 76 (path not found) creating report NODIR\\R.TXT; nothing written" +
            see_log},
       {"no subcategory item", "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n", call, 2,
-       "tierlog: error 11 (division by zero) writing report REPORT.TXT; report not finished" +
+       "tierlog: error 11 (division by zero) writing report REPORT.TXT; nothing written" + see_log},
+      {"report named after the caller log", "CALLER1\r\ncaller1\r\n10 Users\r\n*Members\r\n", call,
+       2,
+       "tierlog: error 55 (file already open) checking report name caller1 (a file the run "
+       "reads or keeps); nothing written" +
            see_log},
   };
   for (const Case& c : cases) {

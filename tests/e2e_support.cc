@@ -24,9 +24,11 @@ bool IsLogStamp(std::string_view text) {
 
 }  // namespace
 
-RunResult RunTierlogIn(const std::string& directory, const std::vector<std::string>& args) {
-  std::string out_path = directory + "/.stdout";
-  std::string err_path = directory + "/.stderr";
+RunResult RunTierlogIn(const std::string& directory, const std::vector<std::string>& args,
+                       const std::string& capture_directory) {
+  const std::string& capture = capture_directory.empty() ? directory : capture_directory;
+  std::string out_path = capture + "/.stdout";
+  std::string err_path = capture + "/.stderr";
   pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
@@ -54,6 +56,22 @@ RunResult RunTierlogIn(const std::string& directory, const std::vector<std::stri
   std::filesystem::remove(out_path);
   std::filesystem::remove(err_path);
   return result;
+}
+
+std::map<std::string, std::string> DirectoryContents(const std::string& directory) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    if (entry.is_directory()) continue;
+    contents[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
+  }
+  return contents;
+}
+
+std::string CallerLogCall(std::string_view stamp, int level, int minutes) {
+  return "*****************************************************************\r\n" +
+         std::string(stamp) + " Node 1  JOHN DOE  (2400) (N)  SPRINGFIELD\r\n" +
+         "      Caller Security: " + std::to_string(level) + "\r\n" +
+         "      Minutes Used: " + std::to_string(minutes) + "\r\n";
 }
 
 void WriteSampleColourReport(const ScopedTempDir& dir) {

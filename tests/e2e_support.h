@@ -1,6 +1,7 @@
 // Helpers for tests that run the built tierlog binary in a scratch directory.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +17,18 @@ struct RunResult {
 };
 
 // Runs the tierlog binary with `args` in `directory`, stdin from /dev/null,
-// stdout and stderr captured (so stdout is not a terminal).
-RunResult RunTierlogIn(const std::string& directory, const std::vector<std::string>& args);
+// stdout and stderr captured (so stdout is not a terminal) in files of
+// `capture_directory` (`directory` when empty) that are removed afterwards.
+RunResult RunTierlogIn(const std::string& directory, const std::vector<std::string>& args,
+                       const std::string& capture_directory = "");
+
+// Every entry of `directory` (not its subdirectories) by name, with the
+// bytes it holds (through a symbolic link, those of the file it names).
+std::map<std::string, std::string> DirectoryContents(const std::string& directory);
+
+// One caller-log call: the separator, a dated line at `stamp` ("10-15-91
+// (19:20)"), its security line and its minutes line.
+std::string CallerLogCall(std::string_view stamp, int level, int minutes);
 
 // Copies the sample board (examples/bbs) into `dir` and runs the program
 // there with /G, so that `dir` holds the board's report with colour codes,

@@ -51,6 +51,14 @@ void PrepareEarlierRun(const ScopedTempDir& dir) {
 
 void Replace(const ScopedTempDir& dir, std::string_view name) { fs::remove(dir.File(name)); }
 
+// A new report is written under a temporary name until it is complete; a
+// failed run leaves none of those behind.
+void ExpectNoTemporaryFiles(const ScopedTempDir& dir) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("TIERLOG-")) << entry.path();
+  }
+}
+
 void MakeDirectory(const ScopedTempDir& dir, std::string_view name) {
   fs::remove(dir.File(name));
   fs::create_directory(dir.File(name));
@@ -91,7 +99,7 @@ std::vector<FaultCase> FaultCases() {
          fs::create_symlink("/dev/full", d.File("REPORT.TXT"));
        },
        " 61  Terminal Error ", false, false,
-       "error 61 (disk full) writing report REPORT.TXT; history updated, report not finished"},
+       "error 61 (disk full) writing report REPORT.TXT; history updated, no report written"},
       {"history file a directory", [](const ScopedTempDir& d) { MakeDirectory(d, "HIST.DAT"); },
        " 75  Terminal Error ", false, true,
        "error 75 (path/file access error) reading history file HIST.DAT; nothing written"},
@@ -151,6 +159,7 @@ TEST(FaultInjection, EachFaultEndsTheRunWithItsErrorAndLosesNothing) {
     if (c.report_kept) {
       EXPECT_EQ(dir.Read("REPORT.TXT"), report);
     }
+    ExpectNoTemporaryFiles(dir);
   }
 }
 
@@ -246,6 +255,7 @@ TEST(FaultInjection, UnprivilegedUserMeetsFileModes) {
       EXPECT_EQ(dir.Read("HIST.DAT"), history);
     }
     EXPECT_EQ(dir.Read("REPORT.TXT"), report);
+    ExpectNoTemporaryFiles(dir);
   }
 }
 

@@ -3,7 +3,9 @@
 // the report file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -223,33 +225,54 @@ TEST(ReportGolden, SummaryExampleWithAndWithoutGraphics) {
       }));
 }
 
-TEST(ReportGolden, NoSubcategoryKeepsHeaderAndSummary) {
-  ScopedTempDir dir;
-  dir.Write("TIERLOG.CFG", "CALLER\r\nREPORT.RPT\r\n10 Users\r\n");
-  dir.Write("CALLER", Fixture("CALLER"));
-  RunTierlogIn(dir.path(), {});
-  std::vector<std::string> bodies = ErrorLogBodies(dir);
-  ASSERT_FALSE(bodies.empty());
-  EXPECT_EQ(bodies.back(), " 11  Terminal Error ");
-  std::string report = dir.Read("REPORT.RPT");
-  // The file ends with the Summary's page-end line; Connections never began.
-  EXPECT_EQ(report.substr(0, PlainHeader(kLevelPeriod).size()), PlainHeader(kLevelPeriod));
-  std::string_view tail = "minutes            20.0\r\n\r\n";
-  ASSERT_GE(report.size(), tail.size());
-  EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+// The names in `dir` other than the error log and the captured output.
+std::vector<std::string> FileNames(const ScopedTempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-TEST(ReportGolden, MinutesWithoutCallsStopInTheFirstSummaryRow) {
-  ScopedTempDir dir;
-  dir.Write("TIERLOG.CFG", Fixture("levels.cfg"));
-  // A log-off line opens no call; its minutes go to level 0.
-  dir.Write("CALLER", "01-15-91 (14:22) Off line for maintenance\r\n      Minutes Used: 5\r\n");
-  RunTierlogIn(dir.path(), {});
-  std::vector<std::string> bodies = ErrorLogBodies(dir);
-  ASSERT_FALSE(bodies.empty());
-  EXPECT_EQ(bodies.back(), " 6  Terminal Error ");
-  std::string period = "01-15-91 (14:22) to 01-15-91 (14:22)";
-  EXPECT_EQ(dir.Read("REPORT.RPT"), PlainHeader(period) + "Total Visitors:             0  ");
+// An arithmetic error inside the report ends the run before the new report
+// is complete: the report of the run before stays as it was, or none appears.
+TEST(ReportGolden, ErrorInsideTheReportKeepsTheOldReport) {
+  struct Case {
+    std::string_view what;
+    std::string config;
+    std::string log;
+    std::string_view body;
+  };
+  const Case kCases[] = {
+      {"no subcategory: 11 after the Summary", "CALLER\r\nREPORT.RPT\r\n10 Users\r\n",
+       Fixture("CALLER"), " 11  Terminal Error "},
+      // A log-off line opens no call; its minutes go to level 0.
+      {"minutes without calls: 6 in the first Summary row", Fixture("levels.cfg"),
+       "01-15-91 (14:22) Off line for maintenance\r\n      Minutes Used: 5\r\n",
+       " 6  Terminal Error "},
+  };
+  for (const Case& c : kCases) {
+    for (bool old_report : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (old_report ? ", with an old report" : ""));
+      ScopedTempDir dir;
+      dir.Write("TIERLOG.CFG", c.config);
+      dir.Write("CALLER", c.log);
+      if (old_report) dir.Write("REPORT.RPT", "yesterday's report\r\n");
+      RunTierlogIn(dir.path(), {});
+      std::vector<std::string> bodies = ErrorLogBodies(dir);
+      ASSERT_FALSE(bodies.empty());
+      EXPECT_EQ(bodies.back(), c.body);
+      if (old_report) {
+        EXPECT_EQ(dir.Read("REPORT.RPT"), "yesterday's report\r\n");
+        EXPECT_EQ(FileNames(dir),
+                  (std::vector<std::string>{"CALLER", "REPORT.RPT", "TIERLOG.CFG", "TIERLOG.ERR"}));
+      } else {
+        EXPECT_EQ(FileNames(dir),
+                  (std::vector<std::string>{"CALLER", "TIERLOG.CFG", "TIERLOG.ERR"}));
+      }
+    }
+  }
 }
 
 }  // namespace

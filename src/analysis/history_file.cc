@@ -105,6 +105,9 @@ void WriteHistory(std::string_view history_name, FileSystem* files, ScanState* s
 
   std::unique_ptr<BinaryFile> file = files->OpenForReadWrite(history_name);
   file->WriteAt(0, std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
+  // On the disk before the report is begun, so that a report never shows
+  // counts that a power loss could take back from the history.
+  file->Sync();
   file->Close();
 }
 

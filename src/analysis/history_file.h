@@ -19,7 +19,8 @@ void ReadHistory(std::string_view history_name, FileSystem* files, ScanState* sc
                  HistoryState* history, LevelTables* tables);
 
 // With a `history_name`: sets the period's first text, then writes the record
-// at offset 0 without shortening the file. Without one, does nothing.
+// at offset 0 without shortening the file and returns once it is on the
+// disk. Without one, does nothing.
 void WriteHistory(std::string_view history_name, FileSystem* files, ScanState* scan,
                   HistoryState* history, const LevelTables& tables);
 

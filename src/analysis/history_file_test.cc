@@ -51,6 +51,9 @@ TEST(HistoryFile, WritesTheRecordAtItsOffsets) {
   tables.level_minutes[255] = 0x7fffffff;
   WriteHistory(kName, &files, &scan, &history, tables);
   EXPECT_EQ(files.files[std::string(kName)], ExpectedRecord());
+  // Synced to the disk before it was closed.
+  EXPECT_EQ(files.syncs, 1);
+  EXPECT_EQ(files.unsynced_closes, 0);
   // The report period starts at the history's first text.
   EXPECT_EQ(scan.first_text.view(), "10-14-91 (08:00)");
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/byte_stream.h"
@@ -17,15 +19,18 @@ enum class ReadMode { kNormal, kShared };
 
 class InputFile : public ByteSource {};
 
-// A file written from its start in sequence. Writes may be buffered; Close()
-// writes what is left and raises Error when that fails. Destroying an
-// unclosed file writes what is left and ignores failures.
+// A file written from its start in sequence, which takes the place of the
+// file of its name whole or not at all. Writes may be buffered. Close()
+// commits: it writes what is left, makes it last on the disk and only then
+// puts the new file in place of the old one; it raises Error when any of
+// that fails. Until a successful Close(), the old file (or its absence)
+// stays as it was; destroying the file without one abandons what was written.
 class OutputFile : public ByteSink {
  public:
   virtual void Close() = 0;
 };
 
-// A file read and written at offsets (the history file, the error log).
+// A file read and written at offsets (the history file).
 class BinaryFile {
  public:
   virtual ~BinaryFile() = default;
@@ -33,8 +38,42 @@ class BinaryFile {
   // Reads up to `size` bytes from `offset`; fewer at the end of the file.
   virtual size_t ReadAt(int64_t offset, char* buffer, size_t size) = 0;
   virtual void WriteAt(int64_t offset, std::string_view bytes) = 0;
-  virtual void Truncate(int64_t length) = 0;
+  // Returns once what has been written is on the storage device. A file that
+  // cannot be synchronised (a device, a pipe) passes.
+  virtual void Sync() = 0;
   virtual void Close() = 0;
+};
+
+// A file that only grows at its end (the error log), held under an exclusive
+// lock from the open until it is closed or destroyed, so that writers that
+// lock it too take turns; other programs that append to it are never written
+// over.
+class AppendFile {
+ public:
+  virtual ~AppendFile() = default;
+  virtual int64_t Length() = 0;
+  // Reads up to `size` bytes from `offset`; fewer at the end of the file.
+  virtual size_t ReadAt(int64_t offset, char* buffer, size_t size) = 0;
+  // Cuts the file to `length` bytes.
+  virtual void Truncate(int64_t length) = 0;
+  // Writes all of `bytes` at the end of the file, or none of them: when the
+  // write fails part of the way (a full disk), the file is cut back to its
+  // length before it, and the write raises.
+  virtual void Append(std::string_view bytes) = 0;
+  virtual void Close() = 0;
+};
+
+// Which file a name leads to, for telling whether two names are one file. For
+// an existing file: the system's numbers for it (device and inode, or volume
+// serial number and file index). For a name not there yet: those of the
+// directory it would be created in, and its last component with the ASCII
+// letters in upper case (a name is looked up without regard to case, so
+// "report.txt" would become the file that "REPORT.TXT" creates).
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  std::string new_name;  // empty for an existing file
+  bool operator==(const FileIdentity&) const = default;
 };
 
 // Names may use "\" as well as "/" between directories. Every operation raises
@@ -45,10 +84,21 @@ class FileSystem {
   // Opens a text file for reading. Returns nullptr when the open fails with
   // error 53 (file not found); every other failure raises.
   virtual std::unique_ptr<InputFile> OpenForReading(std::string_view name, ReadMode mode) = 0;
-  // Creates the file, or truncates it when it exists.
+  // Creates the file, or replaces it when it exists, keeping the permission
+  // bits of the file replaced. A name that may not be written, or a
+  // directory, raises here. A file that cannot be replaced (a device, a pipe)
+  // is written in place instead, as far as the writes get.
   virtual std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) = 0;
   // Opens for binary reading and writing, creating the file when it is missing.
   virtual std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) = 0;
+  // Opens for appending, creating the file when it is missing, and waits for
+  // the lock of AppendFile.
+  virtual std::unique_ptr<AppendFile> OpenForAppending(std::string_view name) = 0;
+  // The file that `name` leads to, the name resolved as the opens resolve it.
+  // nullopt when it leads nowhere that a file could be (an empty name, a
+  // directory that does not exist, one that may not be searched). Never
+  // raises.
+  virtual std::optional<FileIdentity> IdentifyFile(std::string_view name) = 0;
 };
 
 }  // namespace tierlog

@@ -1,10 +1,13 @@
 // Files on POSIX: descriptors, with DOS-style names resolved to host paths.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "common/error.h"
@@ -21,13 +24,18 @@ static_assert(sizeof(off_t) == sizeof(int64_t), "file offsets must be 64-bit");
   Raise(ErrorCodeForErrno(error_number, operation));
 }
 
+// The directory part of `path` ("." when it has none).
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
 // True when the directory that `path` lies in does not exist.
 bool DirectoryMissing(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
-  if (directory.empty()) directory = "/";
   struct stat info;
-  return ::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
+  return ::stat(DirectoryOf(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
 }
 
 int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
@@ -41,6 +49,24 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
 // close() is not retried on EINTR: on Linux the descriptor is gone either way.
 int CloseDescriptor(int fd) { return ::close(fd); }
 
+// fsync(); returns 0 or the errno.
+int SyncDescriptor(int fd) {
+  int result;
+  do {
+    result = ::fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
+}
+
+// Makes a rename in `directory` last across a power loss. Some file systems
+// cannot sync a directory; the rename has happened either way.
+void SyncDirectory(const std::string& directory) {
+  int fd = OpenRetrying(directory, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  SyncDescriptor(fd);
+  CloseDescriptor(fd);
+}
+
 class PosixFile : public NativeFile {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
@@ -49,6 +75,8 @@ class PosixFile : public NativeFile {
   }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
+
+  int fd() const { return fd_; }
 
   size_t Read(char* buffer, size_t size) override {
     for (;;) {
@@ -113,6 +141,12 @@ class PosixFile : public NativeFile {
     if (result != 0) RaiseErrno(errno, FileOperation::kWrite);
   }
 
+  // A device or a pipe cannot be synchronised (EINVAL): it passes.
+  void Sync() override {
+    int failure = SyncDescriptor(fd_);
+    if (failure != 0 && failure != EINVAL) RaiseErrno(failure, FileOperation::kWrite);
+  }
+
   void Close() override {
     int fd = fd_;
     fd_ = -1;
@@ -161,6 +195,19 @@ std::unique_ptr<NativeFile> OpenForWriting(const std::string& path, int flags) {
   return std::make_unique<PosixFile>(fd);
 }
 
+// The descriptor has O_APPEND, so every write lands at the end of the file
+// as it is at that moment, whoever else appends. The flock() lock goes with
+// the open file and is released when it is closed. A file system that offers
+// no locks still gets whole writes: appending alone never writes over
+// another's.
+std::unique_ptr<NativeFile> OpenForAppending(const std::string& path) {
+  std::unique_ptr<NativeFile> file = OpenForWriting(path, O_RDWR | O_APPEND | O_CREAT);
+  int fd = static_cast<PosixFile&>(*file).fd();
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  return file;
+}
+
 }  // namespace
 
 std::unique_ptr<NativeFile> OpenNativeFile(std::string_view name, NativeOpenMode mode) {
@@ -170,8 +217,98 @@ std::unique_ptr<NativeFile> OpenNativeFile(std::string_view name, NativeOpenMode
     case NativeOpenMode::kReadShared: return OpenForReading(path);
     case NativeOpenMode::kCreate: return OpenForWriting(path, O_WRONLY | O_CREAT | O_TRUNC);
     case NativeOpenMode::kReadWrite: return OpenForWriting(path, O_RDWR | O_CREAT);
+    case NativeOpenMode::kAppend: return OpenForAppending(path);
   }
   Raise(ErrorCode::kBadFileNameOrNumber);
+}
+
+NativeReplacement PlanReplacement(std::string_view name) {
+  const std::string path = ResolveDosName(name);
+  NativeReplacement replacement;
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) RaiseErrno(EISDIR, FileOperation::kOpenForWriting);
+    if (!S_ISREG(info.st_mode)) {
+      replacement.in_place = true;  // a device or a pipe
+      return replacement;
+    }
+    // A file that may not be written is refused as its open would refuse it,
+    // although the directory would let a new file take its place.
+    int probe = OpenRetrying(path, O_WRONLY);
+    if (probe < 0) RaiseErrno(errno, FileOperation::kOpenForWriting);
+    CloseDescriptor(probe);
+    // The replacement goes beside the file a symbolic link names, so that
+    // the link stays.
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) RaiseErrno(errno, FileOperation::kOpenForWriting);
+    replacement.target = real;
+    std::free(real);
+    replacement.replaces = true;
+  } else {
+    if (errno != ENOENT) RaiseErrno(errno, FileOperation::kOpenForWriting);
+    struct stat link;
+    if (::lstat(path.c_str(), &link) == 0) {
+      replacement.in_place = true;  // a link to nothing yet: its target is created
+      return replacement;
+    }
+    replacement.target = path;
+  }
+  const std::string directory = DirectoryOf(replacement.target);
+  replacement.directory = directory == "/" ? "/" : directory + "/";
+  return replacement;
+}
+
+std::unique_ptr<NativeFile> CreateNewNativeFile(const NativePath& path,
+                                                const NativeReplacement& replacement) {
+  struct stat old;
+  const bool like_old = replacement.replaces && ::stat(replacement.target.c_str(), &old) == 0;
+  // A new report gets the mode any new file gets; a replacement starts
+  // private and takes the old file's mode below.
+  int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL, like_old ? 0600 : 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return nullptr;
+    RaiseErrno(errno, FileOperation::kOpenForWriting);
+  }
+  auto file = std::make_unique<PosixFile>(fd);
+  if (!like_old) return file;
+  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+    // Not permitted for an ordinary user: the new file then stays the user's.
+    int ignored = ::fchown(fd, old.st_uid, old.st_gid);
+    static_cast<void>(ignored);
+  }
+  if (::fchmod(fd, old.st_mode & 07777) != 0) {
+    int failure = errno;
+    file.reset();
+    ::unlink(path.c_str());
+    RaiseErrno(failure, FileOperation::kOpenForWriting);
+  }
+  return file;
+}
+
+void MoveNativeFileOver(const NativePath& from, const NativePath& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) RaiseErrno(errno, FileOperation::kOpenForWriting);
+  SyncDirectory(DirectoryOf(to));
+}
+
+void RemoveNativeFile(const NativePath& path) { ::unlink(path.c_str()); }
+
+std::optional<NativeLocation> LocateNativeFile(std::string_view name) {
+  const std::string path = ResolveDosName(name);
+  struct stat info;
+  // A link to nothing yet is a file of its own: the link itself.
+  if (::stat(path.c_str(), &info) == 0 || (errno == ENOENT && ::lstat(path.c_str(), &info) == 0)) {
+    return NativeLocation{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                          ""};
+  }
+  if (errno != ENOENT) return std::nullopt;
+  size_t slash = path.find_last_of('/');
+  std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (last.empty()) return std::nullopt;
+  if (::stat(DirectoryOf(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return std::nullopt;
+  }
+  return NativeLocation{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                        last};
 }
 
 }  // namespace tierlog

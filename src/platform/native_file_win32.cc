@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/error.h"
@@ -35,9 +36,16 @@ OVERLAPPED At(int64_t offset) {
 
 DWORD Piece(size_t size) { return static_cast<DWORD>(std::min(size, kMaxTransfer)); }
 
+// The lock that appending writers take: one byte far beyond the end of any
+// error log. Windows enforces a lock on reads and writes of its range, so it
+// must lie where nobody reads or writes; it then holds back only the writers
+// that wait for it too.
+constexpr uint64_t kAppendLockOffset = uint64_t{1} << 62;
+
 class WindowsFile : public NativeFile {
  public:
-  explicit WindowsFile(HANDLE handle) : handle_(handle) {}
+  // `append`: every write goes to the end of the file.
+  explicit WindowsFile(HANDLE handle, bool append = false) : handle_(handle), append_(append) {}
   ~WindowsFile() override {
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
   }
@@ -57,7 +65,13 @@ class WindowsFile : public NativeFile {
   void Write(std::string_view bytes) override {
     while (!bytes.empty()) {
       DWORD written = 0;
-      if (!::WriteFile(handle_, bytes.data(), Piece(bytes.size()), &written, nullptr)) {
+      // Both offsets all ones: written at the end of the file as it is at the
+      // moment of the write, in one step, as if opened for appending alone.
+      OVERLAPPED at_end{};
+      at_end.Offset = 0xFFFFFFFFu;
+      at_end.OffsetHigh = 0xFFFFFFFFu;
+      if (!::WriteFile(handle_, bytes.data(), Piece(bytes.size()), &written,
+                       append_ ? &at_end : nullptr)) {
         RaiseLastError(FileOperation::kWrite);
       }
       if (written == 0) Raise(ErrorCode::kDeviceIoError);  // never loop forever
@@ -109,14 +123,31 @@ class WindowsFile : public NativeFile {
     }
   }
 
+  // A console or a pipe cannot be flushed to a disk: it passes.
+  void Sync() override {
+    if (::FlushFileBuffers(handle_)) return;
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_INVALID_HANDLE || code == ERROR_INVALID_FUNCTION) return;
+    RaiseWindowsError(code, FileOperation::kWrite);
+  }
+
   void Close() override {
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
     if (!::CloseHandle(handle)) RaiseLastError(FileOperation::kWrite);
   }
 
+  // Waits for the appenders' lock; it goes when the handle is closed.
+  void Lock() {
+    OVERLAPPED at = At(static_cast<int64_t>(kAppendLockOffset));
+    if (!::LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+      RaiseLastError(FileOperation::kOpenForWriting);
+    }
+  }
+
  private:
   HANDLE handle_;
+  bool append_;
 };
 
 struct OpenRequest {
@@ -126,12 +157,15 @@ struct OpenRequest {
   DWORD flags;
 };
 
+constexpr DWORD kDenyNone = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // The sharing modes are those of DOS: a normal open of a file to read it
 // denies others the right to write it (so that it fails while a node holds
 // the log open for writing, and a node cannot start writing it meanwhile); a
 // shared open denies nothing. Files that are written let others read them.
+// The error log lets others write it too, so that two runs, or a run and
+// another program, can each add their lines; the lock keeps the runs apart.
 OpenRequest RequestFor(NativeOpenMode mode) {
-  constexpr DWORD kDenyNone = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   switch (mode) {
     case NativeOpenMode::kReadNormal:
       return {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN};
@@ -140,6 +174,9 @@ OpenRequest RequestFor(NativeOpenMode mode) {
     case NativeOpenMode::kCreate: return {GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, 0};
     case NativeOpenMode::kReadWrite:
       return {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS, 0};
+    case NativeOpenMode::kAppend:
+      // Write access beyond appending, to cut a torn line back.
+      return {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, 0};
   }
   return {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0};
 }
@@ -191,6 +228,49 @@ std::wstring OpenedPath(const std::wstring& path) {
   return L"\\\\?\\" + full;
 }
 
+// The error number of a failed open of `path`.
+ErrorCode OpenFailure(DWORD code, const std::wstring& path, FileOperation operation) {
+  if ((code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND) && DriveMissing(path)) {
+    return ErrorCode::kDeviceUnavailable;
+  }
+  return ErrorCodeForWindowsError(code, operation);
+}
+
+// The full form of `path` and the offset of its last component in it
+// (npos when it ends in a separator); an empty form when the system gives none.
+std::wstring FullPath(const std::wstring& path, size_t* last) {
+  *last = std::wstring::npos;
+  DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return L"";
+  std::wstring full(needed, L'\0');
+  wchar_t* part = nullptr;
+  DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), &part);
+  if (length == 0 || length >= needed) return L"";
+  if (part != nullptr && *part != L'\0') *last = static_cast<size_t>(part - full.data());
+  full.resize(length);
+  return full;
+}
+
+// The volume serial number and file index of what `path` names (a file or a
+// directory), or nullopt with the system's error left for GetLastError().
+std::optional<NativeLocation> IdentityOf(const std::wstring& path) {
+  HANDLE handle = ::CreateFileW(OpenedPath(path).c_str(), FILE_READ_ATTRIBUTES, kDenyNone, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const BOOL known = ::GetFileInformationByHandle(handle, &info);
+  const DWORD code = ::GetLastError();
+  ::CloseHandle(handle);
+  if (!known) {
+    ::SetLastError(code);
+    return std::nullopt;
+  }
+  NativeLocation location;
+  location.volume = info.dwVolumeSerialNumber;
+  location.file = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return location;
+}
+
 }  // namespace
 
 std::unique_ptr<NativeFile> OpenNativeFile(std::string_view name, NativeOpenMode mode) {
@@ -200,17 +280,86 @@ std::unique_ptr<NativeFile> OpenNativeFile(std::string_view name, NativeOpenMode
   HANDLE handle =
       ::CreateFileW(OpenedPath(path).c_str(), request.access, request.share, nullptr,
                     request.disposition, FILE_ATTRIBUTE_NORMAL | request.flags, nullptr);
-  if (handle != INVALID_HANDLE_VALUE) return std::make_unique<WindowsFile>(handle);
-
-  const DWORD code = ::GetLastError();
-  const bool reading = mode == NativeOpenMode::kReadNormal || mode == NativeOpenMode::kReadShared;
-  if ((code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND) && DriveMissing(path)) {
-    Raise(ErrorCode::kDeviceUnavailable);
+  if (handle != INVALID_HANDLE_VALUE) {
+    auto file = std::make_unique<WindowsFile>(handle, mode == NativeOpenMode::kAppend);
+    if (mode == NativeOpenMode::kAppend) file->Lock();
+    return file;
   }
-  ErrorCode number = ErrorCodeForWindowsError(
-      code, reading ? FileOperation::kOpenForReading : FileOperation::kOpenForWriting);
+
+  const bool reading = mode == NativeOpenMode::kReadNormal || mode == NativeOpenMode::kReadShared;
+  ErrorCode number =
+      OpenFailure(::GetLastError(), path,
+                  reading ? FileOperation::kOpenForReading : FileOperation::kOpenForWriting);
   if (reading && number == ErrorCode::kFileNotFound) return nullptr;
   Raise(number);
+}
+
+NativeReplacement PlanReplacement(std::string_view name) {
+  const std::wstring path = GivenPath(name);
+  if (HasOverlongComponent(path)) Raise(ErrorCode::kBadFileName);
+  NativeReplacement replacement;
+  // Opened for writing as the report used to be, only without truncating it:
+  // a read-only file, one that another program holds against writing, or a
+  // directory is refused here, before anything is written.
+  HANDLE probe = ::CreateFileW(OpenedPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    const DWORD type = ::GetFileType(probe);
+    ::CloseHandle(probe);
+    if (type != FILE_TYPE_DISK) {
+      replacement.in_place = true;  // a device (NUL, CON, a port) or a pipe
+      return replacement;
+    }
+    replacement.replaces = true;
+  } else {
+    const DWORD code = ::GetLastError();
+    if (code != ERROR_FILE_NOT_FOUND || DriveMissing(path)) {
+      Raise(OpenFailure(code, path, FileOperation::kOpenForWriting));
+    }
+  }
+  size_t last = 0;
+  const std::wstring full = FullPath(path, &last);
+  if (full.empty() || last == std::wstring::npos) Raise(ErrorCode::kBadFileName);
+  replacement.target = Utf8FromWide(full);
+  replacement.directory = Utf8FromWide(std::wstring_view(full).substr(0, last));
+  return replacement;
+}
+
+// The new file gets the permissions its directory gives new files; a
+// replaced file's own are not carried over.
+std::unique_ptr<NativeFile> CreateNewNativeFile(const NativePath& path, const NativeReplacement&) {
+  const std::wstring wide = GivenPath(path);
+  HANDLE handle = ::CreateFileW(OpenedPath(wide).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) return std::make_unique<WindowsFile>(handle);
+  const DWORD code = ::GetLastError();
+  if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return nullptr;
+  Raise(OpenFailure(code, wide, FileOperation::kOpenForWriting));
+}
+
+void MoveNativeFileOver(const NativePath& from, const NativePath& to) {
+  if (!::MoveFileExW(OpenedPath(GivenPath(from)).c_str(), OpenedPath(GivenPath(to)).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    RaiseLastError(FileOperation::kOpenForWriting);
+  }
+}
+
+void RemoveNativeFile(const NativePath& path) {
+  ::DeleteFileW(OpenedPath(GivenPath(path)).c_str());
+}
+
+std::optional<NativeLocation> LocateNativeFile(std::string_view name) {
+  const std::wstring path = GivenPath(name);
+  if (HasOverlongComponent(path)) return std::nullopt;
+  if (std::optional<NativeLocation> file = IdentityOf(path)) return file;
+  if (::GetLastError() != ERROR_FILE_NOT_FOUND) return std::nullopt;
+  size_t last = 0;
+  const std::wstring full = FullPath(path, &last);
+  if (full.empty() || last == std::wstring::npos) return std::nullopt;
+  std::optional<NativeLocation> directory = IdentityOf(full.substr(0, last));
+  if (!directory) return std::nullopt;
+  directory->new_name = Utf8FromWide(std::wstring_view(full).substr(last));
+  return directory;
 }
 
 }  // namespace tierlog

@@ -1,10 +1,14 @@
 // The FileSystem interface over the system's own files: the name checks, the
-// output buffer and the offset checks that every system shares.
+// output buffer, the staged replacement of a written file, whole appends, the
+// identity of names and the offset checks that every system shares.
 #include "platform/system_file_system.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -23,6 +27,15 @@ void CheckName(std::string_view name) {
   if (name.find('\0') != std::string_view::npos) Raise(ErrorCode::kBadFileName);
 }
 
+// A negative offset, or one whose end does not fit in 64 bits, is refused
+// before any arithmetic, as a failed read or write.
+void CheckRange(int64_t offset, size_t size) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  if (offset < 0 || size > static_cast<uint64_t>(kMax - offset)) {
+    Raise(ErrorCode::kDeviceIoError);
+  }
+}
+
 class SystemInputFile : public InputFile {
  public:
   explicit SystemInputFile(std::unique_ptr<NativeFile> file) : file_(std::move(file)) {}
@@ -35,18 +48,21 @@ class SystemInputFile : public InputFile {
   std::unique_ptr<NativeFile> file_;
 };
 
+// An output file whose Close() commits it. Written in place (a device, a
+// pipe), it is the file itself. Staged, it is a temporary file beside the
+// one it replaces: Close() writes it out, syncs it and moves it over the
+// final name; destroyed without a successful Close(), it is removed, so that
+// the old file stays as it was.
 class SystemOutputFile : public OutputFile {
  public:
-  explicit SystemOutputFile(std::unique_ptr<NativeFile> file) : file_(std::move(file)) {
+  // `temporary` is empty for a file written in place.
+  SystemOutputFile(std::unique_ptr<NativeFile> file, NativePath temporary, NativePath target)
+      : file_(std::move(file)), temporary_(std::move(temporary)), target_(std::move(target)) {
     buffer_.reserve(kOutputBufferSize);
   }
   ~SystemOutputFile() override {
-    if (file_ == nullptr) return;
-    try {
-      file_->Write(buffer_);
-    } catch (const Error&) {
-      // Nowhere to report it: a file that matters is closed with Close().
-    }
+    file_.reset();
+    if (!temporary_.empty()) RemoveNativeFile(temporary_);
   }
   SystemOutputFile(const SystemOutputFile&) = delete;
   SystemOutputFile& operator=(const SystemOutputFile&) = delete;
@@ -66,19 +82,24 @@ class SystemOutputFile : public OutputFile {
     }
   }
 
-  // Writes what is left and closes; the first failure is raised, and the file
-  // is closed in any case.
+  // Writes what is left, syncs and closes the file, and then puts it in
+  // place. The first failure is raised; the file is closed in any case, and
+  // a staged one is then removed by the destructor.
   void Close() override {
     if (file_ == nullptr) return;
     std::unique_ptr<NativeFile> file = std::move(file_);
     std::string rest = std::move(buffer_);
     try {
       file->Write(rest);
+      if (!temporary_.empty()) file->Sync();
     } catch (const Error&) {
       file.reset();  // closed, its own failure ignored: the first one counts
       throw;
     }
     file->Close();
+    if (temporary_.empty()) return;
+    MoveNativeFileOver(temporary_, target_);
+    temporary_.clear();
   }
 
  private:
@@ -95,12 +116,33 @@ class SystemOutputFile : public OutputFile {
   }
 
   std::unique_ptr<NativeFile> file_;
+  NativePath temporary_;
+  NativePath target_;
   std::string buffer_;
 };
 
-class SystemBinaryFile : public BinaryFile {
+// Checks that the file is open before each operation: a closed file raises 52.
+class CheckedFile {
+ protected:
+  explicit CheckedFile(std::unique_ptr<NativeFile> file) : file_(std::move(file)) {}
+
+  NativeFile& Open() {
+    if (file_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber);
+    return *file_;
+  }
+  void CloseFile() {
+    if (file_ == nullptr) return;
+    std::unique_ptr<NativeFile> file = std::move(file_);
+    file->Close();
+  }
+
+ private:
+  std::unique_ptr<NativeFile> file_;
+};
+
+class SystemBinaryFile : public BinaryFile, private CheckedFile {
  public:
-  explicit SystemBinaryFile(std::unique_ptr<NativeFile> file) : file_(std::move(file)) {}
+  explicit SystemBinaryFile(std::unique_ptr<NativeFile> file) : CheckedFile(std::move(file)) {}
 
   int64_t Length() override { return Open().Length(); }
 
@@ -116,35 +158,60 @@ class SystemBinaryFile : public BinaryFile {
     if (!bytes.empty()) file.WriteAt(offset, bytes);
   }
 
+  void Sync() override { Open().Sync(); }
+
+  void Close() override { CloseFile(); }
+};
+
+// The native file is opened with kAppend: it holds the lock, and each write
+// lands at the end of the file however others append to it.
+class SystemAppendFile : public AppendFile, private CheckedFile {
+ public:
+  explicit SystemAppendFile(std::unique_ptr<NativeFile> file) : CheckedFile(std::move(file)) {}
+
+  int64_t Length() override { return Open().Length(); }
+
+  size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
+    NativeFile& file = Open();
+    CheckRange(offset, size);
+    return size == 0 ? 0 : file.ReadAt(offset, buffer, size);
+  }
+
   void Truncate(int64_t length) override {
     NativeFile& file = Open();
     CheckRange(length, 0);
     file.Truncate(length);
   }
 
-  void Close() override {
-    if (file_ == nullptr) return;
-    std::unique_ptr<NativeFile> file = std::move(file_);
-    file->Close();
-  }
-
- private:
-  NativeFile& Open() {
-    if (file_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber);
-    return *file_;
-  }
-
-  // A negative offset, or one whose end does not fit in 64 bits, is refused
-  // before any arithmetic, as a failed read or write.
-  static void CheckRange(int64_t offset, size_t size) {
-    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-    if (offset < 0 || size > static_cast<uint64_t>(kMax - offset)) {
-      Raise(ErrorCode::kDeviceIoError);
+  void Append(std::string_view bytes) override {
+    NativeFile& file = Open();
+    if (bytes.empty()) return;
+    const int64_t before = file.Length();
+    try {
+      file.Write(bytes);
+    } catch (const Error&) {
+      // A part of the bytes may have gone out (a disk that filled up on the
+      // way): take it back, so that no torn line stays for the next writer to
+      // run on from.
+      try {
+        if (file.Length() > before) file.Truncate(before);
+      } catch (const Error&) {
+        // The first failure is the one to report.
+      }
+      throw;
     }
   }
 
-  std::unique_ptr<NativeFile> file_;
+  void Close() override { CloseFile(); }
 };
+
+// `text` with the ASCII letters in upper case.
+std::string UpperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
 
 class SystemFileSystem : public FileSystem {
  public:
@@ -159,13 +226,57 @@ class SystemFileSystem : public FileSystem {
 
   std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) override {
     CheckName(name);
-    return std::make_unique<SystemOutputFile>(OpenNativeFile(name, NativeOpenMode::kCreate));
+    NativeReplacement replacement = PlanReplacement(name);
+    if (replacement.in_place) {
+      return std::make_unique<SystemOutputFile>(OpenNativeFile(name, NativeOpenMode::kCreate), "",
+                                                "");
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      NativePath temporary = replacement.directory + TemporaryName();
+      std::unique_ptr<NativeFile> file = CreateNewNativeFile(temporary, replacement);
+      if (file == nullptr) continue;  // the name is taken: draw another
+      return std::make_unique<SystemOutputFile>(std::move(file), std::move(temporary),
+                                                replacement.target);
+    }
+    Raise(ErrorCode::kPathFileAccessError);
   }
 
   std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) override {
     CheckName(name);
     return std::make_unique<SystemBinaryFile>(OpenNativeFile(name, NativeOpenMode::kReadWrite));
   }
+
+  std::unique_ptr<AppendFile> OpenForAppending(std::string_view name) override {
+    CheckName(name);
+    return std::make_unique<SystemAppendFile>(OpenNativeFile(name, NativeOpenMode::kAppend));
+  }
+
+  // A name not there yet is known by its directory and its last component,
+  // compared without regard to the case of ASCII letters, as the opens
+  // resolve names.
+  std::optional<FileIdentity> IdentifyFile(std::string_view name) override {
+    if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
+    std::optional<NativeLocation> location = LocateNativeFile(name);
+    if (!location) return std::nullopt;
+    return FileIdentity{location->volume, location->file, UpperAscii(location->new_name)};
+  }
+
+ private:
+  // "TIERLOG-XXXXXX.TMP" with six random letters and digits.
+  std::string TemporaryName() {
+    constexpr std::string_view kLetters =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::string name = "TIERLOG-";
+    for (int i = 0; i < 6; ++i) name += kLetters[random_() % kLetters.size()];
+    return name + ".TMP";
+  }
+
+  // Seeded from the system's random source and the clock, so that runs
+  // started together draw different names.
+  std::mt19937_64 random_{
+      std::random_device{}() ^
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count())};
 };
 
 }  // namespace

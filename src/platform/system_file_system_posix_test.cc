@@ -1,13 +1,17 @@
-// The system file system on POSIX: permissions, special files, descriptor
-// limits and a file read while another process writes it.
+// The system file system on POSIX: permissions, special files, links,
+// locks, descriptor limits and a file read while another process writes it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "file_test_support.h"
@@ -38,6 +42,15 @@ int RunInChild(const std::function<int()>& body) {
   return WEXITSTATUS(status);
 }
 
+// The names in `directory`.
+std::set<std::string> NamesIn(const std::string& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
 // A scratch directory with a file "plain" (holding "text") and a directory "sub".
 class SystemFileSystemPosixTest : public ::testing::Test {
  protected:
@@ -53,9 +66,14 @@ class SystemFileSystemPosixTest : public ::testing::Test {
 TEST_F(SystemFileSystemPosixTest, PermissionDeniedIs75) {
   dir_.Write("locked", "secret");
   dir_.Write("closed/inside", "x");
+  dir_.Write("fixed/report", "old");
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(dir_.File("locked").c_str(), 0), 0);
   ASSERT_EQ(::chmod(dir_.File("closed").c_str(), 0), 0);
+  // A report that may be written in a directory where no new file may be
+  // made: its replacement cannot be put together beside it.
+  ASSERT_EQ(::chmod(dir_.File("fixed/report").c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(dir_.File("fixed").c_str(), 0555), 0);
   int status = RunInChild([&] {
     // Root ignores file modes: take an ordinary user's identity first.
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 99;
@@ -68,13 +86,17 @@ TEST_F(SystemFileSystemPosixTest, PermissionDeniedIs75) {
     expect_75([&] { files->OpenForReading(dir_.File("locked"), ReadMode::kShared); });
     expect_75([&] { files->CreateForWriting(dir_.File("locked")); });
     expect_75([&] { files->OpenForReadWrite(dir_.File("locked")); });
+    expect_75([&] { files->OpenForAppending(dir_.File("locked")); });
+    expect_75([&] { files->CreateForWriting(dir_.File("fixed/report")); });
     expect_75([&] { files->OpenForReading(dir_.File("closed/inside"), ReadMode::kNormal); });
     expect_75([&] { files->CreateForWriting(dir_.File("closed/new")); });
     return failures;
   });
   ::chmod(dir_.File("closed").c_str(), 0755);
+  ::chmod(dir_.File("fixed").c_str(), 0755);
   EXPECT_EQ(status, 0) << "number of operations that did not raise 75 (99: no user switch)";
   EXPECT_EQ(dir_.Read("locked"), "secret");
+  EXPECT_EQ(NamesIn(dir_.File("fixed")), (std::set<std::string>{"report"}));
 }
 
 TEST_F(SystemFileSystemPosixTest, NamedPipeWithoutWriterDoesNotHangTheOpen) {
@@ -126,6 +148,10 @@ TEST_F(SystemFileSystemPosixTest, FullDiskIs61AtCloseOrWhenTheBufferFills) {
 
   std::unique_ptr<BinaryFile> binary = files_->OpenForReadWrite("/dev/full");
   EXPECT_EQ(RaisedNumber([&] { binary->WriteAt(0, "x"); }), 61);
+  EXPECT_EQ(RaisedNumber([&] { binary->Sync(); }), 0);  // a device: nothing to sync
+
+  std::unique_ptr<AppendFile> log = files_->OpenForAppending("/dev/full");
+  EXPECT_EQ(RaisedNumber([&] { log->Append("x"); }), 61);
 
   // Destroying an unclosed file on a full disk is quiet.
   EXPECT_NO_THROW({
@@ -144,9 +170,90 @@ TEST_F(SystemFileSystemPosixTest, OffsetsBeyondFourGigabytes) {
   char buffer[8] = {};
   ASSERT_EQ(file->ReadAt(kFar - 1, buffer, sizeof buffer), 4u);
   EXPECT_EQ(std::string(buffer, 4), std::string("\0end", 4));
-  file->Truncate(5);
-  EXPECT_EQ(file->Length(), 5);
   file->Close();
+}
+
+TEST_F(SystemFileSystemPosixTest, ReplacedFileKeepsItsModeOwnerAndSymbolicLink) {
+  ASSERT_EQ(::chmod(dir_.File("plain").c_str(), 0640), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(dir_.File("plain").c_str(), 65534, 65534), 0);
+  }
+  dir_.Write("sub/target", "old");
+  ASSERT_EQ(::symlink("sub/target", dir_.File("link").c_str()), 0);
+  for (std::string_view name : {"PLAIN", "link"}) {
+    std::unique_ptr<OutputFile> file = files_->CreateForWriting(dir_.File(name));
+    file->Write("new");
+    file->Close();
+  }
+  struct stat info;
+  ASSERT_EQ(::stat(dir_.File("plain").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  if (::geteuid() == 0) {
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+  }
+  EXPECT_EQ(dir_.Read("plain"), "new");
+  ASSERT_EQ(::lstat(dir_.File("link").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(dir_.Read("sub/target"), "new");
+  EXPECT_EQ(NamesIn(dir_.File("sub")), (std::set<std::string>{"inner", "target"}));
+  EXPECT_EQ(NamesIn(dir_.path()), (std::set<std::string>{"link", "plain", "sub"}));
+}
+
+TEST_F(SystemFileSystemPosixTest, DevicesAndLinksToNothingAreWrittenInPlace) {
+  ASSERT_EQ(::mkfifo(dir_.File("pipe").c_str(), 0644), 0);
+  int reader = ::open(dir_.File("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::unique_ptr<OutputFile> piped = files_->CreateForWriting(dir_.File("PIPE"));
+  piped->Write("through");
+  piped->Close();
+  char buffer[16] = {};
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), 7);
+  ::close(reader);
+
+  ASSERT_EQ(::symlink("sub/made", dir_.File("dangling").c_str()), 0);
+  std::unique_ptr<OutputFile> linked = files_->CreateForWriting(dir_.File("dangling"));
+  linked->Write("made");
+  linked->Close();
+  EXPECT_EQ(dir_.Read("sub/made"), "made");
+  EXPECT_EQ(NamesIn(dir_.path()), (std::set<std::string>{"dangling", "pipe", "plain", "sub"}));
+}
+
+TEST_F(SystemFileSystemPosixTest, AppendFileIsLockedAndWritesAtTheEndWhateverOthersWrite) {
+  std::unique_ptr<AppendFile> log = files_->OpenForAppending(dir_.File("LOG"));
+  int other = ::open(dir_.File("LOG").c_str(), O_WRONLY);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);  // held until the log is closed
+  ASSERT_EQ(::write(other, "first\r\n", 7), 7);     // a writer at offset 0 that does not lock
+  log->Append("second\r\n");
+  log->Close();
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+  EXPECT_EQ(dir_.Read("LOG"), "first\r\nsecond\r\n");
+}
+
+TEST_F(SystemFileSystemPosixTest, IdentityFollowsLinks) {
+  ASSERT_EQ(::symlink("plain", dir_.File("soft").c_str()), 0);
+  ASSERT_EQ(::link(dir_.File("plain").c_str(), dir_.File("hard").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", dir_.File("dangling").c_str()), 0);
+  struct Case {
+    std::string_view what;
+    std::string a, b;
+    bool same;
+  };
+  const Case kCases[] = {
+      {"symbolic link", "plain", "soft", true},
+      {"hard link", "plain", "HARD", true},
+      {"a link to nothing and its target", "dangling", "nowhere", false},
+      {"a link to nothing by another case", "dangling", "DANGLING", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::optional<FileIdentity> a = files_->IdentifyFile(dir_.File(c.a));
+    std::optional<FileIdentity> b = files_->IdentifyFile(dir_.File(c.b));
+    ASSERT_TRUE(a.has_value() && b.has_value());
+    EXPECT_EQ(*a == *b, c.same);
+  }
 }
 
 TEST_F(SystemFileSystemPosixTest, SharedModeReadsAFileAnotherProcessIsWriting) {

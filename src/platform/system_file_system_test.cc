@@ -1,10 +1,12 @@
 // The system file system against a real scratch directory, as every system
-// must behave: names, error numbers, buffering and binary access.
+// must behave: names, error numbers, buffering, the staged replacement of a
+// written file, binary access, appending and the identity of names.
 #include "platform/system_file_system.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -126,29 +128,70 @@ TEST_F(SystemFileSystemTest, CreatedFileGetsTheNameAsGivenAndExistingCaseIsReuse
   EXPECT_EQ(dir_.Read("plain"), "x");  // truncated and rewritten
 }
 
-TEST_F(SystemFileSystemTest, OutputIsBufferedUntilFullOrClosed) {
-  const std::string path = dir_.File("report");
-  std::unique_ptr<OutputFile> file = files_->CreateForWriting(path);
-  file->Write("header\r\n");
-  EXPECT_EQ(SizeOnDisk(path), 0);
-  const std::string chunk(1000, 'c');
-  for (int i = 0; i < 70; ++i) file->Write(chunk);
-  EXPECT_EQ(SizeOnDisk(path), 64 * 1024);    // the full buffer went out, no more
-  const std::string large(200 * 1024, 'L');  // larger than the buffer
-  file->Write(large);
-  file->Write("end");
-  file->Close();
-  std::string expected = "header\r\n";
-  for (int i = 0; i < 70; ++i) expected += chunk;
-  expected += large + "end";
-  EXPECT_EQ(dir_.Read("report"), expected);
-  file->Close();  // a second Close has nothing to do
-  EXPECT_EQ(RaisedNumber([&] { file->Write("late"); }), 52);
+// The one name in `directory` of the form TIERLOG-XXXXXX.TMP; empty when
+// there is not exactly one.
+std::string TemporaryName(const std::string& directory) {
+  std::string found;
+  int count = 0;
+  for (const std::string& name : NamesIn(directory)) {
+    if (name.size() == 18 && name.starts_with("TIERLOG-") && name.ends_with(".TMP")) {
+      found = name;
+      ++count;
+    }
+  }
+  return count == 1 ? found : "";
 }
 
-TEST_F(SystemFileSystemTest, UnclosedOutputIsWrittenWhenDestroyed) {
-  files_->CreateForWriting(dir_.File("report"))->Write("kept");
-  EXPECT_EQ(dir_.Read("report"), "kept");
+TEST_F(SystemFileSystemTest, OutputIsBufferedAndTakesItsNameOnlyWhenClosed) {
+  for (std::string_view name : {"report", "PLAIN"}) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<OutputFile> file = files_->CreateForWriting(dir_.File(name));
+    const std::string temporary = TemporaryName(dir_.path());
+    ASSERT_NE(temporary, "");
+    file->Write("header\r\n");
+    EXPECT_EQ(SizeOnDisk(dir_.File(temporary)), 0);
+    const std::string chunk(1000, 'c');
+    for (int i = 0; i < 70; ++i) file->Write(chunk);
+    EXPECT_EQ(SizeOnDisk(dir_.File(temporary)), 64 * 1024);  // the full buffer went out, no more
+    const std::string large(200 * 1024, 'L');                // larger than the buffer
+    file->Write(large);
+    file->Write("end");
+    // Until it is closed the old file stays as it was, or absent.
+    EXPECT_EQ(dir_.Exists("report"), name != "report");
+    EXPECT_EQ(dir_.Read("plain"), "text");
+    file->Close();
+    std::string expected = "header\r\n";
+    for (int i = 0; i < 70; ++i) expected += chunk;
+    expected += large + "end";
+    EXPECT_EQ(dir_.Read(name == "report" ? "report" : "plain"), expected);
+    file->Close();  // a second Close has nothing to do
+    EXPECT_EQ(RaisedNumber([&] { file->Write("late"); }), 52);
+  }
+  EXPECT_EQ(NamesIn(dir_.path()), (std::set<std::string>{"plain", "report", "sub"}));
+}
+
+TEST_F(SystemFileSystemTest, OutputNotClosedLeavesTheOldFileOrNone) {
+  for (std::string_view name : {"plain", "PLAIN", "new"}) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<OutputFile> file = files_->CreateForWriting(dir_.File(name));
+    file->Write(std::string(100 * 1024, 'x'));  // part of it on the disk already
+    file.reset();
+    EXPECT_EQ(dir_.Read("plain"), "text");
+    EXPECT_EQ(NamesIn(dir_.path()), (std::set<std::string>{"plain", "sub"}));
+  }
+}
+
+TEST_F(SystemFileSystemTest, FailedCommitRemovesTheNewFileAndKeepsTheOld) {
+  std::unique_ptr<OutputFile> file = files_->CreateForWriting(dir_.File("plain"));
+  file->Write("new");
+  // The name has become a directory with a file in it before the new file
+  // could take it.
+  std::filesystem::remove(dir_.File("plain"));
+  dir_.Write("plain/inside", "x");
+  EXPECT_EQ(RaisedNumber([&] { file->Close(); }), 75);
+  file.reset();
+  EXPECT_EQ(NamesIn(dir_.path()), (std::set<std::string>{"plain", "sub"}));
+  EXPECT_EQ(dir_.Read("plain/inside"), "x");
 }
 
 TEST_F(SystemFileSystemTest, TextIsWrittenAndReadAsBytes) {
@@ -166,7 +209,7 @@ TEST_F(SystemFileSystemTest, TextIsWrittenAndReadAsBytes) {
   EXPECT_EQ(ReadAll(*in), bytes);
 }
 
-TEST_F(SystemFileSystemTest, BinaryFileReadsWritesAndTruncatesAtOffsets) {
+TEST_F(SystemFileSystemTest, BinaryFileReadsAndWritesAtOffsets) {
   std::unique_ptr<BinaryFile> file = files_->OpenForReadWrite(dir_.path() + "\\History.DAT");
   EXPECT_TRUE(dir_.Exists("History.DAT"));
   EXPECT_EQ(file->Length(), 0);
@@ -179,20 +222,85 @@ TEST_F(SystemFileSystemTest, BinaryFileReadsWritesAndTruncatesAtOffsets) {
   EXPECT_EQ(file->ReadAt(10, buffer, 4), 0u);
   EXPECT_EQ(file->ReadAt(100, buffer, 4), 0u);
   file->WriteAt(1, "EL");
-  file->Truncate(4);
-  EXPECT_EQ(file->Length(), 4);
   EXPECT_EQ(RaisedNumber([&] { file->ReadAt(-1, buffer, 1); }), 57);
   EXPECT_EQ(RaisedNumber([&] { file->WriteAt(-1, "x"); }), 57);
-  EXPECT_EQ(RaisedNumber([&] { file->Truncate(-1); }), 57);
+  EXPECT_EQ(RaisedNumber([&] { file->Sync(); }), 0);
   file->Close();
   EXPECT_EQ(RaisedNumber([&] { file->Length(); }), 52);
-  EXPECT_EQ(dir_.Read("History.DAT"), "hELl");
+  EXPECT_EQ(RaisedNumber([&] { file->Sync(); }), 52);
+  EXPECT_EQ(dir_.Read("History.DAT"), std::string("hELlo\0\0\0xy", 10));
 
   // Opening an existing file keeps its contents and its name, whatever the
   // case asked for.
   std::unique_ptr<BinaryFile> again = files_->OpenForReadWrite(dir_.File("HISTORY.dat"));
-  EXPECT_EQ(again->Length(), 4);
+  EXPECT_EQ(again->Length(), 10);
   EXPECT_EQ(NamesIn(dir_.path()), (std::set<std::string>{"History.DAT", "plain", "sub"}));
+}
+
+TEST_F(SystemFileSystemTest, AppendFileAddsAtTheEndAndCutsBack) {
+  std::unique_ptr<AppendFile> log = files_->OpenForAppending(dir_.path() + "\\Log");
+  EXPECT_EQ(NamesIn(dir_.path()), (std::set<std::string>{"Log", "plain", "sub"}));
+  log->Append("first\r\n");
+  log->Append("second\r\n");
+  EXPECT_EQ(log->Length(), 15);
+  char buffer[8] = {};
+  ASSERT_EQ(log->ReadAt(9, buffer, sizeof buffer), 6u);
+  EXPECT_EQ(std::string(buffer, 6), "cond\r\n");
+  log->Truncate(7);
+  log->Append("third\r\n");
+  EXPECT_EQ(RaisedNumber([&] { log->ReadAt(-1, buffer, 1); }), 57);
+  EXPECT_EQ(RaisedNumber([&] { log->Truncate(-1); }), 57);
+  log->Close();
+  EXPECT_EQ(dir_.Read("Log"), "first\r\nthird\r\n");
+  EXPECT_EQ(RaisedNumber([&] { log->Append("late"); }), 52);
+
+  // An existing file is appended to, whatever the case asked for.
+  std::unique_ptr<AppendFile> again = files_->OpenForAppending(dir_.File("LOG"));
+  again->Append("fourth\r\n");
+  again->Close();
+  EXPECT_EQ(dir_.Read("Log"), "first\r\nthird\r\nfourth\r\n");
+
+  EXPECT_EQ(RaisedNumber([&] { files_->OpenForAppending(dir_.File("sub")); }), 75);
+  EXPECT_EQ(RaisedNumber([&] { files_->OpenForAppending(dir_.File("nodir/log")); }), 76);
+  EXPECT_EQ(RaisedNumber([&] { files_->OpenForAppending(""); }), 52);
+}
+
+TEST_F(SystemFileSystemTest, IdentityIsTheFileANameLeadsTo) {
+  const std::string base = dir_.path() + "\\";
+  struct Case {
+    std::string_view what;
+    std::string a, b;
+    bool same;
+  };
+  const Case kCases[] = {
+      {"other case", "plain", "PLAIN", true},
+      {"through . and ..", "plain", ".\\sub\\..\\plain", true},
+      {"both separators", "sub/inner", "SUB\\INNER", true},
+      {"another file", "plain", "sub\\inner", false},
+      {"a directory", "sub", "SUB", true},
+      {"new names, other case", "new.txt", "NEW.TXT", true},
+      {"new names through ..", "new.txt", "sub\\..\\new.txt", true},
+      {"new names, other directories", "new.txt", "sub\\new.txt", false},
+      {"a new name and a file", "plain2", "plain", false},
+      {"a new name and its directory", "sub\\plain", "sub", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::optional<FileIdentity> a = files_->IdentifyFile(base + c.a);
+    std::optional<FileIdentity> b = files_->IdentifyFile(base + c.b);
+    ASSERT_TRUE(a.has_value() && b.has_value());
+    EXPECT_EQ(*a == *b, c.same);
+  }
+  // A relative name is taken from the current directory.
+  std::optional<FileIdentity> relative = files_->IdentifyFile("NEW.TXT");
+  std::optional<FileIdentity> dotted = files_->IdentifyFile(".\\new.txt");
+  ASSERT_TRUE(relative.has_value() && dotted.has_value());
+  EXPECT_EQ(*relative, *dotted);
+  for (std::string name :
+       {std::string(), base + "nodir\\new", base + "plain\\new", std::string("pla\0in", 6)}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(files_->IdentifyFile(name).has_value());
+  }
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 // The system file system on Windows: the sharing modes of a caller log that a
-// node holds open, read-only files, drives, names beyond ASCII and offsets
-// beyond 32 bits.
+// node holds open and of the error log, the lock of the error log, reports
+// replaced whole or written to a device, read-only files, drives, names
+// beyond ASCII and offsets beyond 32 bits.
 #include <gtest/gtest.h>
 #include <windows.h>
 // After windows.h, which it needs.
 #include <winioctl.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "file_test_support.h"
 #include "platform/system_file_system.h"
@@ -238,9 +243,98 @@ TEST_F(SystemFileSystemWin32Test, OffsetsBeyondFourGigabytes) {
   char buffer[8] = {};
   ASSERT_EQ(file->ReadAt(kFar - 1, buffer, sizeof buffer), 4u);
   EXPECT_EQ(std::string(buffer, 4), std::string("\0end", 4));
-  file->Truncate(5);
-  EXPECT_EQ(file->Length(), 5);
   file->Close();
+}
+
+// The names in the scratch directory.
+std::set<std::string> NamesIn(const ScopedTempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Wide(dir.path()))) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST_F(SystemFileSystemWin32Test, ErrorLogMayBeWrittenByOthersWhileARunAppends) {
+  std::unique_ptr<AppendFile> log = files_->OpenForAppending(dir_.File("TIERLOG.ERR"));
+  log->Append("run\r\n");
+  {
+    // Another program appending as a shell's ">>" does, while the run holds it.
+    Holder other(dir_.File("TIERLOG.ERR"), GENERIC_WRITE, kDenyNone);
+    ASSERT_TRUE(other.ok()) << other.error();
+    ASSERT_TRUE(other.Append("other\r\n"));
+  }
+  log->Append("again\r\n");  // at the end, after the other program's line
+  log->Close();
+  EXPECT_EQ(dir_.Read("TIERLOG.ERR"), "run\r\nother\r\nagain\r\n");
+}
+
+TEST_F(SystemFileSystemWin32Test, ErrorLogIsHeldByOneAppenderAtATime) {
+  std::unique_ptr<AppendFile> first = files_->OpenForAppending(dir_.File("TIERLOG.ERR"));
+  std::atomic<bool> second_open{false};
+  std::thread second([&] {
+    std::unique_ptr<AppendFile> log = files_->OpenForAppending(dir_.File("tierlog.err"));
+    second_open = true;
+    log->Append("second\r\n");
+    log->Close();
+  });
+  // However long the first holds it, the second waits.
+  for (int i = 0; i < 200; ++i) {
+    first->Append("f");
+    EXPECT_FALSE(second_open);
+  }
+  first->Append("\r\n");
+  first->Close();
+  second.join();
+  EXPECT_EQ(dir_.Read("TIERLOG.ERR"), std::string(200, 'f') + "\r\nsecond\r\n");
+}
+
+TEST_F(SystemFileSystemWin32Test, ReportIsReplacedWholeAndADeviceWrittenInPlace) {
+  dir_.Write("REPORT.TXT", "old");
+  std::unique_ptr<OutputFile> report = files_->CreateForWriting(dir_.File("report.txt"));
+  report->Write("new");
+  std::set<std::string> meanwhile = NamesIn(dir_);
+  EXPECT_EQ(meanwhile.size(), 3u);  // CALLER1, REPORT.TXT and the temporary file
+  EXPECT_EQ(dir_.Read("REPORT.TXT"), "old");
+  report->Close();
+  EXPECT_EQ(dir_.Read("REPORT.TXT"), "new");
+  EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"CALLER1", "REPORT.TXT"}));
+
+  // A report that another program holds against writing is refused before
+  // anything is written.
+  {
+    Holder reader(dir_.File("REPORT.TXT"), GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(reader.ok());
+    EXPECT_EQ(RaisedNumber([&] { files_->CreateForWriting(dir_.File("REPORT.TXT")); }), 70);
+  }
+  EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"CALLER1", "REPORT.TXT"}));
+
+  std::unique_ptr<OutputFile> device = files_->CreateForWriting("NUL");
+  device->Write("gone");
+  EXPECT_NO_THROW(device->Close());
+}
+
+TEST_F(SystemFileSystemWin32Test, IdentityOfNamesByDriveAndDirectory) {
+  // The scratch directory by its full name with "/" and the drive letter in
+  // the other case, and by a name relative to the current directory.
+  std::string other = dir_.path();
+  for (char& c : other) {
+    if (c == '\\') c = '/';
+  }
+  other[0] = static_cast<char>(other[0] ^ 0x20);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(Wide(dir_.path()));
+  for (std::string_view name : {"CALLER1", "NEW.TXT"}) {
+    SCOPED_TRACE(name);
+    std::optional<FileIdentity> full = files_->IdentifyFile(dir_.File(name));
+    std::optional<FileIdentity> mixed = files_->IdentifyFile(other + "/" + std::string(name));
+    std::optional<FileIdentity> relative = files_->IdentifyFile(name);
+    ASSERT_TRUE(full && mixed && relative);
+    EXPECT_EQ(*full, *mixed);
+    EXPECT_EQ(*full, *relative);
+  }
+  std::filesystem::current_path(previous);
+  EXPECT_NE(*files_->IdentifyFile(dir_.File("CALLER1")), *files_->IdentifyFile(dir_.File("NEW")));
 }
 
 }  // namespace

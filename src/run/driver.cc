@@ -27,6 +27,7 @@
 #include "run/display_command.h"
 #include "run/error_log.h"
 #include "run/log_list.h"
+#include "run/output_guard.h"
 #include "run/run_end.h"
 #include "run/status_display.h"
 #include "run/usage.h"
@@ -109,8 +110,10 @@ EndFacts Run::Facts(RunEnd end, ErrorCode error) const {
     case RunStep::kConfigRead:
     case RunStep::kLogOpen:
     case RunStep::kLogRead: facts.file = current_log_; break;
+    case RunStep::kHistoryCheck:
     case RunStep::kHistoryRead:
     case RunStep::kHistoryWrite: facts.file = config_.history_name; break;
+    case RunStep::kReportCheck:
     case RunStep::kReportCreate:
     case RunStep::kReportWrite: facts.file = config_.report_name; break;
     case RunStep::kTotals:
@@ -129,6 +132,13 @@ RunEnd Run::Phases() {
   step_ = RunStep::kConfigRead;
   ReadConfiguration(ReadAllText(config_file.get()), &config_);
   config_file.reset();
+  // Nothing is written, not even the history created, when an output would
+  // take the place of an input.
+  switch (FindOutputClash(files_, config_name_, kErrorLogName, config_)) {
+    case OutputClash::kNone: break;
+    case OutputClash::kReport: step_ = RunStep::kReportCheck; Raise(ErrorCode::kFileAlreadyOpen);
+    case OutputClash::kHistory: step_ = RunStep::kHistoryCheck; Raise(ErrorCode::kFileAlreadyOpen);
+  }
 
   step_ = RunStep::kHistoryRead;
   ReadHistory(config_.history_name, files_, &scan_, &history_, &tables_);
@@ -182,8 +192,8 @@ void Run::WriteReportFile(const Totals& totals) {
   step_ = RunStep::kReportCreate;
   std::unique_ptr<OutputFile> report = files_->CreateForWriting(config_.report_name);
   step_ = RunStep::kReportWrite;
-  // On a failure the file is closed as the stack unwinds, keeping what was
-  // written before it.
+  // On a failure the new report is abandoned as the stack unwinds, and the
+  // old one stays as it was.
   WriteReport(options_, config_, scan_, totals, &tables_, report.get());
   report->Close();
 }

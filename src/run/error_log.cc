@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/error.h"
 #include "common/plain_number.h"
 
 namespace tierlog {
@@ -36,17 +37,32 @@ void AppendErrorLogLine(FileSystem* files, std::string_view log_name, const Date
                         std::string_view body) {
   constexpr char kCtrlZ = 26;
   constexpr int64_t kMarkWindow = 128;
-  std::unique_ptr<BinaryFile> log = files->OpenForReadWrite(log_name);
+  std::string line = ErrorLogLine(when, body);
+  // The look for a mark, the cut and the write all happen under the lock, so
+  // that another run cannot append between them.
+  std::unique_ptr<AppendFile> log = files->OpenForAppending(log_name);
   int64_t length = log->Length();
   int64_t tail_start = std::max<int64_t>(0, length - kMarkWindow);
   char tail[kMarkWindow];
   size_t tail_size = log->ReadAt(tail_start, tail, static_cast<size_t>(length - tail_start));
-  int64_t write_at = length;
-  if (const void* mark = std::memchr(tail, kCtrlZ, tail_size)) {
-    write_at = tail_start + (static_cast<const char*>(mark) - tail);
-    log->Truncate(write_at);
+  const void* mark = std::memchr(tail, kCtrlZ, tail_size);
+  if (mark == nullptr) {
+    log->Append(line);
+  } else {
+    size_t mark_at = static_cast<size_t>(static_cast<const char*>(mark) - tail);
+    log->Truncate(tail_start + static_cast<int64_t>(mark_at));
+    try {
+      log->Append(line);
+    } catch (const Error&) {
+      // The line did not go in: put the cut bytes back, so that the log stays
+      // as it was where that can be done.
+      try {
+        log->Append(std::string_view(tail + mark_at, tail_size - mark_at));
+      } catch (const Error&) {
+      }
+      throw;
+    }
   }
-  log->WriteAt(write_at, ErrorLogLine(when, body));
   log->Close();
 }
 

@@ -24,8 +24,9 @@ std::string ErrorLogLine(const DateTime& when, std::string_view body);
 
 // Appends one line to the error log `log_name`, creating it when missing.
 // An existing log holding a Ctrl-Z within its last 128 bytes is cut at the
-// first such Ctrl-Z and the line written there. Raises when the log cannot
-// be opened or written.
+// first such Ctrl-Z and the line written there. The line goes in whole or
+// not at all. Raises when the log cannot be opened or written; the log then
+// holds what it held before, as far as the file system lets that be put back.
 void AppendErrorLogLine(FileSystem* files, std::string_view log_name, const DateTime& when,
                         std::string_view body);
 

@@ -13,6 +13,10 @@ std::string Activity(const EndFacts& facts) {
   switch (facts.step) {
     case RunStep::kConfigOpen: return "opening configuration file " + file;
     case RunStep::kConfigRead: return "reading configuration file " + file;
+    case RunStep::kReportCheck:
+      return "checking report name " + file + " (a file the run reads or keeps)";
+    case RunStep::kHistoryCheck:
+      return "checking history name " + file + " (a file the run reads or keeps)";
     case RunStep::kHistoryRead: return "reading history file " + file;
     case RunStep::kLogOpen: return "opening caller log " + file;
     case RunStep::kLogRead:
@@ -29,18 +33,15 @@ std::string Activity(const EndFacts& facts) {
 }
 
 // What the run leaves behind besides TIERLOG.ERR. The history is written
-// before the totals, so every end after that step keeps it.
+// before the totals, so every end after that step keeps it. A report takes
+// its name only once it is complete, so a failure while it is written leaves
+// the old one.
 std::string_view Written(const EndFacts& facts) {
   bool history_written = facts.has_history &&
                          (facts.end == RunEnd::kNoMinutes || (facts.end == RunEnd::kTerminalError &&
                                                               facts.step > RunStep::kHistoryWrite));
-  if (facts.end == RunEnd::kTerminalError) {
-    if (facts.step == RunStep::kHistoryWrite) {
-      return "history file may be incomplete, no report written";
-    }
-    if (facts.step == RunStep::kReportWrite) {
-      return history_written ? "history updated, report not finished" : "report not finished";
-    }
+  if (facts.end == RunEnd::kTerminalError && facts.step == RunStep::kHistoryWrite) {
+    return "history file may be incomplete, no report written";
   }
   return history_written ? "history updated, no report written" : "nothing written";
 }

@@ -32,6 +32,8 @@ int ExitStatus(RunEnd end);
 enum class RunStep {
   kConfigOpen,
   kConfigRead,
+  kReportCheck,   // the report name leads to a file the run reads or keeps
+  kHistoryCheck,  // the history name does
   kHistoryRead,
   kLogOpen,
   kLogRead,

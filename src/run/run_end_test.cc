@@ -105,12 +105,20 @@ TEST(RunEnd, LineSaysWhatEndedTheRunAndWhatWasWritten) {
        "tierlog: error 76 (path not found) creating report REPORTS\\SECURITY.RPT; nothing "
        "written; see TIERLOG.ERR\n"},
       {"report write", Terminal(RunStep::kReportWrite, ErrorCode::kDivisionByZero, "R.TXT", true),
-       "tierlog: error 11 (division by zero) writing report R.TXT; history updated, report not "
-       "finished; see TIERLOG.ERR\n"},
+       "tierlog: error 11 (division by zero) writing report R.TXT; history updated, no report "
+       "written; see TIERLOG.ERR\n"},
       {"report write, without history",
        Terminal(RunStep::kReportWrite, ErrorCode::kDiskFull, "R.TXT", false),
-       "tierlog: error 61 (disk full) writing report R.TXT; report not finished; see "
+       "tierlog: error 61 (disk full) writing report R.TXT; nothing written; see "
        "TIERLOG.ERR\n"},
+      {"report over an input",
+       Terminal(RunStep::kReportCheck, ErrorCode::kFileAlreadyOpen, "CALLER1", true),
+       "tierlog: error 55 (file already open) checking report name CALLER1 (a file the run reads "
+       "or keeps); nothing written; see TIERLOG.ERR\n"},
+      {"history over an input",
+       Terminal(RunStep::kHistoryCheck, ErrorCode::kFileAlreadyOpen, "TIERLOG.CFG", true),
+       "tierlog: error 55 (file already open) checking history name TIERLOG.CFG (a file the run "
+       "reads or keeps); nothing written; see TIERLOG.ERR\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,7 +42,7 @@ class MemoryFile : public tierlog::BinaryFile {
     if (bytes_->size() < start + bytes.size()) bytes_->resize(start + bytes.size(), '\0');
     bytes_->replace(start, bytes.size(), bytes);
   }
-  void Truncate(int64_t length) override { bytes_->resize(static_cast<size_t>(length)); }
+  void Sync() override {}
   void Close() override {}
 
  private:
@@ -60,6 +61,8 @@ class MemoryFileSystem : public tierlog::FileSystem {
     Check(name == "HIST.DAT");
     return std::make_unique<MemoryFile>(&bytes_);
   }
+  std::unique_ptr<tierlog::AppendFile> OpenForAppending(std::string_view) override { std::abort(); }
+  std::optional<tierlog::FileIdentity> IdentifyFile(std::string_view) override { std::abort(); }
   const std::string& bytes() const { return bytes_; }
 
  private:

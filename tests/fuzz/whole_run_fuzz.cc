@@ -1,10 +1,11 @@
 // Fuzzes a whole run in a fresh scratch directory: the input holds the
 // command switches, the configuration, the history file and the caller logs,
 // separated by the four bytes FF FE FD FC. Every run must end with status 0,
-// 1 or 2, leave only well-formed lines in TIERLOG.ERR and, when stderr is
-// captured (-close_fd_mask=2), write nothing there that a terminal would act
-// on: one "tierlog: " line exactly when the status is not 0. A crash, a
-// sanitizer report or an exception escaping the run is a finding.
+// 1 or 2, leave only well-formed lines in TIERLOG.ERR, leave the
+// configuration and the caller logs as they were and, when stderr is captured
+// (-close_fd_mask=2), write nothing there that a terminal would act on: one
+// "tierlog: " line exactly when the status is not 0. A crash, a sanitizer
+// report or an exception escaping the run is a finding.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,9 +15,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "common/byte_stream.h"
@@ -70,6 +74,11 @@ bool IsProgramFile(std::string_view name) {
 void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Each line of the error log: "MM-DD-YYYY HH:MM:SS " and a body, ended by CR LF.
@@ -197,12 +206,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteFile(dir / config.history_name, parts[2]);
     written.insert(config.history_name);
   }
+  std::vector<std::pair<std::string, std::string_view>> inputs = {{"TIERLOG.CFG", config_text}};
   for (size_t i = 0; i < logs.size() && 3 + i < parts.size(); ++i) {
     if (!IsPlainName(logs[i]) || logs[i].empty() || IsProgramFile(logs[i]) ||
         !written.insert(logs[i]).second) {
       continue;
     }
     WriteFile(dir / logs[i], parts[3 + i]);
+    // A name the system refuses (too long) makes no file to compare.
+    std::error_code refused;
+    if (std::filesystem::exists(dir / logs[i], refused)) inputs.emplace_back(logs[i], parts[3 + i]);
   }
 
   std::filesystem::current_path(dir);
@@ -220,12 +233,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::filesystem::current_path(previous);
   Check(status == 0 || status == 1 || status == 2);
-  // A report or history under the error log's name leaves other bytes there,
-  // and a not-found line holds a log name as it stands, CR and LF included.
-  if (!config_read || (!IsProgramFile(config.report_name) && !IsProgramFile(config.history_name) &&
-                       config.log_list.find_first_of("\r\n") == std::string::npos)) {
+  // A not-found line holds a log name as it stands, CR and LF included.
+  if (!config_read || config.log_list.find_first_of("\r\n") == std::string::npos) {
     CheckErrorLog(dir / "TIERLOG.ERR");
   }
+  // Neither the report nor the history is ever written over an input.
+  for (const auto& [name, bytes] : inputs) Check(ReadFile(dir / name) == bytes);
   std::filesystem::remove_all(dir);
   return 0;
 }

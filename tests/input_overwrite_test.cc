@@ -1,0 +1,131 @@
+// Configurations whose history or report would be written over a file that
+// the run reads or keeps: each ends with error 55 before anything is written,
+// and every file stays as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace tierlog::testing {
+namespace {
+
+using Bodies = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+std::string Config(std::string_view log_list, std::string_view report, std::string_view history) {
+  std::string text = std::string(log_list) + "\r\n" + std::string(report) + "\r\n";
+  if (!history.empty()) text += "&" + std::string(history) + "\r\n";
+  return text + "10 Users\r\n*Members\r\n";
+}
+
+struct Case {
+  std::string_view what;
+  std::string config;
+  std::string_view output;  // the output named on stderr
+  std::function<void(const ScopedTempDir&)> setup = [](const ScopedTempDir&) {};
+};
+
+// Runs the case and expects it refused: error 55 appended to the error log,
+// nothing on the screen, the output named on stderr, every other file as it
+// was.
+void ExpectRefused(const Case& c) {
+  ScopedTempDir dir;
+  dir.Write("TIERLOG.CFG", c.config);
+  dir.Write("CALLER1", CallerLogCall("10-15-91 (19:20)", 10, 25));
+  c.setup(dir);
+  std::map<std::string, std::string> before = DirectoryContents(dir.path());
+  std::string old_log = dir.Read("TIERLOG.ERR");
+
+  RunResult run = RunTierlogIn(dir.path(), {});
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.out, "");  // ended before the first status screen
+  EXPECT_EQ(run.err, "tierlog: error 55 (file already open) checking " + std::string(c.output) +
+                         " (a file the run reads or keeps); nothing written; see TIERLOG.ERR\n");
+  std::map<std::string, std::string> after = DirectoryContents(dir.path());
+  std::string log = after["TIERLOG.ERR"];
+  after.erase("TIERLOG.ERR");
+  before.erase("TIERLOG.ERR");
+  EXPECT_EQ(after, before);
+  ASSERT_TRUE(log.starts_with(old_log) && log.size() >= old_log.size() + 20) << log;
+  EXPECT_EQ(log.substr(old_log.size() + 20), " 55  Terminal Error \r\n");
+}
+
+TEST(InputOverwrite, OutputOverAnInputEndsWithError55AndTouchesNothing) {
+  auto link = [](std::string_view target, std::string_view name) {
+    return [=](const ScopedTempDir& d) { fs::create_symlink(target, d.File(name)); };
+  };
+  auto old_error_log = [](const ScopedTempDir& d) {
+    d.Write("TIERLOG.ERR", "01-01-2026 00:00:00 an earlier line\r\n");
+  };
+  auto old_report = [](const ScopedTempDir& d) { d.Write("REPORT.TXT", "an old report\r\n"); };
+  const Case kCases[] = {
+      {"report is a caller log", Config("CALLER,1", "CALLER1", ""), "report name CALLER1"},
+      {"report is a caller log in other case", Config("CALLER,1", "caller1", "HIST.DAT"),
+       "report name caller1"},
+      {"report is a caller log by a path", Config("CALLER,1", ".\\SUB\\..\\CALLER1", ""),
+       "report name .\\SUB\\..\\CALLER1",
+       [](const ScopedTempDir& d) { fs::create_directory(d.File("SUB")); }},
+      {"report is a caller log not there yet", Config("CALLER,1,2", "CALLER2", ""),
+       "report name CALLER2"},
+      {"report is the only caller log", Config("CALLER1", "CALLER1", ""), "report name CALLER1"},
+      {"report is the configuration", Config("CALLER,1", "TIERLOG.CFG", ""),
+       "report name TIERLOG.CFG"},
+      {"report is the configuration in other case", Config("CALLER,1", "tierlog.cfg", ""),
+       "report name tierlog.cfg"},
+      {"report is the error log", Config("CALLER,1", "TIERLOG.ERR", ""), "report name TIERLOG.ERR"},
+      {"report is the error log in other case", Config("CALLER,1", "tierlog.err", ""),
+       "report name tierlog.err", old_error_log},
+      {"history is a caller log", Config("CALLER,1", "REPORT.TXT", "CALLER1"),
+       "history name CALLER1"},
+      {"history is a caller log in other case", Config("CALLER,1", "REPORT.TXT", "caller1"),
+       "history name caller1"},
+      {"history is a caller log through a link", Config("CALLER,1", "REPORT.TXT", "HIST.LNK"),
+       "history name HIST.LNK", link("CALLER1", "HIST.LNK")},
+      {"history is the configuration", Config("CALLER,1", "REPORT.TXT", "tierlog.cfg"),
+       "history name tierlog.cfg"},
+      {"history is the error log", Config("CALLER,1", "REPORT.TXT", "TIERLOG.ERR"),
+       "history name TIERLOG.ERR", old_error_log},
+      {"history is the report, neither there yet",
+       Config("CALLER,1", "REPORT.TXT", ".\\report.txt"), "history name .\\report.txt"},
+      {"history is the report", Config("CALLER,1", "REPORT.TXT", "REPORT.TXT"),
+       "history name REPORT.TXT", old_report},
+      {"history is the report through a link", Config("CALLER,1", "REPORT.TXT", "HIST.LNK"),
+       "history name HIST.LNK",
+       [&](const ScopedTempDir& d) {
+         old_report(d);
+         fs::create_symlink("REPORT.TXT", d.File("HIST.LNK"));
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ExpectRefused(c);
+  }
+}
+
+TEST(InputOverwrite, NamesThatOnlyLookAlikeAreAllowed) {
+  const Case kCases[] = {
+      {"one caller log named twice", Config("CALLER,1,1", "REPORT.TXT", "HIST.DAT"), ""},
+      {"a caller log's name in another directory",
+       Config("CALLER,1", "OUT\\CALLER1", "CALLER1.HST"), "",
+       [](const ScopedTempDir& d) { fs::create_directory(d.File("OUT")); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    dir.Write("TIERLOG.CFG", c.config);
+    dir.Write("CALLER1", CallerLogCall("10-15-91 (19:20)", 10, 25));
+    c.setup(dir);
+    RunResult run = RunTierlogIn(dir.path(), {});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_FALSE(dir.Exists("TIERLOG.ERR")) << dir.Read("TIERLOG.ERR");
+    EXPECT_EQ(dir.Read("CALLER1"), CallerLogCall("10-15-91 (19:20)", 10, 25));
+  }
+}
+
+}  // namespace
+}  // namespace tierlog::testing
