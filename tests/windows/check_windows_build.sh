@@ -5,7 +5,12 @@
 #   sample board and on a copy with a caller log missing;
 # - a second run over the same logs leaves the history as it was;
 # - a caller log that another program holds open for writing ends a normal
-#   run with error 70, and the /S run reads it and writes the same report.
+#   run with error 70, and the /S run reads it and writes the same report;
+# - a report named after a caller log in another case ends the run with
+#   error 55 before anything is written, as on Linux;
+# - a run that fails while its report is written leaves the old report
+#   whole and no temporary file;
+# - two runs at once in one directory both get every line into TIERLOG.ERR.
 # Usage: check_windows_build.sh WINDOWS_BUILD_DIR LINUX_TIERLOG SOURCE_DIR
 set -euo pipefail
 
@@ -109,5 +114,65 @@ linux_first=$(board linux-first)
 run_linux "$linux_first"
 same_outputs "$linux_first" "$held" "/S while CALLER2 is held open"
 grep -q "File Sharing is ON" "$held/screen.txt" || fail "the /S run's screen does not show sharing"
+
+echo "== A report named after a caller log, in another case"
+linux_clash=$(board linux-clash)
+windows_clash=$(board windows-clash)
+for dir in "$linux_clash" "$windows_clash"; do
+  sed -i 's/^SECURITY\.RPT\r$/caller1\r/' "$dir/TIERLOG.CFG"
+  grep -q $'^caller1\r$' "$dir/TIERLOG.CFG" || fail "the report name was not changed"
+done
+status=0
+(cd "$windows_clash" && wine_run "$tierlog_exe" </dev/null >screen.txt 2>stderr.txt) || status=$?
+[ "$status" -eq 2 ] || fail "the run with the report named caller1 ended with status $status, not 2"
+grep -q "error 55 (file already open) checking report name caller1" "$windows_clash/stderr.txt" ||
+  { cat "$windows_clash/stderr.txt" >&2; fail "the error 55 run did not say why on stderr"; }
+run_linux "$linux_clash" 2>/dev/null || true
+cmp <(masked_error_log "$linux_clash") <(masked_error_log "$windows_clash") ||
+  fail "TIERLOG.ERR differs between Linux and Windows (report named caller1)"
+cmp "$source/examples/bbs/CALLER1" "$windows_clash/CALLER1" || fail "the error 55 run changed CALLER1"
+[ ! -e "$windows_clash/SECURITY.HST" ] || fail "the error 55 run created the history"
+echo "ok: a report named caller1 ends the run with error 55 and changes nothing"
+
+echo "== A report that fails while it is written"
+broken=$(board windows-broken)
+run_windows "$broken"
+cp "$broken/SECURITY.RPT" "$scratch/old.rpt"
+# No subcategory item closes the last entries' group: error 11 in the report.
+sed -i '/^\*/d' "$broken/TIERLOG.CFG"
+rm -f "$broken/TIERLOG.ERR"
+status=0
+run_windows "$broken" 2>/dev/null || status=$?
+[ "$status" -eq 2 ] || fail "the run without subcategory items ended with status $status, not 2"
+[ "$(masked_error_log "$broken" | tail -n 1)" = $'MM-DD-YYYY HH:MM:SS  11  Terminal Error \r' ] ||
+  { masked_error_log "$broken" >&2; fail "the run without subcategory items did not end with 11"; }
+cmp "$scratch/old.rpt" "$broken/SECURITY.RPT" || fail "the failed run changed the old report"
+leftovers=$(find "$broken" -name 'TIERLOG-*.TMP' | wc -l)
+[ "$leftovers" -eq 0 ] || fail "the failed run left $leftovers temporary files"
+echo "ok: the old report stays whole and no temporary file is left"
+
+echo "== Two runs at once, one TIERLOG.ERR"
+together=$scratch/together
+mkdir -p "$together"
+suffixes=0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz
+list=CALLER
+for ((i = 0; i < 300; ++i)); do list+=",${suffixes:i % 62:1}"; done
+printf '%s\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n' "$list" >"$together/TIERLOG.CFG"
+(cd "$together" && wine_run "$tierlog_exe" </dev/null >screen1.txt 2>/dev/null) &
+first=$!
+(cd "$together" && wine_run "$tierlog_exe" </dev/null >screen2.txt 2>/dev/null) &
+second=$!
+for run in "$first" "$second"; do
+  status=0
+  wait "$run" || status=$?
+  [ "$status" -eq 1 ] || fail "a run of the two ended with status $status, not 1"
+done
+lines=$(wc -l <"$together/TIERLOG.ERR")
+[ "$lines" -eq 602 ] || fail "TIERLOG.ERR holds $lines lines, not 2 x 301"
+whole='^MM-DD-YYYY HH:MM:SS (Aborting - Caller file\(s\) not found| 53  File not found: CALLER.)$'
+bad=$(masked_error_log "$together" | tr -d '\r' | grep -cvE "$whole" || true)
+[ "$bad" -eq 0 ] || fail "TIERLOG.ERR holds $bad lines that are not whole"
+[ "$(grep -c 'Aborting' "$together/TIERLOG.ERR")" -eq 2 ] || fail "not two abort lines"
+echo "ok: both runs' 602 lines are in TIERLOG.ERR, each whole"
 
 echo "Windows build check passed"
