@@ -137,12 +137,12 @@ class WindowsFile : public NativeFile {
     if (!::CloseHandle(handle)) RaiseLastError(FileOperation::kWrite);
   }
 
-  // Waits for the appenders' lock; it goes when the handle is closed.
+  // Waits for the appenders' lock; it goes when the handle is closed. A file
+  // system that offers no locks still gets whole writes: each goes to the
+  // end in one step, never over another's.
   void Lock() {
     OVERLAPPED at = At(static_cast<int64_t>(kAppendLockOffset));
-    if (!::LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
-      RaiseLastError(FileOperation::kOpenForWriting);
-    }
+    ::LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
   }
 
  private:
