@@ -34,7 +34,7 @@ std::string_view Piece(std::string_view line, size_t position, size_t count) {
 // seven digits up to the field's end (an empty field or blanks alone read
 // as 0); -1 for any other form. Seven digits stay below 2^24, so that the
 // value is whole in single precision too.
-int32_t CommonWholeNumber(std::string_view field) {
+__attribute__((always_inline)) inline int32_t CommonWholeNumber(std::string_view field) {
   size_t i = 0;
   while (i < field.size() && field[i] == ' ') ++i;
   if (field.size() - i > 7) return -1;
@@ -48,10 +48,8 @@ int32_t CommonWholeNumber(std::string_view field) {
 }
 
 // CallStamp: the numeric value of positions 7-8, 1-2, 4-5, 11-12 and 14-15
-// joined, worked out from the digits directly where all ten are digits.
-double CallStamp(PaddedView line) {
-  const int64_t digits = StampDigits(line);
-  if (digits >= 0) return static_cast<double>(digits);
+// joined. Out of line: the common form is worked out in CallStamp.
+__attribute__((noinline)) double JoinedStamp(PaddedView line) {
   char joined[10];
   size_t size = 0;
   for (size_t position : {7u, 1u, 4u, 11u, 14u}) {
@@ -60,8 +58,14 @@ double CallStamp(PaddedView line) {
   return NumericValue(std::string_view(joined, size));
 }
 
+// CallStamp, from the digits directly where all ten are digits.
+__attribute__((always_inline)) inline double CallStamp(PaddedView line) {
+  const int64_t digits = StampDigits(line);
+  return digits >= 0 ? static_cast<double>(digits) : JoinedStamp(line);
+}
+
 // The first StampText::kLength bytes of a dated line, filled up with blanks.
-void TakeStampText(PaddedView line, StampText* text) {
+__attribute__((always_inline)) inline void TakeStampText(PaddedView line, StampText* text) {
   static_assert(PaddedView::kSlack >= StampText::kLength);
   std::memcpy(text->data(), line.data(), StampText::kLength);
   for (size_t i = line.size(); i < StampText::kLength; ++i) text->data()[i] = ' ';
@@ -80,36 +84,43 @@ int32_t ToInt32(double value) {
 [[noreturn]] __attribute__((noinline, cold)) void RaiseOverflow() { Raise(ErrorCode::kOverflow); }
 
 // a + b, or Error(6) when that leaves the range of a count.
-int32_t Add(int32_t a, int32_t b) {
+__attribute__((always_inline)) inline int32_t Add(int32_t a, int32_t b) {
   int32_t sum;
   if (__builtin_add_overflow(a, b, &sum)) RaiseOverflow();
   return sum;
 }
 
-// The minutes of a minutes line (already known to be at least 19 bytes)
-// added to `slot`. Whole minutes are added as they are; only others take
-// the sum in double precision and its rounding.
-int32_t AddMinutes(int32_t slot, std::string_view line) {
-  const std::string_view text = line.substr(kMinutesPosition - 1);
-  const int32_t whole = CommonWholeNumber(text);
-  if (whole >= 0) return Add(slot, whole);
+// `slot` with the minutes `text` added in double precision and rounded.
+__attribute__((noinline)) int32_t AddMinutesText(int32_t slot, std::string_view text) {
   const double value = NumericValue(text);
   if (!(std::abs(value) <= FLT_MAX)) RaiseOverflow();
   const auto minutes = static_cast<double>(static_cast<float>(value));
   return ToInt32(static_cast<double>(slot) + minutes);
 }
 
-// The level of a security line: positions 24-26, 0 to 255.
-int16_t SecurityLevel(std::string_view line) {
-  const std::string_view field = Piece(line, kLevelPosition, kLevelLength);
-  const int32_t whole = CommonWholeNumber(field);
-  if (whole >= 0) return static_cast<int16_t>(std::min(whole, 255));
+// The minutes of a minutes line (already known to be at least 19 bytes)
+// added to `slot`. Whole minutes in the common form are added as they are.
+__attribute__((always_inline)) inline int32_t AddMinutes(int32_t slot, std::string_view line) {
+  const std::string_view text = line.substr(kMinutesPosition - 1);
+  const int32_t whole = CommonWholeNumber(text);
+  return whole >= 0 ? Add(slot, whole) : AddMinutesText(slot, text);
+}
+
+// A security level from the numeric value of its field.
+__attribute__((noinline)) int16_t LevelFromText(std::string_view field) {
   return static_cast<int16_t>(ToInt32(std::clamp(NumericValue(field), 0.0, 255.0)));
 }
 
-void AddOne(int32_t* count) { *count = Add(*count, 1); }
+// The level of a security line: positions 24-26, 0 to 255.
+__attribute__((always_inline)) inline int16_t SecurityLevel(std::string_view line) {
+  const std::string_view field = Piece(line, kLevelPosition, kLevelLength);
+  const int32_t whole = CommonWholeNumber(field);
+  return whole >= 0 ? static_cast<int16_t>(std::min(whole, 255)) : LevelFromText(field);
+}
 
-void AddNewUserAbort(LevelTables* tables) {
+__attribute__((always_inline)) inline void AddOne(int32_t* count) { *count = Add(*count, 1); }
+
+__attribute__((always_inline)) inline void AddNewUserAbort(LevelTables* tables) {
   if (tables->new_user_aborts == INT16_MAX) RaiseOverflow();
   ++tables->new_user_aborts;
 }
@@ -146,35 +157,33 @@ struct LineRules {
   DatedWords (*find_dated_words)(PaddedView);
 };
 
-// The steps for one line, in their order; a line may be of several kinds.
-// Inlined into the loop over a block's lines, so that `s` and the rules stay
-// in registers.
-__attribute__((always_inline)) inline void ScanLine(const LineRules& r, PaddedView line,
-                                                    LineState& s) {
+// For a dated line: its stamp, the run's first and last call, and this
+// log's largest stamp.
+__attribute__((always_inline)) inline void TakeStamp(const LineRules& r, PaddedView line,
+                                                     LineState& s) {
+  const double stamp = CallStamp(line);
+  if (stamp < s.first_stamp) {
+    TakeStampText(line, &r.scan->first_text);
+    s.first_stamp = stamp;
+  }
+  if (stamp > s.last_stamp) {
+    TakeStampText(line, &r.scan->last_text);
+    s.last_stamp = stamp;
+  }
+  s.log_max = std::max(s.log_max, stamp);
+}
+
+// Whether a line is a dated line. The bytes of a line's fixed positions may
+// be read before its length is tested: a view has slack after its end.
+bool IsDated(PaddedView line) { return line.data()[2] == '-' && line.size() >= 3; }
+
+// The steps for a line that is counted, in their order; a line may be of
+// several kinds. Inlined into the loop over a block's lines, so that `s` and
+// the rules stay in registers.
+__attribute__((always_inline)) inline void CountLine(const LineRules& r, PaddedView line,
+                                                     bool dated, LineState& s) {
   const char* p = line.data();
   const size_t n = line.size();
-  // The bytes of a line's fixed positions may be read before its length is
-  // tested: a view has slack after its end.
-  const bool dated = p[2] == '-' && n >= 3;
-  if (dated) {
-    const double stamp = CallStamp(line);
-    if (stamp < s.first_stamp) {
-      TakeStampText(line, &r.scan->first_text);
-      s.first_stamp = stamp;
-    }
-    if (stamp > s.last_stamp) {
-      TakeStampText(line, &r.scan->last_text);
-      s.last_stamp = stamp;
-    }
-    s.log_max = std::max(s.log_max, stamp);
-    // Within a log the stamp only grows: once a line is counted, all later
-    // lines of the log are.
-    s.skipping = r.hist_last_stamp >= std::max(r.floor, s.log_max);
-  }
-  if (s.skipping) {
-    s.form = ProgressForm::kPassing;
-    return;
-  }
   if (dated) {
     s.form = ProgressForm::kCounting;
     if (s.new_user_pending) AddNewUserAbort(r.tables);
@@ -235,8 +244,31 @@ class Scanner {
     LineBlock lines = block;
     try {
       PaddedView line;
-      while (lines.Next(&line)) {
-        ScanLine(rules, line, s);
+      // Lines are passed over while the history holds the calls of the log
+      // so far. Before the log's first dated line the previous
+      // log's verdict holds; after it the log's largest stamp only grows, so
+      // that once a line of it is counted every later line is, and the loop
+      // below leaves the test out.
+      bool more = true;
+      while (s.skipping || s.log_max == kBelowAnyStamp) {
+        more = lines.Next(&line);
+        if (!more) break;
+        const bool dated = IsDated(line);
+        if (dated) {
+          TakeStamp(rules, line, s);
+          s.skipping = rules.hist_last_stamp >= std::max(rules.floor, s.log_max);
+        }
+        if (s.skipping) {
+          s.form = ProgressForm::kPassing;
+        } else {
+          CountLine(rules, line, dated, s);
+        }
+        ++s.handled;
+      }
+      while (more && lines.Next(&line)) {
+        const bool dated = IsDated(line);
+        if (dated) TakeStamp(rules, line, s);
+        CountLine(rules, line, dated, s);
         ++s.handled;
       }
     } catch (...) {

@@ -607,6 +607,19 @@ class ChoppySource : public ByteSource {
   size_t position_ = 0;
 };
 
+// The stamp text of the minute `m` after 10-01-91 (00:00), and its CallStamp.
+std::string StampAt(int m) {
+  m = std::max(m, 0);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%02d-%02d-91 (%02d:%02d)", 10 + m / 40320 % 3,
+                1 + m / 1440 % 28, m / 60 % 24, m % 60);
+  return stamp;
+}
+double StampValueAt(int m) {
+  const std::string text = StampAt(m);
+  return model::Stamp(text);
+}
+
 // A random caller log: the lines of calls in time order with odd lines,
 // fields and line ends among them.
 std::string RandomLog(std::mt19937& random, size_t lines, int* minute) {
@@ -642,11 +655,7 @@ std::string RandomLog(std::mt19937& random, size_t lines, int* minute) {
       case 0: line = std::string(79, '*'); break;
       case 1: {
         *minute += static_cast<int>(random() % 40) - 5;  // mostly later
-        const int m = std::max(*minute, 0);
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "%02d-%02d-91 (%02d:%02d)", 10 + m / 14400 % 3,
-                      1 + m / 1440 % 28, m / 60 % 24, m % 60);
-        line = stamp;
+        line = StampAt(*minute);
         if (random() % 16 == 0) line[random() % line.size()] = ' ';
         if (random() % 16 == 0) line.resize(random() % line.size());
         line += pick(kTails);
@@ -679,15 +688,17 @@ TEST(CallerLogScanner, RandomRunsMatchTheModel) {
   const std::string_view kMarkers[] = {kMarker, kMarker, "      Min", "10-"};
   int errors = 0;
   for (int round = 0; round < 300; ++round) {
-    int minute = 0;
+    // The logs of nodes whose calls interleave in time, and a history that
+    // ends among them.
     std::vector<std::string> logs(1 + random() % 3);
     for (std::string& log : logs) {
+      int minute = static_cast<int>(random() % 600);
       // Now and then a log of several blocks and reads.
       const size_t lines = round % 25 == 0 ? 5000 + random() % 10000 : random() % 120;
       log = RandomLog(random, lines, &minute);
     }
     const std::string_view marker = kMarkers[random() % std::size(kMarkers)];
-    const double hist = round % 3 == 0 ? 0 : 9110000000.0 + static_cast<double>(random() % 300000);
+    const double hist = round % 3 == 0 ? 0 : StampValueAt(static_cast<int>(random() % 800));
     const uint32_t seed = static_cast<uint32_t>(random());
     for (const ByteKernels* kernels : sets) {
       SCOPED_TRACE(testing::Message() << "round " << round << ", " << kernels->name);

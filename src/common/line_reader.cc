@@ -36,7 +36,7 @@ FirstLine SplitFirstLine(std::string_view text) {
     const void* found = std::memchr(from, '\r', static_cast<size_t>(end - from));
     if (found == nullptr) break;
     const char* cr = static_cast<const char*>(found);
-    if (const size_t end_length = LineEndAt(start, cr, end)) {
+    if (const size_t end_length = LineEndAt(start, cr, cr + 1 < end ? cr[1] : '\0')) {
       const size_t size = static_cast<size_t>(cr - start);
       return {text.substr(0, size), size + end_length};
     }
@@ -70,6 +70,7 @@ bool LineReader::Fill() {
     return false;
   }
   end_ += count;
+  buffer_[end_] = '\0';
   return true;
 }
 
@@ -78,6 +79,7 @@ void LineReader::CleanRest() {
   end_ =
       clean_end_ + CleanChunk(*kernels_, buffer_.data() + clean_end_, end_ - clean_end_, &at_end_);
   clean_end_ = end_;
+  buffer_[end_] = '\0';
 }
 
 std::string ReadAllText(ByteSource* source) {

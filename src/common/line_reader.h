@@ -20,13 +20,14 @@
 
 namespace tierlog {
 
-// The line rule at a CR: `cr` is a CR of a text that ends at `end`, in the
-// line that began at `start`. Returns 0 when the CR stays in the line (it
-// directly follows an LF of the line); else the length of the line end
-// there, 2 when an LF directly follows the CR and 1 when none does.
-inline size_t LineEndAt(const char* start, const char* cr, const char* end) {
+// The line rule at a CR: `cr` is a CR in the line that began at `start`, and
+// `next` the byte after it (NUL at the end of the text). Returns 0 when the
+// CR stays in the line (it directly follows an LF of the line); else the
+// length of the line end there, 2 when an LF follows the CR and 1 when none
+// does.
+inline size_t LineEndAt(const char* start, const char* cr, char next) {
   if (cr != start && cr[-1] == '\n') return 0;
-  return cr + 1 != end && cr[1] == '\n' ? 2 : 1;
+  return next == '\n' ? 2 : 1;
 }
 
 // The first line of a text that is already cut at its Ctrl-Z and rid of its
@@ -47,13 +48,14 @@ class LineBlock {
   bool Next(PaddedView* line) {
     for (;;) {
       while (mask_ == 0) {
-        if (++word_ >= words_) return NextTail(line);
-        mask_ = marks_[word_];
+        if (mark_ == marks_end_) return NextTail(line);
+        mask_ = *mark_++;
         group_ += 64;
       }
-      const char* cr = group_ + std::countr_zero(mask_);
+      const char* cr = group_ + static_cast<unsigned>(std::countr_zero(mask_));
       mask_ &= mask_ - 1;
-      const size_t end_length = LineEndAt(begin_, cr, text_end_);
+      // The byte after the text is a NUL, so cr[1] is one of the text's or it.
+      const size_t end_length = LineEndAt(begin_, cr, cr[1]);
       if (end_length == 0) continue;
       *line = PaddedView(begin_, static_cast<size_t>(cr - begin_));
       begin_ = cr + end_length;
@@ -73,14 +75,13 @@ class LineBlock {
     return true;
   }
 
-  const char* begin_ = nullptr;     // start of the next line
-  const char* group_ = nullptr;     // the 64 bytes whose CRs mask_ holds
-  const char* text_end_ = nullptr;  // end of the bytes read so far
-  const uint64_t* marks_ = nullptr;
-  size_t words_ = 0;   // words of marks_
-  size_t word_ = 0;    // the word of marks_ that mask_ came from
-  uint64_t mask_ = 0;  // its CRs not yet handed out
-  bool tail_ = false;
+  const char* begin_ = nullptr;          // start of the next line
+  const char* group_ = nullptr;          // the 64 bytes whose CRs mask_ marks
+  uint64_t mask_ = 0;                    // their CRs not yet handed out
+  const uint64_t* mark_ = nullptr;       // the marks of the next 64 bytes
+  const uint64_t* marks_end_ = nullptr;  // the end of the block's marks
+  const char* text_end_ = nullptr;       // end of the bytes read so far
+  bool tail_ = false;                    // the last line, without a CR, is to come
 };
 
 class LineReader {
@@ -125,7 +126,7 @@ class LineReader {
 
   ByteSource* source_;
   const ByteKernels* kernels_;
-  std::vector<char> buffer_;  // kReadableSlack more than its capacity
+  std::vector<char> buffer_;  // kReadableSlack more than its capacity; [end_] is NUL
   size_t begin_ = 0;          // first byte not yet handed out
   size_t end_ = 0;            // end of the bytes read so far
   size_t clean_end_ = 0;      // bytes from here to end_ may hold NULs or a Ctrl-Z
@@ -161,11 +162,9 @@ void LineReader::ForEachBlock(OnBlock&& on_block) {
       if (clean_end_ < searched + size) clean_end_ = searched + size;
       block.begin_ = data + begin_;
       block.group_ = data + searched;
-      block.text_end_ = data + end_;
-      block.marks_ = marks_.data();
-      block.words_ = (size + 63) / 64;
-      block.word_ = 0;
       block.mask_ = marks_[0];
+      block.mark_ = marks_.data() + 1;
+      block.marks_end_ = marks_.data() + (size + 63) / 64;
       on_block(block);
       begin_ = static_cast<size_t>(block.begin_ - data);
       searched += size;
@@ -178,9 +177,8 @@ void LineReader::ForEachBlock(OnBlock&& on_block) {
       if (begin_ < end_) {
         block.begin_ = buffer_.data() + begin_;
         block.text_end_ = buffer_.data() + end_;
-        block.words_ = 0;
-        block.word_ = 0;
         block.mask_ = 0;
+        block.mark_ = block.marks_end_;
         block.tail_ = true;
         on_block(block);
         begin_ = end_;
