@@ -126,11 +126,12 @@ __attribute__((target("sse2"))) bool HasNulOrCtrlZSse2(const char* data, size_t 
   return HasNulOrCtrlZPortable(data + i, size - i);
 }
 
-// Candidates are the positions of "NE" and "Of", found sixteen at a time
-// from two loads one byte apart; only those are compared in full. Loads
-// reach 17 bytes past the line's end.
+// Candidates are the positions of "NE" and "Of", found from two loads one
+// byte apart, sixty-four positions at a time (a dated line is about as
+// long); only those are compared in full. Loads reach 64 bytes past the
+// line's end.
 __attribute__((target("sse2"))) DatedWords FindDatedWordsSse2(PaddedView line) {
-  static_assert(PaddedView::kSlack >= 17);
+  static_assert(PaddedView::kSlack >= 64);
   DatedWords found;
   const char* p = line.data();
   const size_t n = line.size();
@@ -138,13 +139,16 @@ __attribute__((target("sse2"))) DatedWords FindDatedWordsSse2(PaddedView line) {
   const __m128i e_char = _mm_set1_epi8('E');
   const __m128i o_char = _mm_set1_epi8('O');
   const __m128i f_char = _mm_set1_epi8('f');
-  for (size_t i = 0; i + 1 < n; i += 16) {
-    const __m128i a = Load128(p + i);
-    const __m128i b = Load128(p + i + 1);
-    const __m128i hits =
-        _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(a, n_char), _mm_cmpeq_epi8(b, e_char)),
-                     _mm_and_si128(_mm_cmpeq_epi8(a, o_char), _mm_cmpeq_epi8(b, f_char)));
-    uint64_t mask = Mask16(hits);
+  for (size_t i = 0; i + 1 < n; i += 64) {
+    uint64_t mask = 0;
+    for (int j = 0; j < 64; j += 16) {
+      const __m128i a = Load128(p + i + j);
+      const __m128i b = Load128(p + i + j + 1);
+      const __m128i hits =
+          _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(a, n_char), _mm_cmpeq_epi8(b, e_char)),
+                       _mm_and_si128(_mm_cmpeq_epi8(a, o_char), _mm_cmpeq_epi8(b, f_char)));
+      mask |= Mask16(hits) << j;
+    }
     while (mask != 0) {
       const size_t at = i + static_cast<size_t>(std::countr_zero(mask));
       mask &= mask - 1;
@@ -171,18 +175,27 @@ __attribute__((target("avx2"))) inline uint64_t Mask32(__m256i hits) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(hits));
 }
 
-__attribute__((target("avx2"))) bool MarkAvx2(const char* data, size_t size, uint64_t* marks) {
+// The CR marks of the 64 bytes at `p`; folds their smallest values with
+// and without their Ctrl-Z bits into *low.
+__attribute__((target("avx2"))) inline uint64_t MarkGroupAvx2(const char* p, __m256i* low) {
   const __m256i cr = _mm256_set1_epi8('\r');
   const __m256i ctrl_z = _mm256_set1_epi8(kCtrlZ);
+  const __m256i a = Load256(p);
+  const __m256i b = Load256(p + 32);
+  *low = _mm256_min_epu8(*low, _mm256_min_epu8(_mm256_min_epu8(a, _mm256_xor_si256(a, ctrl_z)),
+                                               _mm256_min_epu8(b, _mm256_xor_si256(b, ctrl_z))));
+  return Mask32(_mm256_cmpeq_epi8(a, cr)) | Mask32(_mm256_cmpeq_epi8(b, cr)) << 32;
+}
+
+__attribute__((target("avx2"))) bool MarkAvx2(const char* data, size_t size, uint64_t* marks) {
   __m256i low = _mm256_set1_epi8(-1);
   const size_t whole = size / 64;
-  for (size_t k = 0; k < whole; ++k) {
-    const __m256i a = Load256(data + 64 * k);
-    const __m256i b = Load256(data + 64 * k + 32);
-    marks[k] = Mask32(_mm256_cmpeq_epi8(a, cr)) | Mask32(_mm256_cmpeq_epi8(b, cr)) << 32;
-    low = _mm256_min_epu8(low, _mm256_min_epu8(_mm256_min_epu8(a, _mm256_xor_si256(a, ctrl_z)),
-                                               _mm256_min_epu8(b, _mm256_xor_si256(b, ctrl_z))));
+  size_t k = 0;
+  for (; k + 2 <= whole; k += 2) {  // two groups a turn
+    marks[k] = MarkGroupAvx2(data + 64 * k, &low);
+    marks[k + 1] = MarkGroupAvx2(data + 64 * k + 64, &low);
   }
+  if (k < whole) marks[k] = MarkGroupAvx2(data + 64 * k, &low);
   const bool clean = _mm256_movemask_epi8(_mm256_cmpeq_epi8(low, _mm256_setzero_si256())) == 0;
   return MarkTail(data, size, marks) && clean;
 }
@@ -200,24 +213,24 @@ __attribute__((target("avx2"))) bool HasNulOrCtrlZAvx2(const char* data, size_t 
   return HasNulOrCtrlZPortable(data + i, size - i);
 }
 
-// As the SSE2 form, thirty-two positions at a time; loads reach 33 bytes
-// past the line's end.
+// Bit i set where "NE" or "Of" begins at at[i], for 32 positions.
+__attribute__((target("avx2"))) inline uint64_t WordCandidates32(const char* at) {
+  const __m256i a = Load256(at);
+  const __m256i b = Load256(at + 1);
+  return Mask32(_mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, _mm256_set1_epi8('N')),
+                                                 _mm256_cmpeq_epi8(b, _mm256_set1_epi8('E'))),
+                                _mm256_and_si256(_mm256_cmpeq_epi8(a, _mm256_set1_epi8('O')),
+                                                 _mm256_cmpeq_epi8(b, _mm256_set1_epi8('f')))));
+}
+
+// As the SSE2 form, from 32-byte loads.
 __attribute__((target("avx2"))) DatedWords FindDatedWordsAvx2(PaddedView line) {
-  static_assert(PaddedView::kSlack >= 33);
+  static_assert(PaddedView::kSlack >= 64);
   DatedWords found;
   const char* p = line.data();
   const size_t n = line.size();
-  const __m256i n_char = _mm256_set1_epi8('N');
-  const __m256i e_char = _mm256_set1_epi8('E');
-  const __m256i o_char = _mm256_set1_epi8('O');
-  const __m256i f_char = _mm256_set1_epi8('f');
-  for (size_t i = 0; i + 1 < n; i += 32) {
-    const __m256i a = Load256(p + i);
-    const __m256i b = Load256(p + i + 1);
-    const __m256i hits = _mm256_or_si256(
-        _mm256_and_si256(_mm256_cmpeq_epi8(a, n_char), _mm256_cmpeq_epi8(b, e_char)),
-        _mm256_and_si256(_mm256_cmpeq_epi8(a, o_char), _mm256_cmpeq_epi8(b, f_char)));
-    uint64_t mask = Mask32(hits);
+  for (size_t i = 0; i + 1 < n; i += 64) {
+    uint64_t mask = WordCandidates32(p + i) | WordCandidates32(p + i + 32) << 32;
     while (mask != 0) {
       const size_t at = i + static_cast<size_t>(std::countr_zero(mask));
       mask &= mask - 1;
