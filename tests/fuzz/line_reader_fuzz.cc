@@ -1,6 +1,7 @@
 // Fuzzes the text line reader against a plain model of its rules, with the
 // buffer size taken from the input so that lines cross buffer ends anywhere
-// and with each set of byte kernels the host runs: the block-wise reader,
+// (or a filler before the input, so that they cross the end of a block) and
+// with each set of byte kernels the host runs: the block-wise reader,
 // whose views must leave kReadableSlack bytes readable after each line, the
 // first-line split of the configuration reader, and ReadAllText.
 #include <algorithm>
@@ -46,6 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t buffer_size = 1 + data[0] % 64;
   size_t step = 1 + data[1] % 17;
   std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
+  // With the top bit of the second byte, the text comes after some 16 KiB of
+  // filler and is read whole, so that its bytes straddle the line reader's
+  // first block end.
+  std::string padded;
+  if (data[1] & 0x80) {
+    padded.assign(16384 - 32 + data[0] % 64, 'x');
+    padded += text;
+    text = padded;
+    buffer_size = 1 << 16;
+    step = SIZE_MAX;
+  }
 
   const std::vector<std::string> expected = tierlog::model::Lines(text);
   for (auto set :
