@@ -47,19 +47,19 @@ class LineBlock {
   // view is valid until the block's handler returns.
   bool Next(PaddedView* line) {
     for (;;) {
-      while (mask_ == 0) {
-        if (mark_ == marks_end_) return NextTail(line);
-        mask_ = *mark_++;
-        group_ += 64;
+      if (mask_ != 0) {
+        const char* cr = group_ + static_cast<unsigned>(std::countr_zero(mask_));
+        mask_ &= mask_ - 1;
+        // The byte after the text is a NUL, so cr[1] is one of the text's or it.
+        const size_t end_length = LineEndAt(begin_, cr, cr[1]);
+        if (end_length == 0) continue;
+        *line = PaddedView(begin_, static_cast<size_t>(cr - begin_));
+        begin_ = cr + end_length;
+        return true;
       }
-      const char* cr = group_ + static_cast<unsigned>(std::countr_zero(mask_));
-      mask_ &= mask_ - 1;
-      // The byte after the text is a NUL, so cr[1] is one of the text's or it.
-      const size_t end_length = LineEndAt(begin_, cr, cr[1]);
-      if (end_length == 0) continue;
-      *line = PaddedView(begin_, static_cast<size_t>(cr - begin_));
-      begin_ = cr + end_length;
-      return true;
+      if (mark_ == marks_end_) return NextTail(line);
+      mask_ = *mark_++;
+      group_ += 64;
     }
   }
 
