@@ -39,7 +39,9 @@ struct FirstLine {
 };
 FirstLine SplitFirstLine(std::string_view text);
 
-// The lines of one block of a reader's buffer, handed out in order.
+// The lines of one block of a reader's buffer, handed out in order. A block
+// is a small value: a handler may take the lines from a copy, which the
+// compiler can keep in registers, and assign the copy back.
 class LineBlock {
  public:
   // Sets *line to the next line of the block, without its line end, and
