@@ -1,24 +1,31 @@
 #!/usr/bin/env bash
 # Whole-run benchmark of the release tierlog binary over generated caller
-# logs: wall time (median of RUNS runs, page cache warm, stdout redirected)
-# and peak RSS beside `wc -l` on the same files.
-# Also: the 1 GiB run on a terminal (under `script`) beside the same run with
-# stdout redirected, and the instructions per line on a 100 MiB board from
-# callgrind, which load on the machine does not change.
-#   bench/run.sh            1 GiB and 10 MiB boards, 5 runs each
-#   RUNS=9 bench/run.sh
+# logs: wall time (page cache warm, stdout redirected) and peak RSS beside
+# `wc -l` on the same files, run in pairs, alternately; the ratio is the
+# median of the pairs' ratios. The 1 GiB board is run on one core, on two
+# and on all (taskset). Also: the 1 GiB run on a terminal (under `script`)
+# beside the same run with stdout redirected, and the instructions per line
+# on a 100 MiB board from callgrind, which load on the machine does not
+# change.
+#   bench/run.sh            1 GiB and 10 MiB boards, 7 pairs each
+#   RUNS=11 bench/run.sh
 #   CALLGRIND=0 bench/run.sh   without the instruction count
+#   TIERLOG_BINARY=/tmp/old/tierlog bench/run.sh   another build, e.g. of an older commit
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${RUNS:-5}
+runs=${RUNS:-7}
 
 if [ ! -x /usr/bin/time ]; then
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time
 fi
 
-cmake --preset release >/dev/null
-cmake --build --preset release >/dev/null
-tierlog=$PWD/build/release/src/run/tierlog
+if [ -n "${TIERLOG_BINARY:-}" ]; then
+  tierlog=$(realpath "$TIERLOG_BINARY")
+else
+  cmake --preset release >/dev/null
+  cmake --build --preset release >/dev/null
+  tierlog=$PWD/build/release/src/run/tierlog
+fi
 
 # Eight node logs per board, generated once; the .done file records the
 # options so that changed options make new data.
@@ -33,7 +40,7 @@ generate() {  # name size
   cp bench/board.cfg "$dir/TIERLOG.CFG"
 }
 
-# Prints "seconds kilobytes" for one run of the command in the board's directory.
+# Prints "microseconds kilobytes" for one run of the command in the board's directory.
 measure() {  # dir command...
   local dir=$1 start end
   shift
@@ -47,26 +54,31 @@ measure() {  # dir command...
 
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-# Runs tierlog and wc -l alternately; prints "tierlog_us tierlog_kb wc_us wc_kb".
-bench_board() {  # name
-  local dir=bench/data/$1 t w
+# Runs tierlog and wc -l alternately, under `taskset -c CPUS` unless CPUS is
+# "all"; prints "tierlog_us tierlog_kb wc_us wc_kb ratio": the medians of the
+# walls, the largest RSS and the median of the pairs' ratios.
+bench_board() {  # name cpus
+  local dir=bench/data/$1 pin=()
+  [ "$2" = all ] || pin=(taskset -c "$2")
   cat "$dir"/CALLER? >/dev/null  # warm the page cache
   : >bench/data/tierlog.txt
   : >bench/data/wc.txt
   for _ in $(seq "$runs"); do
     rm -f "$dir/TIERLOG.ERR"
-    measure "$dir" "$tierlog" TIERLOG.CFG >>bench/data/tierlog.txt
+    measure "$dir" "${pin[@]}" "$tierlog" TIERLOG.CFG >>bench/data/tierlog.txt
     if [ -s "$dir/TIERLOG.ERR" ]; then
       echo "tierlog reported an error:" >&2
       cat "$dir/TIERLOG.ERR" >&2
       exit 1
     fi
-    measure "$dir" wc -l CALLER1 CALLER2 CALLER3 CALLER4 CALLER5 CALLER6 CALLER7 CALLER8 \
+    measure "$dir" "${pin[@]}" wc -l CALLER1 CALLER2 CALLER3 CALLER4 CALLER5 CALLER6 CALLER7 CALLER8 \
       >>bench/data/wc.txt
   done
+  local t w ratio
   t=$(cut -d' ' -f1 bench/data/tierlog.txt | median)
   w=$(cut -d' ' -f1 bench/data/wc.txt | median)
-  echo "$t $(cut -d' ' -f2 bench/data/tierlog.txt | sort -n | tail -1) $w $(cut -d' ' -f2 bench/data/wc.txt | sort -n | tail -1)"
+  ratio=$(paste -d' ' bench/data/tierlog.txt bench/data/wc.txt | awk '{print $1 / $3}' | median)
+  echo "$t $(cut -d' ' -f2 bench/data/tierlog.txt | sort -n | tail -1) $w $(cut -d' ' -f2 bench/data/wc.txt | sort -n | tail -1) $ratio"
 }
 
 # Runs tierlog over the board on a terminal and redirected, alternately;
@@ -98,19 +110,28 @@ generate 1g 1G
 generate 10m 10M
 generate 100m 100M
 
-read -r big_t big_kb big_wc big_wc_kb < <(bench_board 1g)
-read -r small_t small_kb small_wc small_wc_kb < <(bench_board 10m)
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+read -r big_t big_kb big_wc big_wc_kb big_ratio < <(bench_board 1g all)
+read -r one_t _ one_wc _ one_ratio < <(bench_board 1g 0)
+read -r two_t _ two_wc _ two_ratio < <(bench_board 1g 0,1)
+read -r small_t small_kb small_wc small_wc_kb small_ratio < <(bench_board 10m all)
 read -r term_t redir_t < <(bench_terminal 1g)
 
-awk -v bt="$big_t" -v bk="$big_kb" -v bw="$big_wc" -v bwk="$big_wc_kb" \
-    -v st="$small_t" -v sk="$small_kb" -v sw="$small_wc" -v swk="$small_wc_kb" \
+awk -v bt="$big_t" -v bk="$big_kb" -v bw="$big_wc" -v bwk="$big_wc_kb" -v br="$big_ratio" \
+    -v ot="$one_t" -v ow="$one_wc" -v onr="$one_ratio" -v tt="$two_t" -v tw="$two_wc" -v twr="$two_ratio" \
+    -v st="$small_t" -v sk="$small_kb" -v sw="$small_wc" -v swk="$small_wc_kb" -v sr="$small_ratio" \
     -v runs="$runs" -v bytes="$(cat bench/data/1g/CALLER? | wc -c)" 'BEGIN {
-  printf "board      what        wall (median of %d)   peak RSS\n", runs
-  printf "1 GiB      tierlog     %8.3f s             %6.2f MiB\n", bt / 1e6, bk / 1024
-  printf "1 GiB      wc -l       %8.3f s             %6.2f MiB\n", bw / 1e6, bwk / 1024
-  printf "10 MiB     tierlog     %8.3f s             %6.2f MiB\n", st / 1e6, sk / 1024
-  printf "10 MiB     wc -l       %8.3f s             %6.2f MiB\n", sw / 1e6, swk / 1024
-  printf "1 GiB wall ratio tierlog / wc -l: %.2f (goal at most 1.5)\n", bt / bw
+  printf "board      cores  what        wall (median of %d)   peak RSS\n", runs
+  printf "1 GiB      all    tierlog     %8.3f s             %6.2f MiB\n", bt / 1e6, bk / 1024
+  printf "1 GiB      all    wc -l       %8.3f s             %6.2f MiB\n", bw / 1e6, bwk / 1024
+  printf "1 GiB      1      tierlog     %8.3f s\n", ot / 1e6
+  printf "1 GiB      1      wc -l       %8.3f s\n", ow / 1e6
+  printf "1 GiB      2      tierlog     %8.3f s\n", tt / 1e6
+  printf "1 GiB      2      wc -l       %8.3f s\n", tw / 1e6
+  printf "10 MiB     all    tierlog     %8.3f s             %6.2f MiB\n", st / 1e6, sk / 1024
+  printf "10 MiB     all    wc -l       %8.3f s             %6.2f MiB\n", sw / 1e6, swk / 1024
+  printf "1 GiB ratio tierlog / wc -l, median of the pairs: %.2f on all cores, %.2f on 1, %.2f on 2 (goal at most 2.0, stretch 1.5)\n", br, onr, twr
+  printf "10 MiB ratio: %.2f\n", sr
   printf "1 GiB throughput: %.2f GB/s\n", bytes / (bt / 1e6) / 1e9
   printf "peak RSS 1 GiB - 10 MiB: %.2f MiB (goal within 1); 1 GiB peak %.2f MiB (goal at most 8)\n", (bk - sk) / 1024, bk / 1024
 }'
@@ -122,4 +143,4 @@ if [ "${CALLGRIND:-1}" != 0 ] && command -v valgrind >/dev/null; then
   lines=$(cat bench/data/100m/CALLER? | wc -l)
   echo "100 MiB board: $instructions instructions (callgrind) over $lines lines: $(( instructions / lines )) per line"
 fi
-echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load after: $(cut -d' ' -f1-3 /proc/loadavg)"

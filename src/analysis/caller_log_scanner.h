@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "common/byte_kernels.h"
 #include "common/byte_stream.h"
 #include "common/progress.h"
 #include "common/run_state.h"
@@ -23,8 +24,10 @@ namespace tierlog {
 // Raises Error(5) for a minutes line shorter than 19 characters, Error(6)
 // when a count would leave its range or a number lies beyond a double, and
 // what the source raises; then scan->error_line holds the 1-based number of
-// the line that failed or whose read failed.
+// the line that failed or whose read failed. The byte searches use
+// `kernels`; every set gives the same results.
 void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist_last_stamp,
-                   ScanState* scan, LevelTables* tables, ProgressObserver* progress);
+                   ScanState* scan, LevelTables* tables, ProgressObserver* progress,
+                   const ByteKernels& kernels = HostKernels());
 
 }  // namespace tierlog

@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/byte_kernels.h"
 #include "common/byte_stream.h"
 #include "common/error.h"
+#include "fuzz/reference_models.h"
 
 namespace tierlog {
 namespace {
@@ -584,6 +588,142 @@ TEST(CallerLogScanner, LongLogReportsProgressAlongTheWay) {
   }
   EXPECT_EQ(run.progress.shown.back().form, ProgressForm::kCounting);
   EXPECT_EQ(run.progress.shown.back().last, "10-15-91 (19:40)");
+}
+
+// Hands out its text in reads of random sizes.
+class ChoppySource : public ByteSource {
+ public:
+  ChoppySource(std::string_view text, uint32_t seed) : text_(text), random_(seed) {}
+  size_t Read(char* buffer, size_t size) override {
+    size_t count = std::min({size, text_.size() - position_, size_t{1} + random_() % 70000});
+    text_.copy(buffer, count, position_);
+    position_ += count;
+    return count;
+  }
+
+ private:
+  std::string_view text_;
+  std::mt19937 random_;
+  size_t position_ = 0;
+};
+
+// The stamp text of the minute `m` after 10-01-91 (00:00), and its CallStamp.
+std::string StampAt(int m) {
+  m = std::max(m, 0);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%02d-%02d-91 (%02d:%02d)", 10 + m / 40320 % 3,
+                1 + m / 1440 % 28, m / 60 % 24, m % 60);
+  return stamp;
+}
+double StampValueAt(int m) {
+  const std::string text = StampAt(m);
+  return model::Stamp(text);
+}
+
+// A random caller log: the lines of calls in time order with odd lines,
+// fields and line ends among them.
+std::string RandomLog(std::mt19937& random, size_t lines, int* minute) {
+  auto pick = [&random](const auto& choices) { return choices[random() % std::size(choices)]; };
+  const std::string_view kSecurityFields[] = {" 20",  " 10",  " 255", " 999", " -5",  " 2.5", "",
+                                              " 1E9", " abc", " 1 2", "\t7",  " 007", " 3.5"};
+  const std::string_view kMinutesFields[] = {" 18",  " 1",    " 12.5", " 0.5",      " -3",
+                                             "",     "  ",    " 1 5",  " 16777217", " 7 ",
+                                             " 5\t", " &H1F", " 1E3",  " 2.5E1",    " 0012"};
+  // Fields that soon end the run, rarely.
+  const std::string_view kRareMinutesFields[] = {" 2147483648", " 1E39", " 1E999", " 99999999"};
+  const std::string_view kTails[] = {" Node 1  JOHN SMITH  (14400) (74)  Akron, OH",
+                                     " Node 2  NEW USER  Erie, PA",
+                                     " Node 1  System Off-Line",
+                                     " NE Of NEW USE",
+                                     "",
+                                     " Off NEW USER"};
+  const std::string_view kOthers[] = {"      Read Messages: 85 in Conference 1",
+                                      "      Minutes Use",
+                                      "      Caller Securit",
+                                      "",
+                                      "*",
+                                      "10-",
+                                      "x-y",
+                                      "      Min 5",
+                                      "*1-15-91 (19:20)"};
+  const std::string_view kLineEnds[] = {"\r\n", "\r\n", "\r\n", "\r\n",
+                                        "\r",   "\n\r", "\n",   std::string_view("\r\0\n", 3)};
+  std::string log;
+  for (size_t i = 0; i < lines; ++i) {
+    std::string line;
+    switch (random() % 8) {
+      case 0: line = std::string(79, '*'); break;
+      case 1: {
+        *minute += static_cast<int>(random() % 40) - 5;  // mostly later
+        line = StampAt(*minute);
+        if (random() % 16 == 0) line[random() % line.size()] = ' ';
+        if (random() % 16 == 0) line.resize(random() % line.size());
+        line += pick(kTails);
+        break;
+      }
+      case 2: line = "      Caller Security:" + std::string(pick(kSecurityFields)); break;
+      case 3:
+        line = std::string(kMarker) +
+               std::string(random() % 200 == 0 ? pick(kRareMinutesFields) : pick(kMinutesFields));
+        break;
+      default: line = pick(kOthers); break;
+    }
+    if (random() % 64 == 0) line.insert(random() % (line.size() + 1), 1, '\0');
+    log += line;
+    log += pick(kLineEnds);
+  }
+  if (random() % 32 == 0) log.insert(random() % (log.size() + 1), 1, '\x1a');
+  return log;
+}
+
+// The scanner gives the model's counts, stamps and per-call state, or the
+// same error at the same line, for random runs of one to three logs with
+// and without a history stamp, with each set of byte kernels the host runs.
+TEST(CallerLogScanner, RandomRunsMatchTheModel) {
+  std::vector<const ByteKernels*> sets;
+  for (KernelSet set : {KernelSet::kPortable, KernelSet::kSse2, KernelSet::kAvx2}) {
+    if (const ByteKernels* kernels = KernelsFor(set)) sets.push_back(kernels);
+  }
+  std::mt19937 random(1985);
+  const std::string_view kMarkers[] = {kMarker, kMarker, "      Min", "10-"};
+  int errors = 0;
+  for (int round = 0; round < 300; ++round) {
+    // The logs of nodes whose calls interleave in time, and a history that
+    // ends among them.
+    std::vector<std::string> logs(1 + random() % 3);
+    for (std::string& log : logs) {
+      int minute = static_cast<int>(random() % 600);
+      // Now and then a log of several blocks and reads.
+      const size_t lines = round % 25 == 0 ? 5000 + random() % 10000 : random() % 120;
+      log = RandomLog(random, lines, &minute);
+    }
+    const std::string_view marker = kMarkers[random() % std::size(kMarkers)];
+    const double hist = round % 3 == 0 ? 0 : StampValueAt(static_cast<int>(random() % 800));
+    const uint32_t seed = static_cast<uint32_t>(random());
+    for (const ByteKernels* kernels : sets) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", " << kernels->name);
+      ScanState scan, model_scan;
+      LevelTables tables, model_tables;
+      for (const std::string& log : logs) {
+        ChoppySource source(log, seed);
+        const int error = ErrorOf(
+            [&] { ScanCallerLog(&source, marker, hist, &scan, &tables, nullptr, *kernels); });
+        const int model_error =
+            ErrorOf([&] { model::ScanLog(log, marker, hist, &model_scan, &model_tables); });
+        ASSERT_EQ(error, model_error);
+        if (error != 0) {
+          ASSERT_EQ(scan.error_line, model_scan.error_line);
+          ++errors;
+          break;
+        }
+        ASSERT_TRUE(model::SameState(scan, model_scan));
+        ASSERT_TRUE(model::SameTables(tables, model_tables));
+      }
+    }
+  }
+  // Both outcomes were met.
+  EXPECT_GT(errors, 0);
+  EXPECT_LT(errors, 300 * static_cast<int>(sets.size()));
 }
 
 }  // namespace

@@ -8,70 +8,139 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/byte_kernels.h"
 #include "common/byte_stream.h"
 
 namespace tierlog {
+
+// The line rule at a CR: `cr` is a CR in the line that began at `start`, and
+// `next` the byte after it (NUL at the end of the text). Returns 0 when the
+// CR stays in the line (it directly follows an LF of the line); else the
+// length of the line end there, 2 when an LF follows the CR and 1 when none
+// does.
+inline size_t LineEndAt(const char* start, const char* cr, char next) {
+  if (cr != start && cr[-1] == '\n') return 0;
+  return next == '\n' ? 2 : 1;
+}
+
+// The first line of a text that is already cut at its Ctrl-Z and rid of its
+// NULs, and the number of bytes it takes with its line end (the whole text
+// when no CR ends it).
+struct FirstLine {
+  std::string_view line;
+  size_t length = 0;
+};
+FirstLine SplitFirstLine(std::string_view text);
+
+// The lines of one block of a reader's buffer, handed out in order. A block
+// is a small value: a handler may take the lines from a copy, which the
+// compiler can keep in registers, and assign the copy back.
+class LineBlock {
+ public:
+  // Sets *line to the next line of the block, without its line end, and
+  // returns true; returns false when the block holds no more lines. The
+  // view is valid until the block's handler returns.
+  bool Next(PaddedView* line) {
+    for (;;) {
+      if (mask_ != 0) {
+        const char* cr = group_ + static_cast<unsigned>(std::countr_zero(mask_));
+        mask_ &= mask_ - 1;
+        // The byte after the text is a NUL, so cr[1] is one of the text's or it.
+        const size_t end_length = LineEndAt(begin_, cr, cr[1]);
+        if (end_length == 0) continue;
+        *line = PaddedView(begin_, static_cast<size_t>(cr - begin_));
+        begin_ = cr + end_length;
+        return true;
+      }
+      if (mark_ == marks_end_) return NextTail(line);
+      mask_ = *mark_++;
+      group_ += 64;
+    }
+  }
+
+ private:
+  friend class LineReader;
+
+  // The last line of the text, which no CR ends, once.
+  bool NextTail(PaddedView* line) {
+    if (!tail_) return false;
+    tail_ = false;
+    *line = PaddedView(begin_, static_cast<size_t>(text_end_ - begin_));
+    begin_ = text_end_;
+    return true;
+  }
+
+  const char* begin_ = nullptr;          // start of the next line
+  const char* group_ = nullptr;          // the 64 bytes whose CRs mask_ marks
+  uint64_t mask_ = 0;                    // their CRs not yet handed out
+  const uint64_t* mark_ = nullptr;       // the marks of the next 64 bytes
+  const uint64_t* marks_end_ = nullptr;  // the end of the block's marks
+  const char* text_end_ = nullptr;       // end of the bytes read so far
+  bool tail_ = false;                    // the last line, without a CR, is to come
+};
 
 class LineReader {
  public:
   // Bytes after the end of each line handed out that may be read, whatever
   // they hold (they belong to the next lines or to unused buffer space).
-  // This lets a caller load a whole block at a line's end.
-  static constexpr size_t kReadableSlack = 64;
+  static constexpr size_t kReadableSlack = PaddedView::kSlack;
+  static constexpr size_t kDefaultBufferSize = 256 * 1024;
 
-  explicit LineReader(ByteSource* source, size_t buffer_size = 256 * 1024);
+  // Reads `source` with `kernels` (the host's fastest unless a test names
+  // others); the buffer starts at `buffer_size` bytes.
+  explicit LineReader(ByteSource* source, size_t buffer_size = kDefaultBufferSize,
+                      const ByteKernels& kernels = HostKernels());
 
-  // Reads the next line into `*line` (without its CR), a view that stays
-  // valid until the next call. Returns false at the end of the text.
-  // Raises what the source raises.
-  bool ReadLine(std::string_view* line);
+  // Calls `on_block(LineBlock&)` for blocks of lines, in order, until every
+  // line of the text is handed out; each call must take every line of its
+  // block. What the source or `on_block` raises goes through, and the reader
+  // is not to be used after that.
+  template <typename OnBlock>
+  void ForEachBlock(OnBlock&& on_block);
 
-  // Calls `on_line(std::string_view)` for every line still unread, in order,
-  // up to the end of the text: the same lines that ReadLine would return,
-  // found a block at a time. Each view is valid during its call only. What
-  // the source or `on_line` raises goes through, and the reader is not to be
-  // used after that.
+  // Calls `on_line(PaddedView)` for every line, in order.
   template <typename OnLine>
-  void ForEachLine(OnLine&& on_line);
+  void ForEachLine(OnLine&& on_line) {
+    ForEachBlock([&on_line](LineBlock& block) {
+      PaddedView line;
+      while (block.Next(&line)) on_line(line);
+    });
+  }
 
  private:
   // Bytes whose line ends are found in one pass before their lines are
   // handed out; small enough to stay in the first-level cache.
   static constexpr size_t kBlockSize = 16 * 1024;
-  using BlockMarks = std::array<uint64_t, kBlockSize / 64>;
 
   // Reads more bytes after `end_`, moving the unread part to the front of
-  // the buffer first. With `clean` the new bytes are cut at a Ctrl-Z and rid
-  // of NULs at once; without it that is left to the caller (ForEachLine does
-  // it in its pass over each block). Returns false when the text has ended.
-  bool Fill(bool clean);
-  // Cleans what Fill read without cleaning.
+  // the buffer first; the new bytes may hold NULs and a Ctrl-Z. Returns
+  // false when the text has ended.
+  bool Fill();
+  // Cuts what Fill read at a Ctrl-Z and drops its NULs.
   void CleanRest();
-  // Marks the CRs of `size` bytes at `data` (at most kBlockSize): bit i of
-  // marks[k] is set when data[64 * k + i] is a CR. Returns false, leaving
-  // the marks undefined, when the bytes hold a NUL or a Ctrl-Z.
-  static bool MarkCarriageReturns(const char* data, size_t size, BlockMarks* marks);
 
   ByteSource* source_;
+  const ByteKernels* kernels_;
   std::vector<char> buffer_;  // kReadableSlack more than its capacity; [end_] is NUL
-  size_t begin_ = 0;          // first byte not yet returned
+  size_t begin_ = 0;          // first byte not yet handed out
   size_t end_ = 0;            // end of the bytes read so far
   size_t clean_end_ = 0;      // bytes from here to end_ may hold NULs or a Ctrl-Z
   bool at_end_ = false;
   bool skip_lf_ = false;  // the last line ended at the buffer's end with a CR
-  BlockMarks marks_;
+  std::array<uint64_t, kBlockSize / 64> marks_;
 };
 
-template <typename OnLine>
-void LineReader::ForEachLine(OnLine&& on_line) {
-  CleanRest();
+template <typename OnBlock>
+void LineReader::ForEachBlock(OnBlock&& on_block) {
   size_t searched = begin_;  // bytes before this hold no unhandled line end
+  LineBlock block;
   for (;;) {
     if (skip_lf_) {
       CleanRest();  // the new bytes may be NULs only
@@ -81,55 +150,46 @@ void LineReader::ForEachLine(OnLine&& on_line) {
         if (searched < begin_) searched = begin_;
       }
     }
-    char* data = buffer_.data();
-    size_t begin = begin_;
+    const char* data = buffer_.data();
     while (searched < end_) {
-      size_t size = end_ - searched < kBlockSize ? end_ - searched : kBlockSize;
-      if (!MarkCarriageReturns(data + searched, size, &marks_)) {
-        // Only bytes read without cleaning can hold a NUL or a Ctrl-Z.
+      const size_t size = end_ - searched < kBlockSize ? end_ - searched : kBlockSize;
+      // A CR at the block's end may take an LF from the next byte, which
+      // must be clean by then; else the block is cleaned first. Only bytes
+      // read without cleaning can hold a NUL or a Ctrl-Z.
+      if (!kernels_->mark_carriage_returns(data + searched, size, marks_.data()) ||
+          (searched + size < end_ && data[searched + size] == '\0')) {
         CleanRest();
         continue;  // the block again, cleaned
       }
       if (clean_end_ < searched + size) clean_end_ = searched + size;
-      const size_t words = (size + 63) / 64;
-      for (size_t k = 0; k < words; ++k) {
-        uint64_t mask = marks_[k];
-        while (mask != 0) {
-          const size_t cr = searched + 64 * k + static_cast<size_t>(__builtin_ctzll(mask));
-          mask &= mask - 1;
-          // A CR directly after an LF that stayed in the line stays too.
-          if (cr > begin && data[cr - 1] == '\n') continue;
-          const size_t start = begin;
-          // data[end_] is a NUL, so an LF is consumed only inside the text.
-          begin = cr + 1 + (data[cr + 1] == '\n' ? 1 : 0);
-          on_line(std::string_view(data + start, cr - start));
-        }
-      }
+      block.begin_ = data + begin_;
+      block.group_ = data + searched;
+      block.mask_ = marks_[0];
+      block.mark_ = marks_.data() + 1;
+      block.marks_end_ = marks_.data() + (size + 63) / 64;
+      on_block(block);
+      begin_ = static_cast<size_t>(block.begin_ - data);
       searched += size;
     }
-    begin_ = begin;
     // A CR as the buffer's last byte: an LF at the front of the next bytes
     // belongs to it.
-    if (begin == end_ && end_ > 0 && data[end_ - 1] == '\r') skip_lf_ = true;
-    const size_t kept = end_ - begin;
-    if (!Fill(false)) {
+    if (begin_ == end_ && end_ > 0 && data[end_ - 1] == '\r') skip_lf_ = true;
+    const size_t kept = end_ - begin_;
+    if (!Fill()) {
       if (begin_ < end_) {
-        const size_t start = begin_;
+        block.begin_ = buffer_.data() + begin_;
+        block.text_end_ = buffer_.data() + end_;
+        block.mask_ = 0;
+        block.mark_ = block.marks_end_;
+        block.tail_ = true;
+        on_block(block);
         begin_ = end_;
-        on_line(std::string_view(buffer_.data() + start, end_ - start));
       }
       return;
     }
     searched = begin_ + kept;
   }
 }
-
-// The ways of finding a block's CRs; readers use the fastest the host has.
-enum class BlockSearch : uint8_t { kPortable, kSse2, kAvx2 };
-
-// For tests: makes every reader use `search` from now on. Returns false,
-// changing nothing, when the host cannot run it.
-bool UseBlockSearch(BlockSearch search);
 
 // The whole text of a source, up to its end or its first Ctrl-Z, without
 // its NUL bytes.

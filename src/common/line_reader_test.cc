@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/reference_models.h"
+
 namespace tierlog {
 namespace {
 
@@ -27,40 +29,13 @@ class DribbleSource : public ByteSource {
   size_t position_ = 0;
 };
 
-// The lines of `text` read with ReadLine for the first `by_read_line` lines
-// and with ForEachLine for the rest.
+// The lines of `text` as the reader hands them out, read with `kernels`.
 std::vector<std::string> Lines(std::string_view text, size_t step = 1 << 20, size_t buffer = 16,
-                               size_t by_read_line = SIZE_MAX) {
+                               const ByteKernels& kernels = HostKernels()) {
   DribbleSource source(text, step);
-  LineReader reader(&source, buffer);
+  LineReader reader(&source, buffer, kernels);
   std::vector<std::string> lines;
-  std::string_view line;
-  while (lines.size() < by_read_line && reader.ReadLine(&line)) lines.emplace_back(line);
-  if (lines.size() == by_read_line) {
-    reader.ForEachLine([&lines](std::string_view l) { lines.emplace_back(l); });
-  }
-  return lines;
-}
-
-// The line rules applied a character at a time, as a reference.
-std::vector<std::string> ReferenceLines(std::string_view raw) {
-  std::string text;
-  for (char c : raw) {
-    if (c == '\x1a') break;
-    if (c != '\0') text += c;
-  }
-  std::vector<std::string> lines;
-  std::string current;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && (current.empty() || current.back() != '\n')) {
-      lines.push_back(current);
-      current.clear();
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      current += text[i];
-    }
-  }
-  if (!current.empty()) lines.push_back(current);
+  reader.ForEachLine([&lines](PaddedView line) { lines.emplace_back(line.view()); });
   return lines;
 }
 
@@ -99,39 +74,36 @@ TEST(LineReader, LineEndRules) {
       {"\n\r\n", {"\n\r\n"}},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(std::string(c.text));
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    EXPECT_EQ(model::Lines(c.text), c.expected);
     EXPECT_EQ(Lines(c.text), c.expected);
-    EXPECT_EQ(ReferenceLines(c.text), c.expected);
-    for (size_t step : {1, 2, 3}) {
-      EXPECT_EQ(Lines(c.text, step, 2), c.expected);
-      // Block-wise from the start, and after one line read singly.
-      EXPECT_EQ(Lines(c.text, step, 2, 0), c.expected);
-      EXPECT_EQ(Lines(c.text, step, 2, 1), c.expected);
-    }
+    for (size_t step : {1, 2, 3}) EXPECT_EQ(Lines(c.text, step, 2), c.expected);
   }
 }
 
-// Random texts rich in line ends, NULs and now and then a Ctrl-Z, read in
-// reads of random sizes: both ways of reading give the reference's lines,
-// with each block search the host can run.
-class BlockSearchTest : public ::testing::TestWithParam<BlockSearch> {
+// Each set of byte kernels that the host runs, from the portable one on.
+class LineReaderKernels : public testing::TestWithParam<KernelSet> {
  protected:
   void SetUp() override {
-    if (!UseBlockSearch(GetParam())) GTEST_SKIP() << "not on this host";
+    kernels_ = KernelsFor(GetParam());
+    if (kernels_ == nullptr) GTEST_SKIP() << "not on this host";
   }
-  void TearDown() override {
-    // Back to the fastest one.
-    if (!UseBlockSearch(BlockSearch::kAvx2) && !UseBlockSearch(BlockSearch::kSse2)) {
-      UseBlockSearch(BlockSearch::kPortable);
-    }
-  }
+  const ByteKernels* kernels_ = nullptr;
 };
 
-INSTANTIATE_TEST_SUITE_P(LineReader, BlockSearchTest,
-                         ::testing::Values(BlockSearch::kPortable, BlockSearch::kSse2,
-                                           BlockSearch::kAvx2));
+// Names the cases for the sets, as far as this build knows them.
+std::string SetName(const testing::TestParamInfo<KernelSet>& set) {
+  static constexpr const char* kNames[] = {"Portable", "Sse2", "Avx2"};
+  return kNames[static_cast<int>(set.param)];
+}
 
-TEST_P(BlockSearchTest, BlockWiseReadingMatchesReadLine) {
+INSTANTIATE_TEST_SUITE_P(Each, LineReaderKernels,
+                         testing::Values(KernelSet::kPortable, KernelSet::kSse2, KernelSet::kAvx2),
+                         SetName);
+
+// Random texts rich in line ends, NULs and now and then a Ctrl-Z, read in
+// reads of random sizes: the reader gives the model's lines.
+TEST_P(LineReaderKernels, RandomTextsGiveTheModelsLines) {
   std::mt19937 random(1991);
   const char kAlphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', '\0', ' ', '-', '*'};
   for (int round = 0; round < 400; ++round) {
@@ -145,27 +117,68 @@ TEST_P(BlockSearchTest, BlockWiseReadingMatchesReadLine) {
     if (round % 7 == 0 && !text.empty()) text[random() % text.size()] = '\x1a';
     // Long NUL runs, so that whole reads may bring nothing else.
     if (round % 5 == 0 && !text.empty()) text.insert(random() % text.size(), random() % 64, '\0');
-    const std::vector<std::string> expected = ReferenceLines(text);
     const size_t step = 1 + random() % (round % 2 == 0 ? 8 : 70000);
     const size_t buffer = round % 3 == 0 ? 16 : 1 + random() % 70000;
-    EXPECT_EQ(Lines(text, step, buffer), expected);
-    EXPECT_EQ(Lines(text, step, buffer, 0), expected);
-    EXPECT_EQ(Lines(text, step, buffer, random() % 5), expected);
+    EXPECT_EQ(Lines(text, step, buffer, *kernels_), model::Lines(text));
   }
 }
 
-TEST(LineReader, BlockWiseLinesHaveNoLengthLimit) {
+// The reader finds line ends a block of 16 KiB at a time and cleans a block
+// of NULs only when it holds one: a CR as a block's last byte, with NULs and
+// then its LF in the next block, still takes the LF.
+TEST_P(LineReaderKernels, CrAtABlockEndTakesItsLfAcrossNuls) {
+  for (size_t cr : {size_t{16383}, size_t{32767}, size_t{16382}, size_t{16384}}) {
+    SCOPED_TRACE(cr);
+    std::string text(cr, 'x');
+    text += '\r';
+    text.append(3, '\0');
+    text += "\nnext\r\n";
+    EXPECT_EQ(Lines(text, 1 << 20, 1 << 16, *kernels_), (L{std::string(cr, 'x'), "next"}));
+  }
+}
+
+TEST_P(LineReaderKernels, LinesHaveNoLengthLimit) {
   std::string long_line(1 << 20, 'x');
   long_line[1000] = '\n';  // an LF stays in the line, and the CR after it
   long_line[1001] = '\r';
   std::string text = "short\r\n" + long_line + "\r\nend";
-  EXPECT_EQ(Lines(text, 4096, 16, 0), (L{"short", long_line, "end"}));
+  EXPECT_EQ(Lines(text, 4096, 16, *kernels_), (L{"short", long_line, "end"}));
 }
 
-TEST(LineReader, LinesHaveNoLengthLimit) {
-  std::string long_line(1 << 20, 'x');
-  std::string text = "short\r\n" + long_line + "\r\nend";
-  EXPECT_EQ(Lines(text, 4096, 16), (L{"short", long_line, "end"}));
+TEST(LineReader, BlocksHandOutEveryLineOnce) {
+  // Lines over several blocks and refills, the last one without a CR.
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  text += "last";
+  DribbleSource source(text, 7000);
+  LineReader reader(&source, 20000);
+  std::vector<std::string> lines;
+  int blocks = 0;
+  reader.ForEachBlock([&](LineBlock& block) {
+    ++blocks;
+    PaddedView line;
+    while (block.Next(&line)) lines.emplace_back(line.view());
+    EXPECT_FALSE(block.Next(&line));  // and stays done
+  });
+  EXPECT_GT(blocks, 2);
+  EXPECT_EQ(lines, model::Lines(text));
+}
+
+TEST(SplitFirstLine, SameRuleAsTheReader) {
+  std::mt19937 random(14);
+  const char kAlphabet[] = {'a', '\r', '\n', ' '};
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (size_t i = random() % 12; i > 0; --i) text += kAlphabet[random() % sizeof kAlphabet];
+    SCOPED_TRACE(testing::PrintToString(text));
+    const FirstLine first = SplitFirstLine(text);
+    const L expected = model::Lines(text);
+    EXPECT_EQ(first.line, expected.empty() ? "" : expected[0]);
+    // The rest holds the other lines.
+    L rest = model::Lines(std::string_view(text).substr(first.length));
+    if (!expected.empty()) rest.insert(rest.begin(), expected[0]);
+    EXPECT_EQ(rest, expected);
+  }
 }
 
 TEST(ReadAllText, StopsAtCtrlZAndDropsNuls) {

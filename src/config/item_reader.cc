@@ -2,21 +2,15 @@
 #include "config/item_reader.h"
 
 #include "common/error.h"
+#include "common/line_reader.h"
 
 namespace tierlog {
 
 std::string ItemReader::ReadFirstLine() {
   if (AtEnd()) Raise(ErrorCode::kInputPastEndOfFile);
-  std::string line;
-  while (!AtEnd()) {
-    char c = text_[position_];
-    // A CR ends the line unless it directly follows an LF of the line.
-    if (c == '\r' && (line.empty() || line.back() != '\n')) break;
-    line.push_back(c);
-    ++position_;
-  }
-  SkipLineEnd();
-  return line;
+  const FirstLine first = SplitFirstLine(Remaining());
+  position_ += first.length;
+  return std::string(first.line);
 }
 
 std::string ItemReader::ReadItem() {

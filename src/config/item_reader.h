@@ -16,9 +16,10 @@ class ItemReader {
   // `text` must outlive the reader.
   explicit ItemReader(std::string_view text) : text_(text) {}
 
-  // The first line: every byte up to the first CR that does not directly
-  // follow an LF; that CR and an LF directly after it are consumed. Blanks
-  // at both ends belong to the line. Raises Error(62) when no text is left.
+  // The first line, by the line reader's rule (SplitFirstLine): every byte
+  // up to the first CR that does not directly follow an LF; that CR and an
+  // LF directly after it are consumed. Blanks at both ends belong to the
+  // line. Raises Error(62) when no text is left.
   std::string ReadFirstLine();
 
   // One item. Blanks before it are skipped; raises Error(62) when the text

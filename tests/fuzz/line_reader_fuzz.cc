@@ -1,7 +1,9 @@
 // Fuzzes the text line reader against a plain model of its rules, with the
-// buffer size taken from the input so that lines cross buffer ends anywhere:
-// ReadLine alone, and a few ReadLine calls followed by ForEachLine, whose
-// views must leave kReadableSlack bytes readable after each line.
+// buffer size taken from the input so that lines cross buffer ends anywhere
+// (or a filler before the input, so that they cross the end of a block) and
+// with each set of byte kernels the host runs: the block-wise reader,
+// whose views must leave kReadableSlack bytes readable after each line, the
+// first-line split of the configuration reader, and ReadAllText.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,39 +12,15 @@
 #include <string_view>
 #include <vector>
 
+#include "common/byte_kernels.h"
 #include "common/byte_stream.h"
 #include "common/line_reader.h"
+#include "reference_models.h"
 
 namespace {
 
-// The lines of `text` by the rules alone: the text ends at its end or its
-// first Ctrl-Z, NULs are dropped, a line ends at a CR that does not directly
-// follow an LF that stays in the line, and an LF directly after that CR is
-// consumed.
-std::vector<std::string> ModelLines(std::string_view text) {
-  std::string clean;
-  for (char c : text) {
-    if (c == '\x1a') break;
-    if (c != '\0') clean.push_back(c);
-  }
-  std::vector<std::string> lines;
-  std::string line;
-  bool in_line = false;
-  for (size_t i = 0; i < clean.size(); ++i) {
-    char c = clean[i];
-    bool after_kept_lf = !line.empty() && line.back() == '\n';
-    if (c == '\r' && !after_kept_lf) {
-      lines.push_back(line);
-      line.clear();
-      in_line = false;
-      if (i + 1 < clean.size() && clean[i + 1] == '\n') ++i;
-    } else {
-      line.push_back(c);
-      in_line = true;
-    }
-  }
-  if (in_line) lines.push_back(line);
-  return lines;
+void Check(bool condition) {
+  if (!condition) std::abort();
 }
 
 // A source that hands out at most `step` bytes per read.
@@ -69,55 +47,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t buffer_size = 1 + data[0] % 64;
   size_t step = 1 + data[1] % 17;
   std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
-#ifdef LINE_READER_FUZZ_PASS_CR_NUL_LF
-  // Built this way only to fuzz on past the recorded finding
-  // regression-crlf-split-by-nul-run: inputs with a CR, NULs and an LF pass.
-  for (size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1)) {
-    size_t next = text.find_first_not_of('\0', cr + 1);
-    if (next != cr + 1 && next != std::string_view::npos && text[next] == '\n') return 0;
+  // With the top bit of the second byte, the text comes after some 16 KiB of
+  // filler and is read whole, so that its bytes straddle the line reader's
+  // first block end.
+  std::string padded;
+  if (data[1] & 0x80) {
+    padded.assign(16384 - 32 + data[0] % 64, 'x');
+    padded += text;
+    text = padded;
+    buffer_size = 1 << 16;
+    step = SIZE_MAX;
   }
-#endif
 
-  std::vector<std::string> expected = ModelLines(text);
-  {
+  const std::vector<std::string> expected = tierlog::model::Lines(text);
+  for (auto set :
+       {tierlog::KernelSet::kPortable, tierlog::KernelSet::kSse2, tierlog::KernelSet::kAvx2}) {
+    const tierlog::ByteKernels* kernels = tierlog::KernelsFor(set);
+    if (kernels == nullptr) continue;
     SteppedSource source(text, step);
-    tierlog::LineReader reader(&source, buffer_size);
-    std::string_view line;
+    tierlog::LineReader reader(&source, buffer_size, *kernels);
     size_t count = 0;
-    while (reader.ReadLine(&line)) {
-      if (count >= expected.size() || line != expected[count]) std::abort();
-      ++count;
-    }
-    if (count != expected.size()) std::abort();
-  }
-  {
-    SteppedSource source(text, step);
-    tierlog::LineReader reader(&source, buffer_size);
-    std::string_view line;
-    size_t count = 0;
-    const size_t read_first = data[1] / 17;
-    while (count < read_first && reader.ReadLine(&line)) {
-      if (count >= expected.size() || line != expected[count]) std::abort();
-      ++count;
-    }
-    reader.ForEachLine([&](std::string_view each) {
-      if (count >= expected.size() || each != expected[count]) std::abort();
+    reader.ForEachLine([&](tierlog::PaddedView line) {
+      Check(count < expected.size() && line.view() == expected[count]);
       volatile char sink = 0;
       for (size_t i = 0; i < tierlog::LineReader::kReadableSlack; ++i) {
-        sink = static_cast<char>(sink ^ each.data()[each.size() + i]);
+        sink = static_cast<char>(sink ^ line.data()[line.size() + i]);
       }
       ++count;
     });
-    if (count != expected.size()) std::abort();
+    Check(count == expected.size());
   }
 
   SteppedSource whole(text, step);
-  std::string all = tierlog::ReadAllText(&whole);
-  std::string clean;
-  for (char c : text) {
-    if (c == '\x1a') break;
-    if (c != '\0') clean.push_back(c);
-  }
-  if (all != clean) std::abort();
+  const std::string all = tierlog::ReadAllText(&whole);
+  Check(all == tierlog::model::CleanText(text));
+
+  // The configuration's first line: the model's first line, and the rest
+  // begins with the model's second.
+  const tierlog::FirstLine first = tierlog::SplitFirstLine(all);
+  Check(first.line == (expected.empty() ? std::string() : expected[0]));
+  const std::vector<std::string> rest = tierlog::model::Lines(all.substr(first.length));
+  Check(rest.size() + (expected.empty() ? 0 : 1) == expected.size());
+  Check(std::equal(rest.begin(), rest.end(), expected.begin() + (expected.empty() ? 0 : 1)));
   return 0;
 }
