@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "e2e_support.h"
 
 namespace tierlog::testing {
 namespace {
 
-// Row 1: 33 + 3 + 14 + 30 characters, the full width of the screen.
-constexpr std::string_view kTitleRow =
-    "Caller Log Security Level Report 3.1              Copyright 2026 TIERLOG authors";
-static_assert(kTitleRow.size() == 80);
+// Row 1: the title, the version, blanks and the notice over the full width
+// of the screen.
+const std::string kTitleRow = "Caller Log Security Level Report " + std::string(kVersionText) +
+                              std::string(17 - kVersionText.size(), ' ') +
+                              "Copyright 2026 TIERLOG authors";
 
 // One counted call with its minutes.
 std::string Call(std::string_view stamp, int level, int minutes) {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/version.h"
 #include "e2e_support.h"
 #include "run/cp437.h"
 
@@ -25,8 +26,9 @@ using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
 constexpr int kRows = 25;
-constexpr std::string_view kTitleRow =
-    "Caller Log Security Level Report 3.1              Copyright 2026 TIERLOG authors";
+const std::string kTitleRow = "Caller Log Security Level Report " + std::string(kVersionText) +
+                              std::string(17 - kVersionText.size(), ' ') +
+                              "Copyright 2026 TIERLOG authors";
 // What the pane's shell writes once the program has ended.
 constexpr std::string_view kDoneMark = "DONE";
 constexpr milliseconds kWaitLimit{10000};

@@ -3,6 +3,7 @@
 
 #include "common/program_texts.h"
 #include "common/rounding.h"
+#include "common/version.h"
 
 namespace tierlog {
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/version.h"
 #include "report/report_test_data.h"
 
 namespace tierlog {
@@ -51,7 +52,8 @@ TEST(ReportHeader, PlainHeaderLines) {
   EXPECT_EQ(Header(PlainOptions(), "Sample BBS"),
             Crlf({
                 "          PCBoard 14.5 Caller Log Security Level Distribution Report",
-                "                   Version 3.1 Copyright 2026 TIERLOG authors",
+                "                   Version " + std::string(kVersionText) +
+                    " Copyright 2026 TIERLOG authors",
                 std::string(34, ' ') + "Sample BBS",
                 "",
                 "Distribution of Calls - Summary            01-15-91 (14:22) to 01-16-91 (11:30)",
@@ -68,7 +70,8 @@ TEST(ReportHeader, GraphicsHeaderShiftsColumnsByTheColourCode) {
       Header(GraphicsOptions(), title),
       Crlf({
           "@CLS@@PON@@X0F          PCBoard 14.5 Caller Log Security Level Distribution Report",
-          "@X07                   Version 3.1 Copyright 2026 TIERLOG authors",
+          "@X07                   Version " + std::string(kVersionText) +
+              " Copyright 2026 TIERLOG authors",
           "@X0E         " + title,
           "",
           "@X0EDistribution of Calls - Summary            @X0901-15-91 (14:22) to 01-16-91 (11:30)",

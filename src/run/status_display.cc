@@ -1,12 +1,14 @@
 // The status screen and the rows written over it while the logs are read.
 #include "run/status_display.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
 
 #include "common/plain_number.h"
 #include "common/program_texts.h"
+#include "common/version.h"
 #include "run/console_screen.h"
 
 namespace tierlog {
@@ -49,7 +51,8 @@ void ShowStatusScreen(const RunOptions& options, const ConfigData& config,
   console->Clear();
   std::string title = "Caller Log Security Level Report ";
   title += kVersionText;
-  title.append(14, ' ');
+  // The blanks that put the notice at the end of the 80 columns.
+  title.append(std::max<size_t>(1, 80 - title.size() - kCopyrightNotice.size()), ' ');
   title += kCopyrightNotice;
   console->WriteLine(title);
   console->WriteLine("");

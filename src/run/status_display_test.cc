@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "run/console_screen.h"
 #include "run/screen_model.h"
 
@@ -56,8 +57,9 @@ class StatusDisplay : public ::testing::Test {
   ScreenModel screen_;
 };
 
-constexpr std::string_view kRow1 =
-    "Caller Log Security Level Report 3.1              Copyright 2026 TIERLOG authors";
+const std::string kRow1 = "Caller Log Security Level Report " + std::string(kVersionText) +
+                          std::string(17 - kVersionText.size(), ' ') +
+                          "Copyright 2026 TIERLOG authors";
 
 TEST_F(StatusDisplay, RowOneIsExactlyEightyWide) {
   ASSERT_EQ(kRow1.size(), 80u);
