@@ -34,7 +34,7 @@ max_len() {
 pids=()
 for target in "${targets[@]}"; do
   binary="$build/$target"
-  [ -x "$binary" ] || { echo "$target: not built (its module has not landed?)" >&2; exit 1; }
+  [ -x "$binary" ] || { echo "$target: no such fuzz target (see $build/targets.txt)" >&2; exit 1; }
   work="$here/work/$target"
   mkdir -p "$work/corpus" "$here/corpus/$target"
   cp -n "$here/corpus/$target/"* "$work/corpus/" 2>/dev/null || true
