@@ -5,9 +5,9 @@
 
 #include <string_view>
 
+#include "analysis/scan_state.h"
 #include "common/byte_stream.h"
 #include "common/progress.h"
-#include "common/run_state.h"
 
 namespace tierlog {
 

@@ -8,10 +8,10 @@
 
 namespace tierlog {
 
-Totals ComputeTotals(const ConfigData& config, const LevelTables& tables) {
+Totals ComputeTotals(const LevelClassTable& level_class, const LevelTables& tables) {
   Totals totals;
   for (size_t level = 0; level < kLevelCount; ++level) {
-    int class_number = config.level_class[level];
+    int class_number = level_class[level];
     // The configuration keeps every level within the ten subcategories; a
     // value outside them is taken as a level without one.
     if (class_number < 0 || class_number > kMaxSubcategories) class_number = 0;

@@ -26,15 +26,15 @@ struct Level {
 };
 
 Totals TotalsOf(const std::vector<Level>& levels) {
-  ConfigData config;
-  config.level_class[0] = 1;
+  LevelClassTable level_class{};
+  level_class[0] = 1;
   LevelTables tables;
   for (const Level& l : levels) {
-    if (l.level != 0) config.level_class[l.level] = l.subcat;
+    if (l.level != 0) level_class[l.level] = l.subcat;
     tables.level_calls[l.level] = l.calls;
     tables.level_minutes[l.level] = l.minutes;
   }
-  return ComputeTotals(config, tables);
+  return ComputeTotals(level_class, tables);
 }
 
 TEST(SubcategoryTotals, FoldsUndefinedLevelsIntoTheFirstSubcategory) {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "common/run_state.h"
+#include "config/config_data.h"
 
 namespace tierlog {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/console.h"
-#include "common/run_state.h"
+#include "config/config_data.h"
 
 namespace tierlog {
 

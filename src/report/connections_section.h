@@ -5,7 +5,10 @@
 
 #include <string_view>
 
+#include "analysis/scan_state.h"
+#include "analysis/subcategory_totals.h"
 #include "common/run_state.h"
+#include "config/config_data.h"
 #include "report/report_writer.h"
 
 namespace tierlog {

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "analysis/scan_state.h"
+#include "analysis/subcategory_totals.h"
 #include "common/run_state.h"
+#include "config/config_data.h"
 #include "report/report_writer.h"
 
 namespace tierlog {

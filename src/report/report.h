@@ -1,8 +1,11 @@
 // Writes the whole report: header, Summary, Connections and Time sections.
 #pragma once
 
+#include "analysis/scan_state.h"
+#include "analysis/subcategory_totals.h"
 #include "common/byte_stream.h"
 #include "common/run_state.h"
+#include "config/config_data.h"
 
 namespace tierlog {
 

@@ -3,7 +3,10 @@
 // lines, and the end of its display page.
 #pragma once
 
+#include "analysis/scan_state.h"
+#include "analysis/subcategory_totals.h"
 #include "common/run_state.h"
+#include "config/config_data.h"
 #include "report/report_writer.h"
 
 namespace tierlog {

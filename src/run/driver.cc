@@ -9,6 +9,7 @@
 
 #include "analysis/caller_log_scanner.h"
 #include "analysis/history_file.h"
+#include "analysis/scan_state.h"
 #include "analysis/subcategory_totals.h"
 #include "common/error.h"
 #include "common/file_system.h"
@@ -16,6 +17,7 @@
 #include "common/program_texts.h"
 #include "common/run_state.h"
 #include "common/text_cut.h"
+#include "config/config_data.h"
 #include "config/config_reader.h"
 #include "config/configuration_check.h"
 #include "platform/clock.h"
@@ -154,7 +156,7 @@ RunEnd Run::Phases() {
   step_ = RunStep::kHistoryWrite;
   WriteHistory(config_.history_name, files_, &scan_, &history_, tables_);
   step_ = RunStep::kTotals;
-  Totals totals = ComputeTotals(config_, tables_);
+  Totals totals = ComputeTotals(config_.level_class, tables_);
   if (totals.total_minutes == 0) {
     ShowNoMinutesEnding(config_.minutes_marker, screen_);
     return RunEnd::kNoMinutes;

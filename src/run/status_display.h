@@ -5,9 +5,12 @@
 
 #include <string_view>
 
+#include "analysis/history_file.h"
+#include "analysis/scan_state.h"
 #include "common/console.h"
 #include "common/progress.h"
 #include "common/run_state.h"
+#include "config/config_data.h"
 
 namespace tierlog {
 

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "analysis/caller_log_scanner.h"
+#include "analysis/scan_state.h"
 #include "common/byte_stream.h"
 #include "common/error.h"
 #include "common/line_reader.h"
 #include "common/numeric_value.h"
-#include "common/run_state.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "common/byte_stream.h"
 #include "common/error.h"
 #include "common/line_reader.h"
-#include "common/run_state.h"
+#include "config/config_data.h"
 #include "config/config_reader.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "common/byte_stream.h"
 #include "common/error.h"
 #include "common/line_reader.h"
-#include "common/run_state.h"
+#include "config/config_data.h"
 #include "config/config_reader.h"
 #include "run/driver.h"
 #include "run/log_list.h"
