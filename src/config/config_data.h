@@ -15,6 +15,15 @@ namespace tierlog {
 
 inline constexpr int kMaxEntries = 256;  // configuration entries 0..255
 
+// The check of the configuration kept while its tables are built; the values
+// are those of ConfigState.
+enum class ConfigState : int16_t {
+  kSound = 0,
+  kOpenSubcategory = 1,  // entries after the last subcategory item
+  kDuplicateLevel = 2,   // a level defined more than once
+  kInvalidRange = 3,     // an invalid range entry, or one the tables cannot hold
+};
+
 // One level entry or range entry of the configuration, in file order.
 struct ConfigEntry {
   int16_t level = 0;      // the level, or the low level of a range
@@ -34,10 +43,8 @@ struct ConfigData {
   std::vector<ConfigEntry> entries;  // at most kMaxEntries; EntryCount = size()
   std::array<std::string, kMaxSubcategories + 1> subcat_name;  // [1..10], at most 15 characters
 
-  int current_subcat = 1;    // subcategory the next entries receive
-  double subcat_count = 0;   // number of subcategory items, set by the finishing step
-  int16_t config_state = 0;  // 0 sound, 1 entries after the last subcategory item,
-                             // 2 a level defined twice, 3 an invalid range
+  int subcat_count = 0;  // number of subcategory items, set by the finishing step
+  ConfigState config_state = ConfigState::kSound;
 };
 
 }  // namespace tierlog

@@ -13,18 +13,19 @@ bool ShowConfigurationCheck(const ConfigData& config, int32_t undefined_level_ca
     console->WriteLine(std::string(19, ' ') + "*** Undefined Security Levels Found ***");
   }
   switch (config.config_state) {
-    case kConfigOpenSubcategory:
+    case ConfigState::kSound: break;
+    case ConfigState::kOpenSubcategory:
       console->WriteLine(std::string(14, ' ') +
                          "*** Missing last Subcategory Total Definition ***");
       break;
-    case kConfigDuplicateLevel:
+    case ConfigState::kDuplicateLevel:
       console->WriteLine(std::string(15, ' ') + "*** Security Level(s) defined more than once ***");
       break;
-    case kConfigInvalidRange:
+    case ConfigState::kInvalidRange:
       console->WriteLine(std::string(15, ' ') + "*** Invalid Security Level Range Definition ***");
       break;
   }
-  return config.config_state > 0;
+  return config.config_state != ConfigState::kSound;
 }
 
 }  // namespace tierlog

@@ -34,24 +34,26 @@ TEST(ConfigurationCheck, WritesTheWarningsAtTheCursor) {
   const std::string kRange =
       "WriteLine [               *** Invalid Security Level Range Definition ***]";
   struct Case {
-    int16_t state;
+    ConfigState state;
     int32_t undefined_calls;
     std::vector<std::string> calls;
     bool log;
   };
+  using enum ConfigState;
   const Case kCases[] = {
-      {0, 0, {}, false},
-      {0, 3, {kUndefined}, false},
-      {0, -1, {}, false},
-      {1, 0, {kMissing}, true},
-      {2, 0, {kTwice}, true},
-      {3, 0, {kRange}, true},
-      {1, 1, {kUndefined, kMissing}, true},
-      {2, 7, {kUndefined, kTwice}, true},
-      {3, 7, {kUndefined, kRange}, true},
+      {kSound, 0, {}, false},
+      {kSound, 3, {kUndefined}, false},
+      {kSound, -1, {}, false},
+      {kOpenSubcategory, 0, {kMissing}, true},
+      {kDuplicateLevel, 0, {kTwice}, true},
+      {kInvalidRange, 0, {kRange}, true},
+      {kOpenSubcategory, 1, {kUndefined, kMissing}, true},
+      {kDuplicateLevel, 7, {kUndefined, kTwice}, true},
+      {kInvalidRange, 7, {kUndefined, kRange}, true},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << "state " << c.state << ", calls " << c.undefined_calls);
+    SCOPED_TRACE(testing::Message()
+                 << "state " << static_cast<int>(c.state) << ", calls " << c.undefined_calls);
     ConfigData config;
     config.config_state = c.state;
     RecordingConsole console;

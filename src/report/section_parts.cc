@@ -42,7 +42,7 @@ std::string_view SubcatNameOf(const ConfigData& config, int subcat) {
 
 bool IsLevel(int level) { return level >= 0 && level < kLevelCount; }
 
-std::string_view SwitchedCountFormat(std::string_view current, int32_t total, double subcat_count) {
+std::string_view SwitchedCountFormat(std::string_view current, int32_t total, int subcat_count) {
   if (Quotient(total, subcat_count) > 9000) return kGroupedCountTemplate;
   if (total > 99999) return kGroupedCountTemplate;
   return current;

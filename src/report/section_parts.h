@@ -42,7 +42,7 @@ bool IsLevel(int level);
 // `current` unchanged (never switched back). The division raises as
 // Quotient does, so a SubcatCount of 0 raises Error(11) (Error(6) when
 // total is 0 too).
-std::string_view SwitchedCountFormat(std::string_view current, int32_t total, double subcat_count);
+std::string_view SwitchedCountFormat(std::string_view current, int32_t total, int subcat_count);
 
 // The heading line (colour, PauseOnText, `title`, colour, the period) and
 // the separator line: an empty line with colour codes on, 79 "-" without.

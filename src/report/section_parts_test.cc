@@ -32,7 +32,7 @@ TEST(SectionParts, QuotientRaisesOverflowForZeroByZeroAndDivisionByZeroOtherwise
 TEST(SectionParts, CountFormatSwitch) {
   struct Case {
     int32_t total;
-    double subcats;
+    int subcats;
     std::string_view before;
     std::string_view after;
   };
