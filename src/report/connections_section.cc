@@ -24,7 +24,7 @@ constexpr DistributionSection kConnections{
 
 }  // namespace
 
-void WriteConnectionsSection(const RunOptions& options, const ConfigData& config,
+void WriteConnectionsSection(const ReportOptions& options, const ConfigData& config,
                              const ScanState& scan, const Totals& totals, LevelTables* tables,
                              std::string_view* count_format, ReportWriter* writer) {
   WriteDistributionSection(kConnections, options, config, scan, totals, tables, count_format,

@@ -7,8 +7,8 @@
 
 #include "analysis/scan_state.h"
 #include "analysis/subcategory_totals.h"
-#include "common/run_state.h"
 #include "config/config_data.h"
+#include "report/report_options.h"
 #include "report/report_writer.h"
 
 namespace tierlog {
@@ -18,7 +18,7 @@ namespace tierlog {
 // each range entry's calls into the slot of its first level in
 // tables->level_calls as it goes (Error(6) when a sum leaves the 32-bit
 // range); the Time section relies on the folded values.
-void WriteConnectionsSection(const RunOptions& options, const ConfigData& config,
+void WriteConnectionsSection(const ReportOptions& options, const ConfigData& config,
                              const ScanState& scan, const Totals& totals, LevelTables* tables,
                              std::string_view* count_format, ReportWriter* writer);
 

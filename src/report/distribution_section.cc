@@ -12,7 +12,7 @@ constexpr std::string_view kShare = "###.#_%";
 // its totals and the current count template.
 struct SectionContext {
   const DistributionSection& section;
-  const RunOptions& options;
+  const ReportOptions& options;
   const ConfigData& config;
   const Totals& totals;
   std::string_view counts;
@@ -24,7 +24,7 @@ struct SectionContext {
   // From the count column on: `value` under the count template, then its
   // share of the section's total under `share_template`.
   void CountAndShare(int32_t value, std::string_view share_template) const {
-    writer->Tab(options.tab_shift + 37);
+    writer->Tab(options.TabShift() + 37);
     writer->Number(counts, value);
     writer->Number(share_template, Percent(value, Total()));
   }
@@ -35,14 +35,14 @@ struct SectionContext {
 void WriteBlock(const SectionContext& c, int s) {
   ReportWriter* writer = c.writer;
   int32_t value = ClassValueOf(c.totals.*c.section.class_values, s);
-  writer->Text(c.options.color_code[7]);
+  writer->Text(c.options.ColorCode(7));
   writer->Text("    Total ");
   writer->Text(SubcatNameOf(c.config, s));
   writer->Text(c.section.block_label);
   c.CountAndShare(value, "###.#_%_ _ ");
   if (s == 1) writer->LineEnd();
   if (s > 1 && !(c.Classified() < 0 && c.section.omit_negative_classified)) {
-    writer->Text(c.options.color_code[3]);
+    writer->Text(c.options.ColorCode(3));
     if (c.Classified() > 0) {
       writer->Number(c.section.classified_share, Percent(value, c.Classified()));
     } else {
@@ -59,11 +59,11 @@ void WriteAbortedLine(const SectionContext& c, int32_t aborted, int16_t new_user
   ReportWriter* writer = c.writer;
   bool with_new_users = c.section.aborted_line == AbortedLine::kWithNewUsers;
   if (with_new_users && aborted <= 0) return;
-  writer->Text(c.options.color_code[0]);
+  writer->Text(c.options.ColorCode(0));
   writer->Text(" ** Aborted Log-in/Access Denied");
   c.CountAndShare(aborted, kShare);
   if (!with_new_users) {
-    writer->Text(c.options.color_code[4]);
+    writer->Text(c.options.ColorCode(4));
     writer->Text("         Minutes/Call");
   } else if (new_users > 0) {
     writer->Text("   ");
@@ -75,11 +75,10 @@ void WriteAbortedLine(const SectionContext& c, int32_t aborted, int16_t new_user
 
 }  // namespace
 
-void WriteDistributionSection(const DistributionSection& section, const RunOptions& options,
+void WriteDistributionSection(const DistributionSection& section, const ReportOptions& options,
                               const ConfigData& config, const ScanState& scan, const Totals& totals,
                               LevelTables* tables, std::string_view* count_format,
                               ReportWriter* writer) {
-  const auto& cc = options.color_code;
   *count_format = SwitchedCountFormat(*count_format, totals.*section.total, config.subcat_count);
   const SectionContext c{section, options, config, totals, *count_format, writer};
   std::array<int32_t, kLevelCount>& values = tables->*section.level_values;
@@ -88,7 +87,7 @@ void WriteDistributionSection(const DistributionSection& section, const RunOptio
 
   int32_t undefined = (totals.*section.class_values)[0];
   if (undefined > 0) {
-    writer->Text(cc[5]);
+    writer->Text(options.ColorCode(5));
     writer->Text(" XX Unidentified Security Level: ");
     c.CountAndShare(undefined, kShare);
     writer->LineEnd();
@@ -104,7 +103,7 @@ void WriteDistributionSection(const DistributionSection& section, const RunOptio
     subcat = config.level_class[level];
     FoldRange(entry, &values);
     if (subcat > previous) WriteBlock(c, previous);
-    writer->Text(cc[1]);
+    writer->Text(options.ColorCode(1));
     WriteLevelText(entry, writer);
     writer->Text(config.level_desc[level].view());
     c.CountAndShare(values[level], kShare);
@@ -118,21 +117,21 @@ void WriteDistributionSection(const DistributionSection& section, const RunOptio
   }
   WriteBlock(c, subcat);
 
-  writer->Text(cc[7]);
+  writer->Text(options.ColorCode(7));
   writer->Text(section.totals_label);
-  writer->Tab(options.tab_shift + 37);
+  writer->Tab(options.TabShift() + 37);
   writer->Number(c.counts, c.Total());
-  writer->Text(cc[3]);
+  writer->Text(options.ColorCode(3));
   writer->Number("###.#_%_ ", Percent(c.Classified(), c.Total()));
   writer->Text("(");
   writer->Plain(c.Classified());
   writer->Text(section.classified_text);
-  writer->Text(options.pause_off_text);
+  writer->Text(options.PauseOffText());
   writer->LineEnd();
 
-  writer->Text(options.page_end_text);
+  writer->Text(options.PageEndText());
   if (section.ends_report) return;
-  writer->Text(options.clear_text);
+  writer->Text(options.ClearText());
   writer->LineEnd();
 }
 

@@ -9,8 +9,8 @@
 
 #include "analysis/scan_state.h"
 #include "analysis/subcategory_totals.h"
-#include "common/run_state.h"
 #include "config/config_data.h"
+#include "report/report_options.h"
 #include "report/report_writer.h"
 
 namespace tierlog {
@@ -49,7 +49,7 @@ struct DistributionSection {
 // writing anything when SubcatCount is 0). Folds each range entry's values
 // in tables->*section.level_values into the slot of its first level as it
 // goes (Error(6) when a sum leaves the 32-bit range).
-void WriteDistributionSection(const DistributionSection& section, const RunOptions& options,
+void WriteDistributionSection(const DistributionSection& section, const ReportOptions& options,
                               const ConfigData& config, const ScanState& scan, const Totals& totals,
                               LevelTables* tables, std::string_view* count_format,
                               ReportWriter* writer);

@@ -12,7 +12,7 @@
 
 namespace tierlog {
 
-void WriteReport(const RunOptions& options, const ConfigData& config, const ScanState& scan,
+void WriteReport(const ReportOptions& options, const ConfigData& config, const ScanState& scan,
                  const Totals& totals, LevelTables* tables, ByteSink* out) {
   ReportWriter writer(out);
   std::string_view count_format = kCountTemplate;

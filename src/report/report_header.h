@@ -6,8 +6,8 @@
 
 #include "analysis/scan_state.h"
 #include "analysis/subcategory_totals.h"
-#include "common/run_state.h"
 #include "config/config_data.h"
+#include "report/report_options.h"
 #include "report/report_writer.h"
 
 namespace tierlog {
@@ -18,7 +18,7 @@ int TitleColumn(size_t length, int tab_shift);
 
 // Writes the nine header lines (the title line only when the configured
 // title is not empty), each ended by CR LF.
-void WriteReportHeader(const RunOptions& options, const ConfigData& config, const ScanState& scan,
-                       ReportWriter* writer);
+void WriteReportHeader(const ReportOptions& options, const ConfigData& config,
+                       const ScanState& scan, ReportWriter* writer);
 
 }  // namespace tierlog

@@ -31,7 +31,7 @@ TEST(ReportHeader, TitleColumnRoundsHalvesToEven) {
   EXPECT_EQ(TitleColumn(200, 0), -60);
 }
 
-std::string Header(const RunOptions& options, std::string_view title) {
+std::string Header(const ReportOptions& options, std::string_view title) {
   ConfigData config;
   config.report_title = title;
   ScanState scan;

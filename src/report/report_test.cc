@@ -35,7 +35,7 @@ ErrorCode WriteFailing(ReportInput* in, StringSink* sink) {
 }
 
 TEST(Report, SectionsInOnePass) {
-  for (const RunOptions& options :
+  for (const ReportOptions& options :
        {report_testing::PlainOptions(), report_testing::GraphicsOptions()}) {
     ReportInput in = report_testing::LevelExample();
     in.options = options;
@@ -50,10 +50,11 @@ TEST(Report, SectionsInOnePass) {
     EXPECT_LT(connections, time);
     EXPECT_NE(time, std::string::npos);
     // The Connections heading starts right after the Summary's page-end line.
-    std::string page_end = options.page_end_text + options.clear_text + "\r\n" +
-                           options.color_code[6] + options.pause_on_text;
+    std::string page_end = std::string(options.PageEndText()) + std::string(options.ClearText()) +
+                           "\r\n" + std::string(options.ColorCode(6)) +
+                           std::string(options.PauseOnText());
     EXPECT_EQ(text.substr(connections - page_end.size(), page_end.size()), page_end);
-    if (options.colors_on()) {
+    if (options.graphics) {
       EXPECT_EQ(text.substr(text.size() - 14), "@POFF@\r\n@WAIT@");
     } else {
       EXPECT_EQ(text.substr(text.size() - 17), "Classified Time\r\n");

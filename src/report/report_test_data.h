@@ -9,30 +9,15 @@
 #include "analysis/scan_state.h"
 #include "analysis/subcategory_totals.h"
 #include "common/byte_stream.h"
-#include "common/run_state.h"
 #include "config/config_data.h"
+#include "report/report_options.h"
 #include "report/report_writer.h"
 
 namespace tierlog::report_testing {
 
-inline RunOptions PlainOptions() { return RunOptions(); }
-
-inline RunOptions FormFeedOptions() {
-  RunOptions options;
-  options.page_end_text = "\f";
-  return options;
-}
-
-inline RunOptions GraphicsOptions() {
-  RunOptions options;
-  options.page_end_text = "@WAIT@";
-  options.color_code = {"@X03", "@X07", "@X09", "@X0A", "@X0B", "@X0C", "@X0E", "@X0F"};
-  options.pause_off_text = "@POFF@";
-  options.pause_on_text = "@PON@";
-  options.clear_text = "@CLS@";
-  options.tab_shift = 4;
-  return options;
-}
+inline ReportOptions PlainOptions() { return ReportOptions(); }
+inline ReportOptions FormFeedOptions() { return {.page_end = PageEnd::kFormFeed}; }
+inline ReportOptions GraphicsOptions() { return {.page_end = PageEnd::kWait, .graphics = true}; }
 
 // Each line followed by CR LF.
 inline std::string Crlf(std::initializer_list<std::string_view> lines) {
@@ -55,7 +40,7 @@ class StringSink : public ByteSink {
 
 // Everything one report reads.
 struct ReportInput {
-  RunOptions options;
+  ReportOptions options;
   ConfigData config;
   ScanState scan;
   Totals totals;

@@ -48,17 +48,17 @@ std::string_view SwitchedCountFormat(std::string_view current, int32_t total, in
   return current;
 }
 
-void WriteSectionHeading(const RunOptions& options, std::string_view title, const ScanState& scan,
-                         ReportWriter* writer) {
-  writer->Text(options.color_code[6]);
-  writer->Text(options.pause_on_text);
+void WriteSectionHeading(const ReportOptions& options, std::string_view title,
+                         const ScanState& scan, ReportWriter* writer) {
+  writer->Text(options.ColorCode(6));
+  writer->Text(options.PauseOnText());
   writer->Text(title);
-  writer->Text(options.color_code[2]);
+  writer->Text(options.ColorCode(2));
   writer->Text(scan.first_text.view());
   writer->Text(" to ");
   writer->Text(scan.last_text.view());
   writer->LineEnd();
-  if (!options.colors_on()) writer->Repeat(79, '-');
+  if (!options.graphics) writer->Repeat(79, '-');
   writer->LineEnd();
 }
 

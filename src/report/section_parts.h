@@ -9,8 +9,8 @@
 
 #include "analysis/scan_state.h"
 #include "analysis/subcategory_totals.h"
-#include "common/run_state.h"
 #include "config/config_data.h"
+#include "report/report_options.h"
 #include "report/report_writer.h"
 
 namespace tierlog {
@@ -46,8 +46,8 @@ std::string_view SwitchedCountFormat(std::string_view current, int32_t total, in
 
 // The heading line (colour, PauseOnText, `title`, colour, the period) and
 // the separator line: an empty line with colour codes on, 79 "-" without.
-void WriteSectionHeading(const RunOptions& options, std::string_view title, const ScanState& scan,
-                         ReportWriter* writer);
+void WriteSectionHeading(const ReportOptions& options, std::string_view title,
+                         const ScanState& scan, ReportWriter* writer);
 
 // The level text of an entry line: the level under "###_ " for one level;
 // for a range, the low level under "###_-" and the high level under "###_ "

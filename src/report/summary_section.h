@@ -5,8 +5,8 @@
 
 #include "analysis/scan_state.h"
 #include "analysis/subcategory_totals.h"
-#include "common/run_state.h"
 #include "config/config_data.h"
+#include "report/report_options.h"
 #include "report/report_writer.h"
 
 namespace tierlog {
@@ -17,7 +17,7 @@ namespace tierlog {
 // entries). Raises Error(6) for 0 ÷ 0 (no calls at all) and Error(11) for
 // another value ÷ 0; the bytes before the failing division are already in
 // `writer`.
-void WriteSummarySection(const RunOptions& options, const ConfigData& config, const Totals& totals,
-                         ReportWriter* writer);
+void WriteSummarySection(const ReportOptions& options, const ConfigData& config,
+                         const Totals& totals, ReportWriter* writer);
 
 }  // namespace tierlog

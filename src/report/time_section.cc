@@ -24,7 +24,7 @@ constexpr DistributionSection kTime{
 
 }  // namespace
 
-void WriteTimeSection(const RunOptions& options, const ConfigData& config, const ScanState& scan,
+void WriteTimeSection(const ReportOptions& options, const ConfigData& config, const ScanState& scan,
                       const Totals& totals, LevelTables* tables, std::string_view* count_format,
                       ReportWriter* writer) {
   WriteDistributionSection(kTime, options, config, scan, totals, tables, count_format, writer);

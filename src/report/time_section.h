@@ -7,8 +7,8 @@
 
 #include "analysis/scan_state.h"
 #include "analysis/subcategory_totals.h"
-#include "common/run_state.h"
 #include "config/config_data.h"
+#include "report/report_options.h"
 #include "report/report_writer.h"
 
 namespace tierlog {
@@ -19,7 +19,7 @@ namespace tierlog {
 // tables->level_minutes; minutes per call divide by tables->level_calls as
 // the Connections section left them. Raises Error(11) when SubcatCount is 0,
 // Error(6) when a fold leaves the 32-bit range.
-void WriteTimeSection(const RunOptions& options, const ConfigData& config, const ScanState& scan,
+void WriteTimeSection(const ReportOptions& options, const ConfigData& config, const ScanState& scan,
                       const Totals& totals, LevelTables* tables, std::string_view* count_format,
                       ReportWriter* writer);
 

@@ -15,7 +15,6 @@
 #include "common/file_system.h"
 #include "common/line_reader.h"
 #include "common/program_texts.h"
-#include "common/run_state.h"
 #include "common/text_cut.h"
 #include "config/config_data.h"
 #include "config/config_reader.h"
@@ -170,7 +169,7 @@ RunEnd Run::Phases() {
 }
 
 void Run::ScanLogs() {
-  ReadMode mode = options_.sharing_text == "ON" ? ReadMode::kShared : ReadMode::kNormal;
+  ReadMode mode = options_.sharing ? ReadMode::kShared : ReadMode::kNormal;
   ProgressRow progress(screen_);
   LogListWalker logs(config_.log_list);
   std::string name;
@@ -196,7 +195,7 @@ void Run::WriteReportFile(const Totals& totals) {
   step_ = RunStep::kReportWrite;
   // On a failure the new report is abandoned as the stack unwinds, and the
   // old one stays as it was.
-  WriteReport(options_, config_, scan_, totals, &tables_, report.get());
+  WriteReport(options_.report, config_, scan_, totals, &tables_, report.get());
   report->Close();
 }
 

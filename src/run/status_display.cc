@@ -57,17 +57,18 @@ void ShowStatusScreen(const RunOptions& options, const ConfigData& config,
   console->WriteLine(title);
   console->WriteLine("");
   console->WriteLine(Joined("Processing: ", current_log));
-  console->WriteLine(Joined("File Sharing is ", options.sharing_text));
+  console->WriteLine(Joined("File Sharing is ", options.SharingText()));
   console->WriteLine("");
   console->WriteLine(Joined("For report: ", config.report_name));
   console->WriteLine(Joined("Title: ", config.report_title));
   // Each condition is tested and written on its own; the switches make
   // exactly one of them hold.
-  if (options.page_end_text.empty()) console->WriteLine("ASCII Text File");
-  if (options.page_end_text == "\f") console->WriteLine("FormFeed (12) appended to reports");
-  if (!options.color_code[1].empty()) {
-    console->WriteLine("PCBoard 14.5 @X00 graphics option enabled");
+  const ReportOptions& report = options.report;
+  if (report.page_end == PageEnd::kNone) console->WriteLine("ASCII Text File");
+  if (report.page_end == PageEnd::kFormFeed) {
+    console->WriteLine("FormFeed (12) appended to reports");
   }
+  if (report.graphics) console->WriteLine("PCBoard 14.5 @X00 graphics option enabled");
   console->WriteLine("");
   console->WriteLine(Joined("Configuration: ", config_name));
   console->WriteLine(Joined("Defined Subcategories: ", PlainNumber(config.subcat_count)));

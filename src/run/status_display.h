@@ -9,8 +9,8 @@
 #include "analysis/scan_state.h"
 #include "common/console.h"
 #include "common/progress.h"
-#include "common/run_state.h"
 #include "config/config_data.h"
+#include "run/command_line.h"
 
 namespace tierlog {
 

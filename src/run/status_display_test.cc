@@ -28,17 +28,6 @@ std::vector<std::string> Screen(std::vector<std::string> top) {
   return top;
 }
 
-RunOptions Options(bool sharing, bool form_feed, bool graphics) {
-  RunOptions options;
-  if (sharing) options.sharing_text = "ON";
-  if (form_feed) options.page_end_text = "\f";
-  if (graphics) {
-    options.page_end_text = "@WAIT@";
-    options.color_code = {"@X03", "@X07", "@X09", "@X0A", "@X0B", "@X0C", "@X0E", "@X0F"};
-  }
-  return options;
-}
-
 class StatusDisplay : public ::testing::Test {
  protected:
   StatusDisplay() {
@@ -51,7 +40,7 @@ class StatusDisplay : public ::testing::Test {
     ShowStatusScreen(options_, config_, history_, "TIERLOG.CFG", log, &screen_);
   }
 
-  RunOptions options_ = Options(false, false, false);
+  RunOptions options_;
   ConfigData config_;
   HistoryState history_;
   ScreenModel screen_;
@@ -89,7 +78,7 @@ TEST_F(StatusDisplay, WithoutHistoryRowElevenIsTheLastLine) {
 
 TEST_F(StatusDisplay, HistoryWithoutDataShowsBlanksAndNoData) {
   config_.history_name = "TIERLOG.HST";
-  options_ = Options(true, false, false);
+  options_.sharing = true;
   ShowFor("CALLER1");
   std::vector<std::string> rows = Rows(screen_);
   EXPECT_EQ(rows[3], "File Sharing is ON");
@@ -115,18 +104,18 @@ TEST_F(StatusDisplay, HistoryPeriodAfterData) {
 
 TEST_F(StatusDisplay, RowEightFollowsTheSwitches) {
   struct Case {
-    bool form_feed, graphics;
+    std::string_view switches;
     std::string_view row8;
   };
   constexpr Case kCases[] = {
-      {false, false, "ASCII Text File"},
-      {true, false, "FormFeed (12) appended to reports"},
-      {false, true, "PCBoard 14.5 @X00 graphics option enabled"},
-      {true, true, "PCBoard 14.5 @X00 graphics option enabled"},
+      {"", "ASCII Text File"},
+      {"/F", "FormFeed (12) appended to reports"},
+      {"/G", "PCBoard 14.5 @X00 graphics option enabled"},
+      {"/F /G", "PCBoard 14.5 @X00 graphics option enabled"},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.row8);
-    options_ = Options(false, c.form_feed, c.graphics);
+    SCOPED_TRACE(c.switches);
+    options_ = OptionsFromTail(c.switches);
     ShowFor("CALLER1");
     std::vector<std::string> rows = Rows(screen_);
     EXPECT_EQ(rows[7], c.row8);
