@@ -2,7 +2,6 @@
 #include "analysis/subcategory_totals.h"
 
 #include <cstddef>
-#include <string>
 
 #include "common/rounding.h"
 
@@ -30,14 +29,6 @@ Totals ComputeTotals(const LevelClassTable& level_class, const LevelTables& tabl
   }
   totals.total_minutes = CheckedAdd(totals.class_minutes[1], totals.classified_minutes);
   return totals;
-}
-
-void ShowNoMinutesEnding(std::string_view minutes_marker, Console* console) {
-  console->WriteLine("");
-  console->WriteLine("     *** Unable to accumulate time - no time used entries found ***");
-  std::string line = "               I was looking for: ";
-  line.append(minutes_marker);
-  console->WriteLine(line);
 }
 
 }  // namespace tierlog

@@ -3,10 +3,8 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 
 #include "analysis/scan_state.h"
-#include "common/console.h"
 #include "common/table_sizes.h"
 
 namespace tierlog {
@@ -24,8 +22,5 @@ struct Totals {
 // Folds the tables by the subcategory of each level (LevelClass). Raises
 // Error(6) when a sum would leave the 32-bit range.
 Totals ComputeTotals(const LevelClassTable& level_class, const LevelTables& tables);
-
-// The console lines of a run that found no minutes at all.
-void ShowNoMinutesEnding(std::string_view minutes_marker, Console* console);
 
 }  // namespace tierlog

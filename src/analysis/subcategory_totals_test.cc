@@ -10,15 +10,6 @@
 namespace tierlog {
 namespace {
 
-class RecordingConsole : public Console {
- public:
-  std::vector<std::string> lines;
-  void Clear() override { lines.push_back("<clear>"); }
-  void Locate(int, int) override { lines.push_back("<locate>"); }
-  void LocateColumn(int) override { lines.push_back("<column>"); }
-  void WriteLine(std::string_view text) override { lines.emplace_back(text); }
-};
-
 struct Level {
   size_t level;
   int16_t subcat;  // 0: no subcategory
@@ -99,17 +90,6 @@ TEST(SubcategoryTotals, SumsBeyond32BitsRaiseOverflow) {
     }
     EXPECT_EQ(number, 6);
   }
-}
-
-TEST(SubcategoryTotals, NoMinutesEndingNamesTheMarker) {
-  RecordingConsole console;
-  ShowNoMinutesEnding("      Time Used:", &console);
-  EXPECT_EQ(console.lines,
-            (std::vector<std::string>{
-                "",
-                "     *** Unable to accumulate time - no time used entries found ***",
-                "               I was looking for:       Time Used:",
-            }));
 }
 
 }  // namespace

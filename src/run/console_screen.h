@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/console.h"
+#include "run/console.h"
 #include "run/screen_model.h"
 
 namespace tierlog {

@@ -161,9 +161,9 @@ RunEnd Run::Phases() {
     return RunEnd::kNoMinutes;
   }
   step_ = RunStep::kConfigCheck;
-  if (ShowConfigurationCheck(config_, totals.class_calls[0], screen_)) {
-    LogLine(ConfigurationErrorBody(config_name_));
-  }
+  ConfigurationCheck check = CheckConfiguration(config_, totals.class_calls[0]);
+  ShowConfigurationCheck(check, screen_);
+  if (check.NeedsLogLine()) LogLine(ConfigurationErrorBody(config_name_));
   WriteReportFile(totals);
   return RunEnd::kReportWritten;
 }

@@ -101,6 +101,31 @@ void ShowAbortRow(Console* console) {
   console->WriteLine("*** Aborting -- No caller file(s) processed ***");
 }
 
+void ShowConfigurationCheck(const ConfigurationCheck& check, Console* console) {
+  if (check.undefined_levels) {
+    console->WriteLine(std::string(19, ' ') + "*** Undefined Security Levels Found ***");
+  }
+  switch (check.state) {
+    case ConfigState::kSound: break;
+    case ConfigState::kOpenSubcategory:
+      console->WriteLine(std::string(14, ' ') +
+                         "*** Missing last Subcategory Total Definition ***");
+      break;
+    case ConfigState::kDuplicateLevel:
+      console->WriteLine(std::string(15, ' ') + "*** Security Level(s) defined more than once ***");
+      break;
+    case ConfigState::kInvalidRange:
+      console->WriteLine(std::string(15, ' ') + "*** Invalid Security Level Range Definition ***");
+      break;
+  }
+}
+
+void ShowNoMinutesEnding(std::string_view minutes_marker, Console* console) {
+  console->WriteLine("");
+  console->WriteLine("     *** Unable to accumulate time - no time used entries found ***");
+  console->WriteLine(Joined("               I was looking for: ", minutes_marker));
+}
+
 void ProgressRow::ShowProgress(ProgressForm form, const StampText& first, const StampText& last) {
   switch (form) {
     case ProgressForm::kNone: break;

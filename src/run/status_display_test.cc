@@ -164,6 +164,64 @@ TEST_F(StatusDisplay, NothingReadShowsBlankDatesAndTheAbortRow) {
   EXPECT_EQ(Rows(screen_)[18], "next");
 }
 
+// The rows from `first` on, as many as `lines` and one more, which stays empty.
+std::vector<std::string> RowsFrom(const ScreenModel& screen, int first, size_t lines) {
+  std::vector<std::string> rows = Rows(screen);
+  return std::vector<std::string>(rows.begin() + (first - 1),
+                                  rows.begin() + (first - 1) + static_cast<int>(lines) + 1);
+}
+
+TEST_F(StatusDisplay, ConfigurationCheckLinesStandBelowTheFinalRow) {
+  const std::string kUndefined = std::string(19, ' ') + "*** Undefined Security Levels Found ***";
+  const std::string kMissing =
+      std::string(14, ' ') + "*** Missing last Subcategory Total Definition ***";
+  const std::string kTwice =
+      std::string(15, ' ') + "*** Security Level(s) defined more than once ***";
+  const std::string kRange =
+      std::string(15, ' ') + "*** Invalid Security Level Range Definition ***";
+  using enum ConfigState;
+  struct Case {
+    ConfigurationCheck check;
+    std::vector<std::string> lines;
+  };
+  const Case kCases[] = {
+      {{false, kSound}, {}},
+      {{true, kSound}, {kUndefined}},
+      {{false, kOpenSubcategory}, {kMissing}},
+      {{false, kDuplicateLevel}, {kTwice}},
+      {{false, kInvalidRange}, {kRange}},
+      {{true, kOpenSubcategory}, {kUndefined, kMissing}},
+      {{true, kDuplicateLevel}, {kUndefined, kTwice}},
+      {{true, kInvalidRange}, {kUndefined, kRange}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "undefined levels " << c.check.undefined_levels << ", state "
+                                    << static_cast<int>(c.check.state));
+    ScreenModel screen;
+    ShowFinalRow(ScanState(), &screen);
+    ShowConfigurationCheck(c.check, &screen);
+    std::vector<std::string> expected = c.lines;
+    expected.push_back("");
+    EXPECT_EQ(RowsFrom(screen, 18, c.lines.size()), expected);
+    EXPECT_EQ(screen.cursor_row(), 18 + static_cast<int>(c.lines.size()));
+    EXPECT_EQ(screen.cursor_column(), 1);
+  }
+}
+
+TEST_F(StatusDisplay, NoMinutesEndingNamesTheMarker) {
+  ShowFor("CALLER1");
+  ShowFinalRow(ScanState(), &screen_);
+  ShowNoMinutesEnding("      Time Used:", &screen_);
+  EXPECT_EQ(RowsFrom(screen_, 18, 3),
+            (std::vector<std::string>{
+                "",
+                "     *** Unable to accumulate time - no time used entries found ***",
+                "               I was looking for:       Time Used:",
+                "",
+            }));
+  EXPECT_EQ(screen_.cursor_row(), 21);
+}
+
 TEST_F(StatusDisplay, LongNamesWrapAndPushTheLaterLinesDown) {
   std::string log(75, 'L');  // "Processing: " + 75 = 87 columns
   ShowFor(log);
