@@ -1,6 +1,8 @@
 // The report header.
 #include "report/report_header.h"
 
+#include <string>
+
 #include "common/program_texts.h"
 #include "common/rounding.h"
 #include "common/version.h"
@@ -14,8 +16,10 @@ int TitleColumn(size_t length, int tab_shift) {
   return tab_shift + static_cast<int>(RoundHalfEven(half < -1e6 ? -1e6 : half));
 }
 
-void WriteReportHeader(const ReportOptions& options, const ConfigData& config,
-                       const ScanState& scan, ReportWriter* writer) {
+void WriteReportHeader(const ReportContext& report) {
+  const ReportOptions& options = report.options;
+  const std::string& title = report.config.report_title;
+  ReportWriter* writer = report.writer;
   int shift = options.TabShift();
 
   writer->Text(options.ClearText());
@@ -33,10 +37,10 @@ void WriteReportHeader(const ReportOptions& options, const ConfigData& config,
   writer->Text(kCopyrightNotice);
   writer->LineEnd();
 
-  if (!config.report_title.empty()) {
+  if (!title.empty()) {
     writer->Text(options.ColorCode(6));
-    writer->Tab(TitleColumn(config.report_title.size(), shift));
-    writer->Text(config.report_title);
+    writer->Tab(TitleColumn(title.size(), shift));
+    writer->Text(title);
     writer->LineEnd();
   }
 
@@ -46,9 +50,9 @@ void WriteReportHeader(const ReportOptions& options, const ConfigData& config,
   writer->Text("Distribution of Calls - Summary");
   writer->Tab(shift + 44);
   writer->Text(options.ColorCode(2));
-  writer->Text(scan.first_text.view());
+  writer->Text(report.scan.first_text.view());
   writer->Text(" to ");
-  writer->Text(scan.last_text.view());
+  writer->Text(report.scan.last_text.view());
   writer->LineEnd();
 
   writer->LineEnd();

@@ -4,11 +4,7 @@
 
 #include <cstddef>
 
-#include "analysis/scan_state.h"
-#include "analysis/subcategory_totals.h"
-#include "config/config_data.h"
-#include "report/report_options.h"
-#include "report/report_writer.h"
+#include "report/report_context.h"
 
 namespace tierlog {
 
@@ -18,7 +14,6 @@ int TitleColumn(size_t length, int tab_shift);
 
 // Writes the nine header lines (the title line only when the configured
 // title is not empty), each ended by CR LF.
-void WriteReportHeader(const ReportOptions& options, const ConfigData& config,
-                       const ScanState& scan, ReportWriter* writer);
+void WriteReportHeader(const ReportContext& report);
 
 }  // namespace tierlog

@@ -13,7 +13,6 @@ namespace {
 using report_testing::Crlf;
 using report_testing::GraphicsOptions;
 using report_testing::PlainOptions;
-using report_testing::StringSink;
 
 TEST(ReportHeader, TitleColumnRoundsHalvesToEven) {
   struct Case {
@@ -32,15 +31,13 @@ TEST(ReportHeader, TitleColumnRoundsHalvesToEven) {
 }
 
 std::string Header(const ReportOptions& options, std::string_view title) {
-  ConfigData config;
-  config.report_title = title;
-  ScanState scan;
-  report_testing::SetPeriod(&scan);
-  StringSink sink;
-  ReportWriter writer(&sink);
-  WriteReportHeader(options, config, scan, &writer);
-  writer.Flush();
-  return sink.bytes();
+  report_testing::ReportInput in;
+  in.options = options;
+  in.config.report_title = title;
+  report_testing::SetPeriod(&in.scan);
+  report_testing::StringReport report(&in);
+  WriteReportHeader(*report.context());
+  return report.bytes();
 }
 
 const std::string kHeadings[] = {

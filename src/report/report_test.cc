@@ -12,17 +12,10 @@
 namespace tierlog {
 namespace {
 
+using report_testing::ReportFixture;
 using report_testing::ReportInput;
+using report_testing::StringReport;
 using report_testing::StringSink;
-
-std::string HeaderAndSummary(const ReportInput& in) {
-  StringSink sink;
-  ReportWriter writer(&sink);
-  WriteReportHeader(in.options, in.config, in.scan, &writer);
-  WriteSummarySection(in.options, in.config, in.totals, &writer);
-  writer.Flush();
-  return sink.bytes();
-}
 
 ErrorCode WriteFailing(ReportInput* in, StringSink* sink) {
   try {
@@ -34,31 +27,29 @@ ErrorCode WriteFailing(ReportInput* in, StringSink* sink) {
   return ErrorCode::kIllegalFunctionCall;
 }
 
-TEST(Report, SectionsInOnePass) {
-  for (const ReportOptions& options :
-       {report_testing::PlainOptions(), report_testing::GraphicsOptions()}) {
+TEST(Report, WholeReportsOfTheLevelExampleMatchTheGoldenFiles) {
+  struct Case {
+    std::string_view golden;
+    ReportOptions options;
+  };
+  const Case kCases[] = {
+      {"levels.rpt", report_testing::PlainOptions()},
+      {"levels-formfeed.rpt", report_testing::FormFeedOptions()},
+      {"levels-graphics.rpt", report_testing::GraphicsOptions()},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.golden);
     ReportInput in = report_testing::LevelExample();
-    in.options = options;
-    in.config.report_title = "Sample BBS";
+    in.options = c.options;
     StringSink sink;
     WriteReport(in.options, in.config, in.scan, in.totals, &in.tables, &sink);
-    const std::string& text = sink.bytes();
-    size_t summary = text.find("Distribution of Calls - Summary");
-    size_t connections = text.find("Distribution of Calls - Connections");
-    size_t time = text.find("Distribution of Calls - Time");
-    EXPECT_LT(summary, connections);
-    EXPECT_LT(connections, time);
-    EXPECT_NE(time, std::string::npos);
-    // The Connections heading starts right after the Summary's page-end line.
-    std::string page_end = std::string(options.PageEndText()) + std::string(options.ClearText()) +
-                           "\r\n" + std::string(options.ColorCode(6)) +
-                           std::string(options.PauseOnText());
-    EXPECT_EQ(text.substr(connections - page_end.size(), page_end.size()), page_end);
-    if (options.graphics) {
-      EXPECT_EQ(text.substr(text.size() - 14), "@POFF@\r\n@WAIT@");
-    } else {
-      EXPECT_EQ(text.substr(text.size() - 17), "Classified Time\r\n");
-    }
+    EXPECT_EQ(sink.bytes(), ReportFixture(c.golden));
+    // The range 30-40 is folded into its first level only: the history,
+    // written before, keeps the per-level values.
+    EXPECT_EQ(in.tables.level_calls[30], 1);
+    EXPECT_EQ(in.tables.level_calls[35], 1);
+    EXPECT_EQ(in.tables.level_minutes[30], 30);
+    EXPECT_EQ(in.tables.level_minutes[35], 30);
   }
 }
 
@@ -67,7 +58,10 @@ TEST(Report, NoSubcategoryStopsAfterTheSummary) {
   in.config.subcat_count = 0;
   StringSink sink;
   EXPECT_EQ(WriteFailing(&in, &sink), ErrorCode::kDivisionByZero);
-  EXPECT_EQ(sink.bytes(), HeaderAndSummary(in));
+  StringReport header_and_summary(&in);
+  WriteReportHeader(*header_and_summary.context());
+  WriteSummarySection(*header_and_summary.context());
+  EXPECT_EQ(sink.bytes(), header_and_summary.bytes());
 }
 
 TEST(Report, NoCallsStopsInTheFirstSummaryRow) {

@@ -48,15 +48,16 @@ std::string_view SwitchedCountFormat(std::string_view current, int32_t total, in
   return current;
 }
 
-void WriteSectionHeading(const ReportOptions& options, std::string_view title,
-                         const ScanState& scan, ReportWriter* writer) {
+void WriteSectionHeading(const ReportContext& report, std::string_view title) {
+  const ReportOptions& options = report.options;
+  ReportWriter* writer = report.writer;
   writer->Text(options.ColorCode(6));
   writer->Text(options.PauseOnText());
   writer->Text(title);
   writer->Text(options.ColorCode(2));
-  writer->Text(scan.first_text.view());
+  writer->Text(report.scan.first_text.view());
   writer->Text(" to ");
-  writer->Text(scan.last_text.view());
+  writer->Text(report.scan.last_text.view());
   writer->LineEnd();
   if (!options.graphics) writer->Repeat(79, '-');
   writer->LineEnd();

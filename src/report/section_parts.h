@@ -1,23 +1,15 @@
-// Pieces the report sections share: the count templates, quotients under
-// the report's division rules, subcategory values looked up by number, the
-// level texts, the heading of the level sections and the range fold.
+// Pieces the report sections share: quotients under the report's division
+// rules, subcategory values looked up by number, the level texts, the
+// heading of the level sections and the range fold.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-#include "analysis/scan_state.h"
-#include "analysis/subcategory_totals.h"
-#include "config/config_data.h"
-#include "report/report_options.h"
-#include "report/report_writer.h"
+#include "report/report_context.h"
 
 namespace tierlog {
-
-// The two values of CountFormat.
-inline constexpr std::string_view kCountTemplate = "#######_ _ ";
-inline constexpr std::string_view kGroupedCountTemplate = "######,_ _ ";
 
 // numerator ÷ denominator in double precision. Raises Error(6) for 0 ÷ 0 and
 // Error(11) for any other value ÷ 0.
@@ -46,8 +38,7 @@ std::string_view SwitchedCountFormat(std::string_view current, int32_t total, in
 
 // The heading line (colour, PauseOnText, `title`, colour, the period) and
 // the separator line: an empty line with colour codes on, 79 "-" without.
-void WriteSectionHeading(const ReportOptions& options, std::string_view title,
-                         const ScanState& scan, ReportWriter* writer);
+void WriteSectionHeading(const ReportContext& report, std::string_view title);
 
 // The level text of an entry line: the level under "###_ " for one level;
 // for a range, the low level under "###_-" and the high level under "###_ "

@@ -13,8 +13,10 @@ enum class RowKind { kInner, kClosing };
 
 // The row of subcategory `s`: inner rows carry a colour code in front of the
 // minutes and, for subcategory 1, a ":" after the name.
-void WriteRow(const ReportOptions& options, const ConfigData& config, const Totals& totals, int s,
-              RowKind kind, ReportWriter* writer) {
+void WriteRow(const ReportContext& report, int s, RowKind kind) {
+  const ReportOptions& options = report.options;
+  const Totals& totals = report.totals;
+  ReportWriter* writer = report.writer;
   bool closing = kind == RowKind::kClosing;
   int32_t calls = ClassCallsOf(totals, s);
   int32_t minutes = ClassMinutesOf(totals, s);
@@ -33,11 +35,11 @@ void WriteRow(const ReportOptions& options, const ConfigData& config, const Tota
   writer->Text(options.ColorCode(7));
   if (s == 1) {
     writer->Text("Total ");
-    writer->Text(SubcatNameOf(config, s));
+    writer->Text(SubcatNameOf(report.config, s));
     if (!closing) writer->Text(":");
   } else {
     writer->Blanks(6);
-    writer->Text(SubcatNameOf(config, s));
+    writer->Text(SubcatNameOf(report.config, s));
   }
   writer->Tab(options.TabShift() + 23);
   writer->Number(kCountTemplate, calls);
@@ -85,8 +87,10 @@ void WriteRow(const ReportOptions& options, const ConfigData& config, const Tota
   writer->LineEnd();
 }
 
-void WriteTotalClassified(const ReportOptions& options, const Totals& totals,
-                          ReportWriter* writer) {
+void WriteTotalClassified(const ReportContext& report) {
+  const ReportOptions& options = report.options;
+  const Totals& totals = report.totals;
+  ReportWriter* writer = report.writer;
   writer->Text(options.ColorCode(3));
   writer->Text("Total Classified: ");
   writer->Tab(options.TabShift() + 23);
@@ -105,8 +109,10 @@ void WriteTotalClassified(const ReportOptions& options, const Totals& totals,
   writer->LineEnd();
 }
 
-void WriteTotalForReport(const ReportOptions& options, const ConfigData& config,
-                         const Totals& totals, ReportWriter* writer) {
+void WriteTotalForReport(const ReportContext& report) {
+  const ReportOptions& options = report.options;
+  const Totals& totals = report.totals;
+  ReportWriter* writer = report.writer;
   writer->Text(options.ColorCode(7));
   writer->Text("Total for report: ");
   writer->Tab(options.TabShift() + 23);
@@ -118,7 +124,7 @@ void WriteTotalForReport(const ReportOptions& options, const ConfigData& config,
   writer->Number("###.#", Quotient(totals.total_minutes, totals.total_calls));
   // With colour codes and fewer than nine subcategories "@POFF@" gets a
   // line of its own.
-  if (options.graphics && config.subcat_count < 9) writer->LineEnd();
+  if (options.graphics && report.config.subcat_count < 9) writer->LineEnd();
   writer->Text(options.PauseOffText());
   writer->LineEnd();
   writer->Text(options.PageEndText());
@@ -128,21 +134,21 @@ void WriteTotalForReport(const ReportOptions& options, const ConfigData& config,
 
 }  // namespace
 
-void WriteSummarySection(const ReportOptions& options, const ConfigData& config,
-                         const Totals& totals, ReportWriter* writer) {
+void WriteSummarySection(const ReportContext& report) {
+  const ConfigData& config = report.config;
   int row_subcat = 1;
   int entry_subcat = 0;
   for (const ConfigEntry& entry : config.entries) {
     if (!IsLevel(entry.level)) continue;
     entry_subcat = config.level_class[static_cast<size_t>(entry.level)];
     if (entry_subcat > row_subcat) {
-      WriteRow(options, config, totals, row_subcat, RowKind::kInner, writer);
+      WriteRow(report, row_subcat, RowKind::kInner);
     }
     row_subcat = entry_subcat;
   }
-  WriteRow(options, config, totals, entry_subcat, RowKind::kClosing, writer);
-  WriteTotalClassified(options, totals, writer);
-  WriteTotalForReport(options, config, totals, writer);
+  WriteRow(report, entry_subcat, RowKind::kClosing);
+  WriteTotalClassified(report);
+  WriteTotalForReport(report);
 }
 
 }  // namespace tierlog
