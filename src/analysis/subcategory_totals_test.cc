@@ -73,18 +73,22 @@ TEST(SubcategoryTotals, EdgeCases) {
 }
 
 TEST(SubcategoryTotals, SumsBeyond32BitsRaiseOverflow) {
-  const std::vector<std::vector<Level>> kCases = {
-      {{10, 2, INT32_MAX, 0}, {20, 3, 1, 0}},   // total calls
-      {{10, 2, 0, INT32_MAX}, {20, 2, 0, 1}},   // one subcategory's minutes
-      {{10, 2, 0, INT32_MAX}, {20, 3, 0, 1}},   // classified minutes
-      {{50, 0, INT32_MAX, 0}, {10, 1, 1, 0}},   // the fold into subcategory 1
-      {{10, 1, 0, INT32_MIN}, {20, 2, 0, -1}},  // total minutes, downwards
+  struct Case {
+    std::string_view name;
+    std::vector<Level> levels;
   };
-  for (size_t i = 0; i < kCases.size(); ++i) {
-    SCOPED_TRACE(i);
+  const Case kCases[] = {
+      {"total calls", {{10, 2, INT32_MAX, 0}, {20, 3, 1, 0}}},
+      {"one subcategory's minutes", {{10, 2, 0, INT32_MAX}, {20, 2, 0, 1}}},
+      {"classified minutes", {{10, 2, 0, INT32_MAX}, {20, 3, 0, 1}}},
+      {"the fold into subcategory 1", {{50, 0, INT32_MAX, 0}, {10, 1, 1, 0}}},
+      {"total minutes, downwards", {{10, 1, 0, INT32_MIN}, {20, 2, 0, -1}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
     int number = 0;
     try {
-      TotalsOf(kCases[i]);
+      TotalsOf(c.levels);
     } catch (const Error& error) {
       number = error.number();
     }
