@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The layering check holds on the tree, and fails on a scratch copy of it
-# into which one include against the layering has been planted, naming it.
+# into which includes against the layering have been planted, naming each of
+# them and nothing else.
 # Usage: check_layering_test.sh SOURCE_DIR
 set -euo pipefail
 
@@ -12,37 +13,37 @@ source=$(cd "$1" && pwd)
 check="$(cd "$(dirname "$0")" && pwd)/check_layering.sh"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tierlog-layering.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-status=0
 
 bash "$check" "$source" >/dev/null || { echo "FAIL: the tree itself does not pass" >&2; exit 1; }
 
-# file|line planted at its top|what the check must say
+# One plant per file: the file, the line put at its top, what the check says.
 plants=(
-  'config/config_reader.cc|#include "run/driver.h"|config/config_reader.cc:1: config/ may not include "run/driver.h"'
-  'analysis/subcategory_totals.h|#include "config/config_data.h"|analysis/subcategory_totals.h:1: analysis/ may not include "config/config_data.h"'
-  'common/text_cut.h|#include "report/report.h"|common/text_cut.h:1: common/ may not include "report/report.h"'
-  'platform/clock.h|#include "config/config_data.h"|platform/clock.h:1: platform/ may not include "config/config_data.h"'
-  'report/report.cc|#include "run/status_display.h"|report/report.cc:1: report/ may not include "run/status_display.h"'
-  'config/config_reader_test.cc|#include "run/driver.h"|config/config_reader_test.cc:1: config/ may not include "run/driver.h"'
-  'report/report.cc|#include <unistd.h>|report/report.cc:1: system header <unistd.h> outside platform/'
-  'report/report.cc|#include <gtest/gtest.h>|report/report.cc:1: system header <gtest/gtest.h> outside platform/'
-  'report/report.h|#include "support/test_data.h"|report/report.h:1: "support/test_data.h" is not a header of the source folders'
+  'config/config_reader.cc|#include "run/driver.h"|config/ may not include "run/driver.h"'
+  'analysis/subcategory_totals.h|#include "config/config_data.h"|analysis/ may not include "config/config_data.h"'
+  'common/text_cut.h|#include "report/report.h"|common/ may not include "report/report.h"'
+  'platform/clock.h|#include "config/config_data.h"|platform/ may not include "config/config_data.h"'
+  'report/report.cc|#include "run/status_display.h"|report/ may not include "run/status_display.h"'
+  'config/config_reader_test.cc|#include "run/driver.h"|config/ may not include "run/driver.h"'
+  'report/summary_section.cc|#include <unistd.h>|system header <unistd.h> outside platform/'
+  'report/section_parts.cc|#include <gtest/gtest.h>|system header <gtest/gtest.h> outside platform/'
+  'report/report.h|#include "support/test_data.h"|"support/test_data.h" is not a header of the source folders'
 )
+copy="$scratch/src"
+cp -R "$source" "$copy"
+expected=()
 for plant in "${plants[@]}"; do
-  IFS='|' read -r file line expected <<<"$plant"
-  copy="$scratch/src"
-  rm -rf "$copy"
-  cp -R "$source" "$copy"
+  IFS='|' read -r file line message <<<"$plant"
   { echo "$line"; cat "$source/$file"; } >"$copy/$file"
-  if bash "$check" "$copy" >"$scratch/out" 2>&1; then
-    echo "FAIL: $file with $line passed the check" >&2
-    status=1
-  elif ! grep -qxF "$expected" "$scratch/out"; then
-    echo "FAIL: $file with $line: the check did not say: $expected" >&2
-    cat "$scratch/out" >&2
-    status=1
-  else
-    echo "ok: $line in $file is refused"
-  fi
+  expected+=("$file:1: $message")
 done
-exit "$status"
+expected+=("layering: ${#plants[@]} include(s) against the layering")
+
+if bash "$check" "$copy" >"$scratch/out" 2>&1; then
+  echo "FAIL: the planted includes passed the check" >&2
+  exit 1
+fi
+if ! diff -u <(printf '%s\n' "${expected[@]}" | sort) <(sort "$scratch/out"); then
+  echo "FAIL: the check did not name exactly the planted includes (- expected, + said)" >&2
+  exit 1
+fi
+echo "ok: each of the ${#plants[@]} planted includes is refused"
