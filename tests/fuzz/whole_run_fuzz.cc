@@ -178,8 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (logs.size() < kMaxLogs && walker.Next(&name)) logs.push_back(name);
   }
 
-  char pattern[] = "/tmp/tierlog-fuzz-XXXXXX";
-  Check(::mkdtemp(pattern) != nullptr);
+  // Under the system's temporary directory (TMPDIR, else /tmp).
+  std::string pattern = (std::filesystem::temp_directory_path() / "tierlog-fuzz-XXXXXX").string();
+  Check(::mkdtemp(pattern.data()) != nullptr);
   std::filesystem::path dir(pattern);
   std::filesystem::path previous = std::filesystem::current_path();
   WriteFile(dir / "TIERLOG.CFG", config_text);
