@@ -7,21 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
 #include "run/usage.h"
+#include "support/caller_log.h"
+#include "support/run_binary.h"
 
-namespace tierlog::testing {
+namespace tierlog::test {
 namespace {
 
 using Bodies = std::vector<std::string>;
-
-// One counted call with its minutes.
-std::string Call(std::string_view stamp, int level, int minutes) {
-  return "*****************************************************************\r\n" +
-         std::string(stamp) + " Node 1  JOHN DOE  (2400) (N)  SPRINGFIELD\r\n" +
-         "      Caller Security: " + std::to_string(level) + "\r\n" +
-         "      Minutes Used: " + std::to_string(minutes) + "\r\n";
-}
 
 constexpr std::string_view kSoundConfig =
     "CALLER,1,2,3\r\nREPORT.TXT\r\n@Test board\r\n10 Users\r\n*Members\r\n";
@@ -335,4 +328,4 @@ TEST(Driver, UnknownDoubleDashOptionPrintsTheUsageAndTouchesNothing) {
 }
 
 }  // namespace
-}  // namespace tierlog::testing
+}  // namespace tierlog::test

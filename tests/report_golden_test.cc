@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e_support.h"
+#include "support/run_binary.h"
 
-namespace tierlog::testing {
+namespace tierlog::test {
 namespace {
 
 std::string Fixture(std::string_view name) {
@@ -276,4 +276,4 @@ TEST(ReportGolden, ErrorInsideTheReportKeepsTheOldReport) {
 }
 
 }  // namespace
-}  // namespace tierlog::testing
+}  // namespace tierlog::test

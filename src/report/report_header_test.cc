@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "report/report_test_data.h"
+#include "support/report_test_data.h"
 
 namespace tierlog {
 namespace {

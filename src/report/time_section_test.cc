@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "report/connections_section.h"
-#include "report/report_test_data.h"
 #include "report/section_parts.h"
+#include "support/report_test_data.h"
 
 namespace tierlog {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/byte_stream.h"
 #include "common/run_state.h"
 #include "report/report_writer.h"
+#include "support/byte_sinks.h"
 
 namespace tierlog::report_testing {
 
@@ -41,14 +41,7 @@ inline std::string Crlf(std::initializer_list<std::string_view> lines) {
   return text;
 }
 
-class StringSink : public ByteSink {
- public:
-  void Write(std::string_view bytes) override { bytes_ += bytes; }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
+using StringSink = test::RecordingSink;
 
 // Everything one report reads.
 struct ReportInput {
