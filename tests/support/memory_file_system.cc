@@ -165,12 +165,16 @@ int MemoryFileSystem::Count(FileOp op, std::string_view name) const {
   return found == counts_.end() ? 0 : found->second;
 }
 
+void MemoryFileSystem::Inject(const Fault& fault) {
+  faults_.emplace_back(fault, Count(fault.op, fault.name));
+}
+
 const Fault* MemoryFileSystem::Next(FileOp op, std::string_view name) {
-  int total = ++totals_[op];
-  int of_name = ++counts_[{op, std::string(name)}];
-  for (const Fault& fault : faults) {
-    if (fault.op != op) continue;
-    if (fault.name.empty() ? fault.nth == total : fault.name == name && fault.nth == of_name) {
+  ++totals_[op];
+  ++counts_[{op, std::string(name)}];
+  for (const auto& [fault, base] : faults_) {
+    if (fault.op == op && (fault.name.empty() || fault.name == name) &&
+        Count(op, fault.name) - base == fault.nth) {
       return &fault;
     }
   }

@@ -29,8 +29,9 @@ enum class FileOp {
   kClose,     // BinaryFile::Close, AppendFile::Close
 };
 
-// One injected failure: the `nth` operation of its kind, counted from 1 over
-// every file or over the file `name` alone, raises Error(`error`) instead of
+// One injected failure: the `nth` operation of its kind after the fault was
+// injected, counted from 1 over every file or over the file `name` alone,
+// raises Error(`error`) instead of
 // taking place (std::bad_alloc when `out_of_memory`). A write first puts
 // `short_write` of its bytes in, as a device that took part of them; an
 // append, which goes in whole or not at all, takes none.
@@ -64,12 +65,11 @@ class MemoryFileSystem : public FileSystem {
   // The most bytes one InputFile::Read hands out, so that a file is read in
   // several pieces.
   size_t read_piece = SIZE_MAX;
-  // The faults to inject; each strikes once.
-  std::vector<Fault> faults;
-
   // How many operations `op` were asked for so far (the one a fault struck
   // included): of every file, or of the file `name` alone.
   int Count(FileOp op, std::string_view name = {}) const;
+  // Adds a fault, counting its operations from now on; it strikes once.
+  void Inject(const Fault& fault);
 
   // An empty name raises error 52, as on every system; a missing file is not
   // found (nullptr).
@@ -96,6 +96,8 @@ class MemoryFileSystem : public FileSystem {
 
   std::map<std::pair<FileOp, std::string>, int> counts_;
   std::map<FileOp, int> totals_;
+  // Each fault with the count of its operations when it was injected.
+  std::vector<std::pair<Fault, int>> faults_;
 };
 
 }  // namespace tierlog::test
