@@ -132,16 +132,6 @@ TEST(Driver, ErrorLogWithoutMarkIsAppendedTo) {
   EXPECT_EQ(log.substr(320), " 53  File not found: TIERLOG.CFG\r\n");
 }
 
-// Every file of `dir` with its bytes.
-std::map<std::string, std::string> Snapshot(const ScopedTempDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    std::string name = entry.path().filename().string();
-    files[name] = dir.Read(name);
-  }
-  return files;
-}
-
 // A sound board with a history, so that a real run would change files.
 void WriteBoard(const ScopedTempDir& dir) {
   dir.Write("TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n");
@@ -302,12 +292,12 @@ TEST(Driver, HelpAndVersionInEverySpellingTouchNoFile) {
     SCOPED_TRACE(c.args[0]);
     ScopedTempDir dir;
     WriteBoard(dir);
-    auto before = Snapshot(dir);
+    auto before = DirectoryContents(dir.path());
     RunResult run = RunTierlogIn(dir.path(), c.args);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(Snapshot(dir), before);  // no report, history or TIERLOG.ERR
+    EXPECT_EQ(DirectoryContents(dir.path()), before);  // no report, history or TIERLOG.ERR
   }
 }
 
@@ -317,13 +307,13 @@ TEST(Driver, UnknownDoubleDashOptionPrintsTheUsageAndTouchesNothing) {
     SCOPED_TRACE(args[0]);
     ScopedTempDir dir;
     WriteBoard(dir);
-    auto before = Snapshot(dir);
+    auto before = DirectoryContents(dir.path());
     RunResult run = RunTierlogIn(dir.path(), args);
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
     // Named as typed, not upper-cased.
     EXPECT_EQ(run.err, "tierlog: unknown option " + args[0] + "\n" + UsageText());
-    EXPECT_EQ(Snapshot(dir), before);
+    EXPECT_EQ(DirectoryContents(dir.path()), before);
   }
 }
 

@@ -145,16 +145,8 @@ TEST_F(SystemFileSystemPosixTest, FullDiskIs61AtCloseOrWhenTheBufferFills) {
 }
 
 TEST_F(SystemFileSystemPosixTest, OffsetsBeyondFourGigabytes) {
-  // Sizes and offsets are 64-bit: a write past 4 GiB lands there, and the
-  // length says so (a sparse file where the system has them).
-  constexpr int64_t kFar = (int64_t{1} << 32) + 10;
-  std::unique_ptr<BinaryFile> file = files_->OpenForReadWrite(dir_.File("far"));
-  file->WriteAt(kFar, "end");
-  EXPECT_EQ(file->Length(), kFar + 3);
-  char buffer[8] = {};
-  ASSERT_EQ(file->ReadAt(kFar - 1, buffer, sizeof buffer), 4u);
-  EXPECT_EQ(std::string(buffer, 4), std::string("\0end", 4));
-  file->Close();
+  // A sparse file where the system has them.
+  test::ExpectOffsetsBeyondFourGigabytes(files_.get(), dir_.File("far"));
 }
 
 TEST_F(SystemFileSystemPosixTest, ReplacedFileKeepsItsModeOwnerAndSymbolicLink) {
@@ -233,10 +225,7 @@ TEST_F(SystemFileSystemPosixTest, IdentityFollowsLinks) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    std::optional<FileIdentity> a = files_->IdentifyFile(dir_.File(c.a));
-    std::optional<FileIdentity> b = files_->IdentifyFile(dir_.File(c.b));
-    ASSERT_TRUE(a.has_value() && b.has_value());
-    EXPECT_EQ(*a == *b, c.same);
+    EXPECT_EQ(test::SameFile(files_.get(), dir_.File(c.a), dir_.File(c.b)), c.same);
   }
 }
 

@@ -270,10 +270,7 @@ TEST_F(SystemFileSystemTest, IdentityIsTheFileANameLeadsTo) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    std::optional<FileIdentity> a = files_->IdentifyFile(base + c.a);
-    std::optional<FileIdentity> b = files_->IdentifyFile(base + c.b);
-    ASSERT_TRUE(a.has_value() && b.has_value());
-    EXPECT_EQ(*a == *b, c.same);
+    EXPECT_EQ(test::SameFile(files_.get(), base + c.a, base + c.b), c.same);
   }
   // A relative name is taken from the current directory.
   std::optional<FileIdentity> relative = files_->IdentifyFile("NEW.TXT");

@@ -226,9 +226,8 @@ TEST_F(SystemFileSystemWin32Test, PathLongerThanTheClassicLimitOpens) {
 }
 
 TEST_F(SystemFileSystemWin32Test, OffsetsBeyondFourGigabytes) {
-  // Sizes and offsets are 64-bit: a write past 4 GiB lands there, and the
-  // length says so. The file is made sparse first where the file system can,
-  // so that no gigabytes of zeros are written.
+  // The file is made sparse first where the file system can, so that no
+  // gigabytes of zeros are written.
   const std::string path = dir_.File("FAR");
   dir_.Write("FAR", "");
   HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
@@ -237,15 +236,7 @@ TEST_F(SystemFileSystemWin32Test, OffsetsBeyondFourGigabytes) {
   DWORD ignored = 0;
   ::DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
   ::CloseHandle(handle);
-
-  constexpr int64_t kFar = (int64_t{1} << 32) + 10;
-  std::unique_ptr<BinaryFile> file = files_->OpenForReadWrite(path);
-  file->WriteAt(kFar, "end");
-  EXPECT_EQ(file->Length(), kFar + 3);
-  char buffer[8] = {};
-  ASSERT_EQ(file->ReadAt(kFar - 1, buffer, sizeof buffer), 4u);
-  EXPECT_EQ(std::string(buffer, 4), std::string("\0end", 4));
-  file->Close();
+  test::ExpectOffsetsBeyondFourGigabytes(files_.get(), path);
 }
 
 // The names in the scratch directory.

@@ -1,9 +1,29 @@
 // Helpers of the system file system's tests.
 #include "support/system_files.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace tierlog::test {
+
+bool SameFile(FileSystem* files, const std::string& a, const std::string& b) {
+  std::optional<FileIdentity> first = files->IdentifyFile(a);
+  std::optional<FileIdentity> second = files->IdentifyFile(b);
+  EXPECT_TRUE(first.has_value() && second.has_value()) << a << " or " << b << " leads nowhere";
+  return first.has_value() && second.has_value() && *first == *second;
+}
+
+void ExpectOffsetsBeyondFourGigabytes(FileSystem* files, const std::string& path) {
+  constexpr int64_t kFar = (int64_t{1} << 32) + 10;
+  std::unique_ptr<BinaryFile> file = files->OpenForReadWrite(path);
+  file->WriteAt(kFar, "end");
+  EXPECT_EQ(file->Length(), kFar + 3);
+  char buffer[8] = {};
+  ASSERT_EQ(file->ReadAt(kFar - 1, buffer, sizeof buffer), 4u);
+  EXPECT_EQ(std::string(buffer, 4), std::string("\0end", 4));
+  file->Close();
+}
 
 std::set<std::string> NamesIn(const std::string& directory) {
   std::set<std::string> names;

@@ -31,6 +31,14 @@ class SystemFilesTest : public ::testing::Test {
 // The names in `directory` with the case they have on disk.
 std::set<std::string> NamesIn(const std::string& directory);
 
+// Whether the names `a` and `b` lead to one file; a test failure when
+// either leads nowhere.
+bool SameFile(FileSystem* files, const std::string& a, const std::string& b);
+
+// Writes a few bytes beyond 4 GiB into the file `path` and expects the
+// length and a read there to see them: sizes and offsets are 64-bit.
+void ExpectOffsetsBeyondFourGigabytes(FileSystem* files, const std::string& path);
+
 // Reads `file` to its end in small pieces, so that reads are repeated.
 std::string ReadAll(InputFile& file);
 
