@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e_support.h"
-#include "report/report_test_data.h"
+#include "support/report_test_data.h"
+#include "support/run_binary.h"
 
-namespace tierlog::testing {
+namespace tierlog::test {
 namespace {
 
 using report_testing::ReportFixture;
@@ -140,4 +140,4 @@ TEST(ReportGolden, ErrorInsideTheReportKeepsTheOldReport) {
 }
 
 }  // namespace
-}  // namespace tierlog::testing
+}  // namespace tierlog::test

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "common/version.h"
-#include "e2e_support.h"
+#include "support/caller_log.h"
+#include "support/run_binary.h"
 
-namespace tierlog::testing {
+namespace tierlog::test {
 namespace {
 
 // Row 1: the title, the version, blanks and the notice over the full width
@@ -19,21 +20,6 @@ namespace {
 const std::string kTitleRow = "Caller Log Security Level Report " + std::string(kVersionText) +
                               std::string(17 - kVersionText.size(), ' ') +
                               "Copyright 2026 TIERLOG authors";
-
-// One counted call with its minutes.
-std::string Call(std::string_view stamp, int level, int minutes) {
-  return "*****************************************************************\r\n" +
-         std::string(stamp) + " Node 1  JOHN DOE  (2400) (N)  SPRINGFIELD\r\n" +
-         "      Caller Security: " + std::to_string(level) + "\r\n" +
-         "      Minutes Used: " + std::to_string(minutes) + "\r\n";
-}
-
-// A call whose minutes line is missing.
-std::string CallWithoutMinutes(std::string_view stamp, int level) {
-  return "*****************************************************************\r\n" +
-         std::string(stamp) + " Node 1  JOHN DOE  (2400) (N)  SPRINGFIELD\r\n" +
-         "      Caller Security: " + std::to_string(level) + "\r\n";
-}
 
 // `text` from column 15, where the positioned rows start.
 std::string Indented(std::string_view text) { return std::string(14, ' ') + std::string(text); }
@@ -429,4 +415,4 @@ TEST(ScreenTranscriptRun, RunEndingBeforeAnyScreenWritesNothing) {
 }
 
 }  // namespace
-}  // namespace tierlog::testing
+}  // namespace tierlog::test

@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "common/version.h"
-#include "e2e_support.h"
 #include "run/cp437.h"
+#include "support/caller_log.h"
+#include "support/run_binary.h"
 
-namespace tierlog::testing {
+namespace tierlog::test {
 namespace {
 
 using std::chrono::milliseconds;
@@ -214,13 +215,6 @@ Screen WithWrappedLine(Screen rows, std::string_view line) {
   for (size_t start = 0; start < line.size(); start += 80)
     rows.emplace_back(line.substr(start, 80));
   return rows;
-}
-
-std::string Call(std::string_view stamp, int level, int minutes) {
-  return "*****************************************************************\r\n" +
-         std::string(stamp) + " Node 1  JOHN DOE  (2400) (N)  SPRINGFIELD\r\n" +
-         "      Caller Security: " + std::to_string(level) + "\r\n" +
-         "      Minutes Used: " + std::to_string(minutes) + "\r\n";
 }
 
 TEST(TerminalScreen, FinalScreenStaysAndTheShellGoesOnBelowIt) {
@@ -684,4 +678,4 @@ TEST(TerminalView, DumbTerminalGetsPlainText) {
 }
 
 }  // namespace
-}  // namespace tierlog::testing
+}  // namespace tierlog::test

@@ -8,25 +8,18 @@
 #include "common/byte_stream.h"
 #include "common/error.h"
 #include "common/line_reader.h"
+#include "support/expect_error.h"
 
 namespace tierlog {
 namespace {
+
+using test::ExpectError;
+using test::RaisedNumber;
 
 std::string Pad(std::string_view text) {
   std::string padded(text);
   padded.resize(24, ' ');
   return padded;
-}
-
-// The error number that `read` raises, 0 when it raises none.
-template <typename F>
-int ErrorOf(F read) {
-  try {
-    read();
-  } catch (const Error& error) {
-    return error.number();
-  }
-  return 0;
 }
 
 TEST(ConfigReader, CutsLevelEntries) {
@@ -77,8 +70,8 @@ TEST(ConfigReader, CutsRangeEntries) {
 }
 
 TEST(ConfigReader, ShortLevelEntryAndRangeWithoutDashAreIllegalFunctionCalls) {
-  EXPECT_EQ(ErrorOf([] { CutLevelEntry("25"); }), 5);
-  EXPECT_EQ(ErrorOf([] { CutRangeEntry("#10 x"); }), 5);
+  ExpectError(5, [] { CutLevelEntry("25"); });
+  ExpectError(5, [] { CutRangeEntry("#10 x"); });
   struct Case {
     std::string_view text;
     int error;
@@ -96,9 +89,9 @@ TEST(ConfigReader, ShortLevelEntryAndRangeWithoutDashAreIllegalFunctionCalls) {
       {"LOGS\r\nREPORT\r\n0\r\n", 0},  // a short remark is not cut
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
     ConfigData config;
-    EXPECT_EQ(ErrorOf([&] { ReadConfiguration(c.text, &config); }), c.error);
+    EXPECT_EQ(RaisedNumber([&] { ReadConfiguration(c.text, &config); }), c.error);
   }
 }
 

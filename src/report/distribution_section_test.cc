@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/error.h"
-#include "report/report_test_data.h"
 #include "report/section_parts.h"
+#include "support/report_test_data.h"
 
 namespace tierlog {
 namespace {

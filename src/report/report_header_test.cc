@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/version.h"
-#include "report/report_test_data.h"
+#include "support/report_test_data.h"
 
 namespace tierlog {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "common/error.h"
 #include "report/report_header.h"
-#include "report/report_test_data.h"
 #include "report/summary_section.h"
+#include "support/report_test_data.h"
 
 namespace tierlog {
 namespace {

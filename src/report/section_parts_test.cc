@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/error.h"
-#include "report/report_test_data.h"
+#include "support/report_test_data.h"
 
 namespace tierlog {
 namespace {

@@ -11,11 +11,11 @@
 
 #include "analysis/scan_state.h"
 #include "analysis/subcategory_totals.h"
-#include "common/byte_stream.h"
 #include "config/config_data.h"
 #include "report/report_context.h"
 #include "report/report_options.h"
 #include "report/report_writer.h"
+#include "support/byte_sinks.h"
 
 namespace tierlog::report_testing {
 
@@ -33,14 +33,7 @@ inline std::string Crlf(std::initializer_list<std::string_view> lines) {
   return text;
 }
 
-class StringSink : public ByteSink {
- public:
-  void Write(std::string_view bytes) override { bytes_ += bytes; }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
+using StringSink = test::RecordingSink;
 
 // Everything one report reads.
 struct ReportInput {
