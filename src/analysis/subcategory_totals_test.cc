@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/error.h"
+#include "support/expect_error.h"
 
 namespace tierlog {
 namespace {
@@ -86,13 +86,7 @@ TEST(SubcategoryTotals, SumsBeyond32BitsRaiseOverflow) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    int number = 0;
-    try {
-      TotalsOf(c.levels);
-    } catch (const Error& error) {
-      number = error.number();
-    }
-    EXPECT_EQ(number, 6);
+    test::ExpectError(6, [&] { TotalsOf(c.levels); });
   }
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/error.h"
 #include "report/section_parts.h"
+#include "support/expect_error.h"
 #include "support/report_test_data.h"
 
 namespace tierlog {
@@ -174,12 +174,7 @@ TEST(DistributionSection, ConnectionsNoSubcategoryIsDivisionByZeroBeforeAnything
   ReportInput in = report_testing::LevelExample();
   in.config.subcat_count = 0;
   StringReport report(&in);
-  try {
-    WriteConnectionsSection(report.context());
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.code(), ErrorCode::kDivisionByZero);
-  }
+  test::ExpectError(11, [&] { WriteConnectionsSection(report.context()); });
   EXPECT_EQ(report.bytes(), "");
 }
 

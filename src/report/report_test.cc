@@ -7,6 +7,8 @@
 #include "common/error.h"
 #include "report/report_header.h"
 #include "report/summary_section.h"
+#include "support/byte_sinks.h"
+#include "support/expect_error.h"
 #include "support/report_test_data.h"
 
 namespace tierlog {
@@ -17,14 +19,10 @@ using report_testing::ReportInput;
 using report_testing::StringReport;
 using report_testing::StringSink;
 
-ErrorCode WriteFailing(ReportInput* in, StringSink* sink) {
-  try {
-    WriteReport(in->options, in->config, in->scan, in->totals, &in->tables, sink);
-  } catch (const Error& e) {
-    return e.code();
-  }
-  ADD_FAILURE() << "no error";
-  return ErrorCode::kIllegalFunctionCall;
+using test::ExpectError;
+
+void Write(ReportInput* in, ByteSink* sink) {
+  WriteReport(in->options, in->config, in->scan, in->totals, &in->tables, sink);
 }
 
 TEST(Report, WholeReportsOfTheLevelExampleMatchTheGoldenFiles) {
@@ -42,7 +40,7 @@ TEST(Report, WholeReportsOfTheLevelExampleMatchTheGoldenFiles) {
     ReportInput in = report_testing::LevelExample();
     in.options = c.options;
     StringSink sink;
-    WriteReport(in.options, in.config, in.scan, in.totals, &in.tables, &sink);
+    Write(&in, &sink);
     EXPECT_EQ(sink.bytes(), ReportFixture(c.golden));
     // The range 30-40 is folded into its first level only: the history,
     // written before, keeps the per-level values.
@@ -57,7 +55,7 @@ TEST(Report, NoSubcategoryStopsAfterTheSummary) {
   ReportInput in = report_testing::LevelExample();
   in.config.subcat_count = 0;
   StringSink sink;
-  EXPECT_EQ(WriteFailing(&in, &sink), ErrorCode::kDivisionByZero);
+  ExpectError(11, [&] { Write(&in, &sink); });
   StringReport header_and_summary(&in);
   WriteReportHeader(*header_and_summary.context());
   WriteSummarySection(*header_and_summary.context());
@@ -70,38 +68,22 @@ TEST(Report, NoCallsStopsInTheFirstSummaryRow) {
   in.totals.total_calls = 0;
   in.totals.classified_calls = 0;
   StringSink sink;
-  EXPECT_EQ(WriteFailing(&in, &sink), ErrorCode::kOverflow);
+  ExpectError(6, [&] { Write(&in, &sink); });
   std::string text = sink.bytes();
   std::string tail = std::string(79, '-') + "\r\nTotal Visitors:             0  ";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
-class FailAfterSink : public ByteSink {
- public:
-  void Write(std::string_view bytes) override {
-    ++writes;
-    if (writes > 1) Raise(ErrorCode::kDiskFull);
-    kept += bytes;
-  }
-  int writes = 0;
-  std::string kept;
-};
-
 TEST(Report, SinkFailurePropagatesAndIsNotRetried) {
   // A report long enough to need several hand-overs: 256 entries.
   ReportInput in = report_testing::LevelExample();
   for (int level = 101; level < 256; ++level)
     report_testing::AddEntry(&in.config, level, 0, 3, "x");
-  FailAfterSink sink;
-  try {
-    WriteReport(in.options, in.config, in.scan, in.totals, &in.tables, &sink);
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.code(), ErrorCode::kDiskFull);
-  }
-  EXPECT_EQ(sink.writes, 2);
-  EXPECT_FALSE(sink.kept.empty());
+  test::FailingSink sink(1, ErrorCode::kDiskFull);
+  ExpectError(61, [&] { Write(&in, &sink); });
+  EXPECT_EQ(sink.writes(), 2u);
+  EXPECT_FALSE(sink.kept().empty());
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/error.h"
+#include "support/expect_error.h"
 #include "support/report_test_data.h"
 
 namespace tierlog {
@@ -234,12 +234,7 @@ TEST(SummarySection, PauseOffPlacementWithGraphics) {
 TEST(SummarySection, NoCallsAtAllIsOverflow) {
   ReportInput in = OneSubcategory(0, 10);
   StringReport report(&in);
-  try {
-    WriteSummarySection(*report.context());
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.code(), ErrorCode::kOverflow);
-  }
+  test::ExpectError(6, [&] { WriteSummarySection(*report.context()); });
   EXPECT_EQ(report.bytes(), "Total Everybody             0  ");
 }
 
