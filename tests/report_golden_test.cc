@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/caller_log.h"
 #include "support/report_test_data.h"
 #include "support/run_binary.h"
 
@@ -60,10 +61,7 @@ std::string SummaryExampleLog() {
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "02-%02d-91 (%02d:%02d)", day, 8 + minute_of_day / 60,
                   minute_of_day % 60);
-    log += "*************************************\r\n";
-    log += std::string(stamp, 16) + " Node 2  A CALLER  (9600) (N)  TOWN\r\n";
-    log += "      Caller Security: " + std::to_string(level) + "\r\n";
-    log += "      Minutes Used: " + std::to_string(minutes) + "\r\n";
+    log += Call(std::string_view(stamp, 16), level, minutes);
     ++call;
   };
   for (int n = 0; n < 120; ++n) add(10, n < 100 ? 12 : 15);
