@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e_support.h"
+#include "support/run_binary.h"
 
-namespace tierlog::testing {
+namespace tierlog::test {
 namespace {
 
 // The sample board: three node logs of March 1994 whose calls interleave in
@@ -118,4 +118,4 @@ TEST(Accumulation, RunsWhileTheLogsGrowCountLikeOneRunOverTheWholeLogs) {
 }
 
 }  // namespace
-}  // namespace tierlog::testing
+}  // namespace tierlog::test

@@ -7,21 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
 #include "run/usage.h"
+#include "support/caller_log.h"
+#include "support/run_binary.h"
 
-namespace tierlog::testing {
+namespace tierlog::test {
 namespace {
 
 using Bodies = std::vector<std::string>;
-
-// One counted call with its minutes.
-std::string Call(std::string_view stamp, int level, int minutes) {
-  return "*****************************************************************\r\n" +
-         std::string(stamp) + " Node 1  JOHN DOE  (2400) (N)  SPRINGFIELD\r\n" +
-         "      Caller Security: " + std::to_string(level) + "\r\n" +
-         "      Minutes Used: " + std::to_string(minutes) + "\r\n";
-}
 
 constexpr std::string_view kSoundConfig =
     "CALLER,1,2,3\r\nREPORT.TXT\r\n@Test board\r\n10 Users\r\n*Members\r\n";
@@ -137,16 +130,6 @@ TEST(Driver, ErrorLogWithoutMarkIsAppendedTo) {
   std::string log = dir.Read("TIERLOG.ERR");
   EXPECT_EQ(log.substr(0, 300), old);
   EXPECT_EQ(log.substr(320), " 53  File not found: TIERLOG.CFG\r\n");
-}
-
-// Every file of `dir` with its bytes.
-std::map<std::string, std::string> Snapshot(const ScopedTempDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    std::string name = entry.path().filename().string();
-    files[name] = dir.Read(name);
-  }
-  return files;
 }
 
 // A sound board with a history, so that a real run would change files.
@@ -309,12 +292,12 @@ TEST(Driver, HelpAndVersionInEverySpellingTouchNoFile) {
     SCOPED_TRACE(c.args[0]);
     ScopedTempDir dir;
     WriteBoard(dir);
-    auto before = Snapshot(dir);
+    auto before = DirectoryContents(dir.path());
     RunResult run = RunTierlogIn(dir.path(), c.args);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(Snapshot(dir), before);  // no report, history or TIERLOG.ERR
+    EXPECT_EQ(DirectoryContents(dir.path()), before);  // no report, history or TIERLOG.ERR
   }
 }
 
@@ -324,15 +307,15 @@ TEST(Driver, UnknownDoubleDashOptionPrintsTheUsageAndTouchesNothing) {
     SCOPED_TRACE(args[0]);
     ScopedTempDir dir;
     WriteBoard(dir);
-    auto before = Snapshot(dir);
+    auto before = DirectoryContents(dir.path());
     RunResult run = RunTierlogIn(dir.path(), args);
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
     // Named as typed, not upper-cased.
     EXPECT_EQ(run.err, "tierlog: unknown option " + args[0] + "\n" + UsageText());
-    EXPECT_EQ(Snapshot(dir), before);
+    EXPECT_EQ(DirectoryContents(dir.path()), before);
   }
 }
 
 }  // namespace
-}  // namespace tierlog::testing
+}  // namespace tierlog::test

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
+#include "support/run_binary.h"
 
-namespace tierlog::testing {
+namespace tierlog::test {
 namespace {
 
 constexpr int kMissingLogs = 2000;
@@ -105,4 +105,4 @@ TEST(ErrorLogSharing, ConcurrentWritersKeepEveryLineWhole) {
 }
 
 }  // namespace
-}  // namespace tierlog::testing
+}  // namespace tierlog::test

@@ -2,10 +2,7 @@
 // one terminal-error line where the error log can be written, a line on
 // stderr that names the step and the file, and no earlier history or report
 // bytes lost to a run that failed before writing them.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,20 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
+#include "support/caller_log.h"
+#include "support/run_binary.h"
 
-namespace tierlog::testing {
+namespace tierlog::test {
 namespace {
 
 using Bodies = std::vector<std::string>;
 namespace fs = std::filesystem;
-
-std::string Call(std::string_view stamp, int level, int minutes) {
-  return "*****************************************************************\r\n" +
-         std::string(stamp) + " Node 1  JOHN DOE  (2400) (N)  SPRINGFIELD\r\n" +
-         "      Caller Security: " + std::to_string(level) + "\r\n" +
-         "      Minutes Used: " + std::to_string(minutes) + "\r\n";
-}
 
 std::string Config(std::string_view log_list, std::string_view report, std::string_view history) {
   return std::string(log_list) + "\r\n" + std::string(report) + "\r\n&" + std::string(history) +
@@ -193,30 +184,8 @@ bool CanRunUnprivileged() {
 }
 
 RunResult RunUnprivilegedIn(const ScopedTempDir& dir) {
-  std::string out_path = dir.File(".stdout");
-  std::string err_path = dir.File(".stderr");
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
-    int in = ::open("/dev/null", O_RDONLY);
-    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-            TIERLOG_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  RunResult result;
-  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = dir.Read(".stdout");
-  result.err = dir.Read(".stderr");
-  fs::remove(out_path);
-  fs::remove(err_path);
-  return result;
+  return RunCommandIn(dir.path(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                   "--clear-groups", TIERLOG_BINARY});
 }
 
 TEST(FaultInjection, UnprivilegedUserMeetsFileModes) {
@@ -260,4 +229,4 @@ TEST(FaultInjection, UnprivilegedUserMeetsFileModes) {
 }
 
 }  // namespace
-}  // namespace tierlog::testing
+}  // namespace tierlog::test

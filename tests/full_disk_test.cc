@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
+#include "support/caller_log.h"
+#include "support/run_binary.h"
 
-namespace tierlog::testing {
+namespace tierlog::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -144,11 +145,10 @@ TEST(FullDisk, ReportThatCannotBeWrittenLeavesTheOldOne) {
   for (int level = 10; level < 60; ++level) long_config += std::to_string(level) + " Users\r\n";
   long_config += "*Members\r\n";
   const std::string old_line = "01-01-2026 00:00:00 an earlier line\r\n";
-  const std::string grown_log =
-      CallerLogCall("10-15-91 (19:20)", 10, 25) + CallerLogCall("10-16-91 (08:05)", 10, 5);
+  const std::string grown_log = Call("10-15-91 (19:20)", 10, 25) + Call("10-16-91 (08:05)", 10, 5);
   bool mounted = OnSmallDisk(dir, [&](const std::string& disk) {
     WriteFile(disk + "/TIERLOG.CFG", config);
-    WriteFile(disk + "/CALLER1", CallerLogCall("10-15-91 (19:20)", 10, 25));
+    WriteFile(disk + "/CALLER1", Call("10-15-91 (19:20)", 10, 25));
     if (RunTierlogIn(disk, {}).exit_status != 0) return 1;
     fs::copy(disk, dir.File("before"), fs::copy_options::recursive);
     // The error log and the grown log fit in the pages they already have.
@@ -185,4 +185,4 @@ TEST(FullDisk, ReportThatCannotBeWrittenLeavesTheOldOne) {
 }
 
 }  // namespace
-}  // namespace tierlog::testing
+}  // namespace tierlog::test

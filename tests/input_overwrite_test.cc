@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
+#include "support/caller_log.h"
+#include "support/run_binary.h"
 
-namespace tierlog::testing {
+namespace tierlog::test {
 namespace {
 
 using Bodies = std::vector<std::string>;
@@ -36,7 +37,7 @@ struct Case {
 void ExpectRefused(const Case& c) {
   ScopedTempDir dir;
   dir.Write("TIERLOG.CFG", c.config);
-  dir.Write("CALLER1", CallerLogCall("10-15-91 (19:20)", 10, 25));
+  dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25));
   c.setup(dir);
   std::map<std::string, std::string> before = DirectoryContents(dir.path());
   std::string old_log = dir.Read("TIERLOG.ERR");
@@ -118,14 +119,14 @@ TEST(InputOverwrite, NamesThatOnlyLookAlikeAreAllowed) {
     SCOPED_TRACE(c.what);
     ScopedTempDir dir;
     dir.Write("TIERLOG.CFG", c.config);
-    dir.Write("CALLER1", CallerLogCall("10-15-91 (19:20)", 10, 25));
+    dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25));
     c.setup(dir);
     RunResult run = RunTierlogIn(dir.path(), {});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_FALSE(dir.Exists("TIERLOG.ERR")) << dir.Read("TIERLOG.ERR");
-    EXPECT_EQ(dir.Read("CALLER1"), CallerLogCall("10-15-91 (19:20)", 10, 25));
+    EXPECT_EQ(dir.Read("CALLER1"), Call("10-15-91 (19:20)", 10, 25));
   }
 }
 
 }  // namespace
-}  // namespace tierlog::testing
+}  // namespace tierlog::test

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Installs TIERLOG into a scratch prefix and checks what a sysop gets: the
 # binary, the man page and the guide, and a report from the sample board.
-# Usage: install_test.sh BUILD_DIR SOURCE_DIR
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 BUILD_DIR SOURCE_DIR" >&2
+if [ $# -ne 3 ]; then
+  echo "usage: $0 BUILD_DIR SOURCE_DIR VERSION" >&2
   exit 2
 fi
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
+expected_version=$3
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tierlog-install.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -34,7 +35,7 @@ tierlog="$prefix/bin/tierlog"
 
 echo "== tierlog --version and --help"
 version=$("$tierlog" --version </dev/null)
-[ "$version" = "tierlog 3.1" ] || fail "--version printed '$version'"
+[ "$version" = "tierlog $expected_version" ] || fail "--version printed '$version'"
 help=$("$tierlog" --help </dev/null)
 case "$help" in
   "Usage: tierlog"*) ;;

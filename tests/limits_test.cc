@@ -1,32 +1,20 @@
 // End-to-end runs at the limits: very long lines, logs of NULs or without a
 // CR, a configuration of many items, counts at the edge of their range from
 // the history file, and memory that stays bounded by the longest line.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
+#include "support/caller_log.h"
+#include "support/run_binary.h"
 
-namespace tierlog::testing {
+namespace tierlog::test {
 namespace {
 
 using Bodies = std::vector<std::string>;
-
-constexpr std::string_view kSeparator =
-    "*****************************************************************\r\n";
-
-std::string Call(std::string_view stamp, int level, int minutes) {
-  return std::string(kSeparator) + std::string(stamp) + " Node 1  JOHN DOE  (2400)\r\n" +
-         "      Caller Security: " + std::to_string(level) + "\r\n" +
-         "      Minutes Used: " + std::to_string(minutes) + "\r\n";
-}
 
 constexpr std::string_view kConfig =
     "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n20 Others\r\n*Members\r\n";
@@ -142,8 +130,8 @@ TEST(Limits, CountsAtTheirRangeFromTheHistoryRaiseOverflow) {
     std::string log;
     int line;  // the log's line whose count overflows
   };
-  const std::string new_user_abort = std::string(kSeparator) + "10-15-91 (19:20) NEW USER\r\n" +
-                                     std::string(kSeparator) + "10-15-91 (19:30) Node 1\r\n";
+  const std::string new_user_abort = std::string(kCallSeparator) + "10-15-91 (19:20) NEW USER\r\n" +
+                                     std::string(kCallSeparator) + "10-15-91 (19:30) Node 1\r\n";
   const Case cases[] = {
       {"calls at level 10", 42 + 4 * 10, 0x7fffffff, 4, Call("10-15-91 (19:20)", 10, 1), 3},
       {"aborted log-ins", 42, 0x7fffffff, 4, new_user_abort, 3},
@@ -186,20 +174,11 @@ TEST(Limits, TotalsBeyondTheirRangeRaiseOverflow) {
 
 // Peak resident memory of one run in `directory`, in kilobytes.
 long PeakRssOfRun(const std::string& directory) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(directory.c_str()) != 0) ::_exit(127);
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::execl(TIERLOG_BINARY, TIERLOG_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  return usage.ru_maxrss;
+  CommandOptions quiet;
+  quiet.capture = false;
+  RunResult run = RunCommandIn(directory, {TIERLOG_BINARY}, quiet);
+  EXPECT_EQ(run.exit_status, 0);
+  return run.peak_rss_kb;
 }
 
 TEST(Limits, MemoryIsBoundedByTheLongestLine) {
@@ -222,4 +201,4 @@ TEST(Limits, MemoryIsBoundedByTheLongestLine) {
 }
 
 }  // namespace
-}  // namespace tierlog::testing
+}  // namespace tierlog::test

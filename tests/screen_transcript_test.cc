@@ -8,30 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
+#include "common/version.h"
+#include "support/caller_log.h"
+#include "support/run_binary.h"
 
-namespace tierlog::testing {
+namespace tierlog::test {
 namespace {
 
-// Row 1: 33 + 3 + 14 + 30 characters, the full width of the screen.
-constexpr std::string_view kTitleRow =
-    "Caller Log Security Level Report 3.1              Copyright 2026 TIERLOG authors";
-static_assert(kTitleRow.size() == 80);
-
-// One counted call with its minutes.
-std::string Call(std::string_view stamp, int level, int minutes) {
-  return "*****************************************************************\r\n" +
-         std::string(stamp) + " Node 1  JOHN DOE  (2400) (N)  SPRINGFIELD\r\n" +
-         "      Caller Security: " + std::to_string(level) + "\r\n" +
-         "      Minutes Used: " + std::to_string(minutes) + "\r\n";
-}
-
-// A call whose minutes line is missing.
-std::string CallWithoutMinutes(std::string_view stamp, int level) {
-  return "*****************************************************************\r\n" +
-         std::string(stamp) + " Node 1  JOHN DOE  (2400) (N)  SPRINGFIELD\r\n" +
-         "      Caller Security: " + std::to_string(level) + "\r\n";
-}
+// Row 1: the title, the version, blanks and the notice over the full width
+// of the screen.
+const std::string kTitleRow = "Caller Log Security Level Report " + std::string(kVersionText) +
+                              std::string(17 - kVersionText.size(), ' ') +
+                              "Copyright 2026 TIERLOG authors";
 
 // `text` from column 15, where the positioned rows start.
 std::string Indented(std::string_view text) { return std::string(14, ' ') + std::string(text); }
@@ -427,4 +415,4 @@ TEST(ScreenTranscriptRun, RunEndingBeforeAnyScreenWritesNothing) {
 }
 
 }  // namespace
-}  // namespace tierlog::testing
+}  // namespace tierlog::test

@@ -3,9 +3,7 @@
 // which the report and the history are each either as they were or as a
 // whole run leaves them, every error-log line is whole, and the inputs are
 // untouched.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
+#include "support/caller_log.h"
+#include "support/run_binary.h"
 
-namespace tierlog::testing {
+namespace tierlog::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,35 +30,27 @@ bool CanTrace() {
   return std::system(probe.c_str()) == 0;
 }
 
-// In the child that is about to start strace: the leak checker of a sanitizer
-// build cannot work under a tracer, so it is turned off for the traced run.
-void PrepareTracedChild() {
+// A traced run's output goes nowhere, and the leak checker of a sanitizer
+// build, which cannot work under a tracer, is off.
+CommandOptions TracedRunOptions() {
   const char* options = std::getenv("ASAN_OPTIONS");
   std::string value = options == nullptr ? "" : std::string(options) + ":";
-  ::setenv("ASAN_OPTIONS", (value + "detect_leaks=0").c_str(), 1);
+  CommandOptions traced;
+  traced.capture = false;
+  traced.environment = {{"ASAN_OPTIONS", value + "detect_leaks=0"}};
+  return traced;
 }
 
 // Runs the program in `directory` under strace, with SIGKILL delivered at the
 // `when`-th call of `syscall`. True when the run was killed.
 bool RunKilledAt(const std::string& directory, const std::string& syscall, int when) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(directory.c_str()) != 0) ::_exit(127);
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    PrepareTracedChild();
-    std::string trace = "trace=" + syscall;
-    std::string inject = "inject=" + syscall + ":signal=SIGKILL:when=" + std::to_string(when);
-    ::execl(kStrace.data(), "strace", "-o", "/dev/null", "-e", trace.c_str(), "-e", inject.c_str(),
-            TIERLOG_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 127) << "strace did not start";
-  return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  RunResult run = RunCommandIn(
+      directory,
+      {std::string(kStrace), "-o", "/dev/null", "-e", "trace=" + syscall, "-e",
+       "inject=" + syscall + ":signal=SIGKILL:when=" + std::to_string(when), TIERLOG_BINARY},
+      TracedRunOptions());
+  EXPECT_NE(run.exit_status, 127) << "strace did not start";
+  return run.exit_status != 0;
 }
 
 using Files = std::map<std::string, std::string>;
@@ -73,10 +64,9 @@ const std::string kConfig =
 // report.
 void PrepareBoard(const ScopedTempDir& dir) {
   dir.Write("TIERLOG.CFG", kConfig);
-  dir.Write("CALLER1", CallerLogCall("10-15-91 (19:20)", 10, 25));
+  dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25));
   ASSERT_EQ(RunTierlogIn(dir.path(), {}).exit_status, 0);
-  dir.Write("CALLER1",
-            CallerLogCall("10-15-91 (19:20)", 10, 25) + CallerLogCall("10-16-91 (08:05)", 10, 5));
+  dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25) + Call("10-16-91 (08:05)", 10, 5));
   dir.Write("TIERLOG.ERR", "01-01-2026 00:00:00 an earlier line\r\n");
 }
 
@@ -130,21 +120,10 @@ TEST(Kill, AtAnyWriteNothingIsLostOrTorn) {
 // `syscalls` (a comma-separated list).
 std::vector<std::string> TraceRun(const std::string& directory, const std::string& syscalls) {
   const std::string record = directory + "/.trace";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(directory.c_str()) != 0) ::_exit(127);
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    PrepareTracedChild();
-    std::string trace = "trace=" + syscalls;
-    ::execl(kStrace.data(), "strace", "-o", record.c_str(), "-e", trace.c_str(), TIERLOG_BINARY,
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  RunResult run = RunCommandIn(
+      directory, {std::string(kStrace), "-o", record, "-e", "trace=" + syscalls, TIERLOG_BINARY},
+      TracedRunOptions());
+  EXPECT_EQ(run.exit_status, 0);
   std::ifstream in(record);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -184,4 +163,4 @@ TEST(SyncOrder, HistoryIsSyncedBeforeItIsClosedAndTheReportBegun) {
 }
 
 }  // namespace
-}  // namespace tierlog::testing
+}  // namespace tierlog::test

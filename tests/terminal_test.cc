@@ -15,18 +15,21 @@
 #include <thread>
 #include <vector>
 
-#include "e2e_support.h"
+#include "common/version.h"
 #include "run/cp437.h"
+#include "support/caller_log.h"
+#include "support/run_binary.h"
 
-namespace tierlog::testing {
+namespace tierlog::test {
 namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
 constexpr int kRows = 25;
-constexpr std::string_view kTitleRow =
-    "Caller Log Security Level Report 3.1              Copyright 2026 TIERLOG authors";
+const std::string kTitleRow = "Caller Log Security Level Report " + std::string(kVersionText) +
+                              std::string(17 - kVersionText.size(), ' ') +
+                              "Copyright 2026 TIERLOG authors";
 // What the pane's shell writes once the program has ended.
 constexpr std::string_view kDoneMark = "DONE";
 constexpr milliseconds kWaitLimit{10000};
@@ -212,13 +215,6 @@ Screen WithWrappedLine(Screen rows, std::string_view line) {
   for (size_t start = 0; start < line.size(); start += 80)
     rows.emplace_back(line.substr(start, 80));
   return rows;
-}
-
-std::string Call(std::string_view stamp, int level, int minutes) {
-  return "*****************************************************************\r\n" +
-         std::string(stamp) + " Node 1  JOHN DOE  (2400) (N)  SPRINGFIELD\r\n" +
-         "      Caller Security: " + std::to_string(level) + "\r\n" +
-         "      Minutes Used: " + std::to_string(minutes) + "\r\n";
 }
 
 TEST(TerminalScreen, FinalScreenStaysAndTheShellGoesOnBelowIt) {
@@ -682,4 +678,4 @@ TEST(TerminalView, DumbTerminalGetsPlainText) {
 }
 
 }  // namespace
-}  // namespace tierlog::testing
+}  // namespace tierlog::test

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
+#include "support/run_binary.h"
 
-namespace tierlog::testing {
+namespace tierlog::test {
 namespace {
 
 // Every file below `dir` with its bytes.
@@ -146,4 +146,4 @@ TEST(ViewAndHtml, OutputThatCannotBeWrittenIsAFailure) {
 }
 
 }  // namespace
-}  // namespace tierlog::testing
+}  // namespace tierlog::test

@@ -5,10 +5,10 @@
 
 #include <string_view>
 
+#include "analysis/scan_state.h"
 #include "common/byte_kernels.h"
 #include "common/byte_stream.h"
 #include "common/progress.h"
-#include "common/run_state.h"
 
 namespace tierlog {
 

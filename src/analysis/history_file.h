@@ -5,12 +5,20 @@
 #include <cstddef>
 #include <string_view>
 
+#include "analysis/scan_state.h"
 #include "common/file_system.h"
-#include "common/run_state.h"
+#include "common/fixed_text.h"
 
 namespace tierlog {
 
 inline constexpr size_t kHistoryRecordSize = 2090;
+
+// What the history file supplied.
+struct HistoryState {
+  double hist_last_stamp = 0;
+  StampText hist_last_text{std::string_view("No Data")};
+  StampText hist_first_text;  // NULs until read
+};
 
 // Sets the scan's start values; with a `history_name`, opens the file
 // (creating it empty when missing) and loads its record. A file shorter than

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "analysis/caller_log_scanner.h"
-#include "analysis/memory_file_system.h"
 #include "common/byte_stream.h"
+#include "support/memory_file_system.h"
 
 namespace tierlog {
 namespace {
+
+using test::MemoryFileSystem;
 
 constexpr std::string_view kName = "C:\\PCB\\TIERLOG.HIS";
 

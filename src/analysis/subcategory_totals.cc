@@ -2,16 +2,15 @@
 #include "analysis/subcategory_totals.h"
 
 #include <cstddef>
-#include <string>
 
 #include "common/rounding.h"
 
 namespace tierlog {
 
-Totals ComputeTotals(const ConfigData& config, const LevelTables& tables) {
+Totals ComputeTotals(const LevelClassTable& level_class, const LevelTables& tables) {
   Totals totals;
   for (size_t level = 0; level < kLevelCount; ++level) {
-    int class_number = config.level_class[level];
+    int class_number = level_class[level];
     // The configuration keeps every level within the ten subcategories; a
     // value outside them is taken as a level without one.
     if (class_number < 0 || class_number > kMaxSubcategories) class_number = 0;
@@ -30,14 +29,6 @@ Totals ComputeTotals(const ConfigData& config, const LevelTables& tables) {
   }
   totals.total_minutes = CheckedAdd(totals.class_minutes[1], totals.classified_minutes);
   return totals;
-}
-
-void ShowNoMinutesEnding(std::string_view minutes_marker, Console* console) {
-  console->WriteLine("");
-  console->WriteLine("     *** Unable to accumulate time - no time used entries found ***");
-  std::string line = "               I was looking for: ";
-  line.append(minutes_marker);
-  console->WriteLine(line);
 }
 
 }  // namespace tierlog

@@ -5,19 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "common/error.h"
+#include "support/expect_error.h"
 
 namespace tierlog {
 namespace {
-
-class RecordingConsole : public Console {
- public:
-  std::vector<std::string> lines;
-  void Clear() override { lines.push_back("<clear>"); }
-  void Locate(int, int) override { lines.push_back("<locate>"); }
-  void LocateColumn(int) override { lines.push_back("<column>"); }
-  void WriteLine(std::string_view text) override { lines.emplace_back(text); }
-};
 
 struct Level {
   size_t level;
@@ -26,15 +17,15 @@ struct Level {
 };
 
 Totals TotalsOf(const std::vector<Level>& levels) {
-  ConfigData config;
-  config.level_class[0] = 1;
+  LevelClassTable level_class{};
+  level_class[0] = 1;
   LevelTables tables;
   for (const Level& l : levels) {
-    if (l.level != 0) config.level_class[l.level] = l.subcat;
+    if (l.level != 0) level_class[l.level] = l.subcat;
     tables.level_calls[l.level] = l.calls;
     tables.level_minutes[l.level] = l.minutes;
   }
-  return ComputeTotals(config, tables);
+  return ComputeTotals(level_class, tables);
 }
 
 TEST(SubcategoryTotals, FoldsUndefinedLevelsIntoTheFirstSubcategory) {
@@ -82,34 +73,21 @@ TEST(SubcategoryTotals, EdgeCases) {
 }
 
 TEST(SubcategoryTotals, SumsBeyond32BitsRaiseOverflow) {
-  const std::vector<std::vector<Level>> kCases = {
-      {{10, 2, INT32_MAX, 0}, {20, 3, 1, 0}},   // total calls
-      {{10, 2, 0, INT32_MAX}, {20, 2, 0, 1}},   // one subcategory's minutes
-      {{10, 2, 0, INT32_MAX}, {20, 3, 0, 1}},   // classified minutes
-      {{50, 0, INT32_MAX, 0}, {10, 1, 1, 0}},   // the fold into subcategory 1
-      {{10, 1, 0, INT32_MIN}, {20, 2, 0, -1}},  // total minutes, downwards
+  struct Case {
+    std::string_view name;
+    std::vector<Level> levels;
   };
-  for (size_t i = 0; i < kCases.size(); ++i) {
-    SCOPED_TRACE(i);
-    int number = 0;
-    try {
-      TotalsOf(kCases[i]);
-    } catch (const Error& error) {
-      number = error.number();
-    }
-    EXPECT_EQ(number, 6);
+  const Case kCases[] = {
+      {"total calls", {{10, 2, INT32_MAX, 0}, {20, 3, 1, 0}}},
+      {"one subcategory's minutes", {{10, 2, 0, INT32_MAX}, {20, 2, 0, 1}}},
+      {"classified minutes", {{10, 2, 0, INT32_MAX}, {20, 3, 0, 1}}},
+      {"the fold into subcategory 1", {{50, 0, INT32_MAX, 0}, {10, 1, 1, 0}}},
+      {"total minutes, downwards", {{10, 1, 0, INT32_MIN}, {20, 2, 0, -1}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::ExpectError(6, [&] { TotalsOf(c.levels); });
   }
-}
-
-TEST(SubcategoryTotals, NoMinutesEndingNamesTheMarker) {
-  RecordingConsole console;
-  ShowNoMinutesEnding("      Time Used:", &console);
-  EXPECT_EQ(console.lines,
-            (std::vector<std::string>{
-                "",
-                "     *** Unable to accumulate time - no time used entries found ***",
-                "               I was looking for:       Time Used:",
-            }));
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <string_view>
 
-#include "common/error.h"
+#include "support/expect_error.h"
 
 namespace tierlog {
 namespace {
+
+using test::ExpectError;
 
 struct Case {
   std::string_view text;
@@ -68,12 +70,7 @@ TEST(NumericValue, NeverGivesNegativeZero) {
 TEST(NumericValue, ValueBeyondTheDoubleRangeIsOverflow) {
   for (std::string_view text : {"1e309", "-1e400", "9e99999999999999999999"}) {
     SCOPED_TRACE(text);
-    try {
-      NumericValue(text);
-      FAIL() << "no error";
-    } catch (const Error& error) {
-      EXPECT_EQ(error.code(), ErrorCode::kOverflow);
-    }
+    ExpectError(6, [&] { NumericValue(text); });
   }
 }
 

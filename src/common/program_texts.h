@@ -7,7 +7,6 @@ namespace tierlog {
 
 inline constexpr std::string_view kReportTitleText =
     "PCBoard 14.5 Caller Log Security Level Distribution Report";
-inline constexpr std::string_view kVersionText = "3.1";
 // Exactly 30 characters, so that the first row of the status screen is 80 wide.
 inline constexpr std::string_view kCopyrightNotice = "Copyright 2026 TIERLOG authors";
 inline constexpr std::string_view kConfigFileName = "TIERLOG.CFG";

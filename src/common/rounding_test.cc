@@ -5,10 +5,12 @@
 #include <cmath>
 #include <limits>
 
-#include "common/error.h"
+#include "support/expect_error.h"
 
 namespace tierlog {
 namespace {
+
+using test::ExpectError;
 
 TEST(Rounding, HalvesGoToTheEvenNeighbour) {
   struct Case {
@@ -45,24 +47,19 @@ TEST(Rounding, ValueOutsideTheFieldIsOverflow) {
   const double kNan = std::numeric_limits<double>::quiet_NaN();
   for (double value : {2147483647.5, -2147483649.0, 1e300, kNan}) {
     SCOPED_TRACE(value);
-    EXPECT_THROW(RoundToInt32(value), Error);
+    ExpectError(6, [&] { RoundToInt32(value); });
   }
   for (double value : {32767.5, -32769.0, kNan}) {
     SCOPED_TRACE(value);
-    EXPECT_THROW(RoundToInt16(value), Error);
+    ExpectError(6, [&] { RoundToInt16(value); });
   }
 }
 
 TEST(Rounding, CheckedAddRefusesToWrap) {
   EXPECT_EQ(CheckedAdd(2147483646, 1), 2147483647);
   EXPECT_EQ(CheckedAdd(-5, 5), 0);
-  try {
-    CheckedAdd(2147483647, 1);
-    FAIL() << "no error";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.code(), ErrorCode::kOverflow);
-  }
-  EXPECT_THROW(CheckedAdd(std::numeric_limits<int32_t>::min(), -1), Error);
+  ExpectError(6, [] { CheckedAdd(2147483647, 1); });
+  ExpectError(6, [] { CheckedAdd(std::numeric_limits<int32_t>::min(), -1); });
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "common/error.h"
+#include "support/expect_error.h"
 
 namespace tierlog {
 namespace {
+
+using test::ExpectError;
 
 TEST(TextCut, CutsGiveWhatIsThere) {
   EXPECT_EQ(FirstChars("abcdef", 3), "abc");
@@ -21,18 +23,10 @@ TEST(TextCut, CutsGiveWhatIsThere) {
 }
 
 TEST(TextCut, NegativeCountIsIllegalFunctionCall) {
-  auto expect_error_5 = [](auto cut) {
-    try {
-      cut();
-      ADD_FAILURE() << "no error";
-    } catch (const Error& error) {
-      EXPECT_EQ(error.code(), ErrorCode::kIllegalFunctionCall);
-    }
-  };
-  expect_error_5([] { FirstChars("abc", -1); });
-  expect_error_5([] { LastChars("abc", -1); });
-  expect_error_5([] { MidChars("abc", 1, -1); });
-  expect_error_5([] { MidChars("abc", 0, 1); });
+  ExpectError(5, [] { FirstChars("abc", -1); });
+  ExpectError(5, [] { LastChars("abc", -1); });
+  ExpectError(5, [] { MidChars("abc", 1, -1); });
+  ExpectError(5, [] { MidChars("abc", 0, 1); });
 }
 
 TEST(TextCut, FindGivesOneBasedPositionOrZero) {

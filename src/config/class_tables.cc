@@ -16,62 +16,67 @@ bool LevelInside(double level) {
   return rounded >= 0 && rounded <= kLevelCount - 1;
 }
 
-// Whether one more entry fits: entry numbers 0..255, subcategories 1..10.
-bool EntryFits(const ConfigData& config) {
-  return config.entries.size() < static_cast<size_t>(kMaxEntries) &&
-         config.current_subcat <= kMaxSubcategories;
-}
-
 }  // namespace
 
-void AddSubcategory(std::string_view name, ConfigData* config) {
-  if (config->current_subcat > kMaxSubcategories) return;
-  config->subcat_name[static_cast<size_t>(config->current_subcat)] =
-      std::string(name.substr(0, kSubcatNameLength));
-  ++config->current_subcat;
-  if (config->config_state == kConfigOpenSubcategory) config->config_state = kConfigSound;
+bool ClassTableBuilder::EntryFits() const {
+  return config_->entries.size() < static_cast<size_t>(kMaxEntries) &&
+         current_subcat_ <= kMaxSubcategories;
 }
 
-void AddLevelEntry(double level, std::string_view description, ConfigData* config) {
-  if (!LevelInside(level) || !EntryFits(*config)) {
-    config->config_state = kConfigInvalidRange;
+void ClassTableBuilder::AddSubcategory(std::string_view name) {
+  if (current_subcat_ > kMaxSubcategories) return;
+  config_->subcat_name[static_cast<size_t>(current_subcat_)] =
+      std::string(name.substr(0, kSubcatNameLength));
+  ++current_subcat_;
+  if (config_->config_state == ConfigState::kOpenSubcategory) {
+    config_->config_state = ConfigState::kSound;
+  }
+}
+
+void ClassTableBuilder::AddLevelEntry(double level, std::string_view description) {
+  if (!LevelInside(level) || !EntryFits()) {
+    config_->config_state = ConfigState::kInvalidRange;
     return;
   }
   int16_t l = RoundToInt16(level);
   size_t index = static_cast<size_t>(l);
-  if (config->level_class[index] > 0) config->config_state = kConfigDuplicateLevel;
-  config->level_class[index] = static_cast<int16_t>(config->current_subcat);
-  config->level_desc[index].Assign(description);
-  config->entries.push_back(ConfigEntry{l, 0});
-  if (config->config_state == kConfigSound) config->config_state = kConfigOpenSubcategory;
+  if (config_->level_class[index] > 0) config_->config_state = ConfigState::kDuplicateLevel;
+  config_->level_class[index] = static_cast<int16_t>(current_subcat_);
+  config_->level_desc[index].Assign(description);
+  config_->entries.push_back(ConfigEntry{l, 0});
+  if (config_->config_state == ConfigState::kSound) {
+    config_->config_state = ConfigState::kOpenSubcategory;
+  }
 }
 
-void AddRangeEntry(double low, double high, std::string_view description, ConfigData* config) {
-  if (!LevelInside(low) || !LevelInside(high) || !EntryFits(*config)) {
-    config->config_state = kConfigInvalidRange;
+void ClassTableBuilder::AddRangeEntry(double low, double high, std::string_view description) {
+  if (!LevelInside(low) || !LevelInside(high) || !EntryFits()) {
+    config_->config_state = ConfigState::kInvalidRange;
     return;
   }
   int16_t lo = RoundToInt16(low);
-  config->level_desc[static_cast<size_t>(lo)].Assign(description);
+  config_->level_desc[static_cast<size_t>(lo)].Assign(description);
   ConfigEntry entry{lo, 0};
   if (lo >= high) {
-    config->config_state = kConfigInvalidRange;
+    config_->config_state = ConfigState::kInvalidRange;
   } else {
     // high rounds to at most 255, so every L here indexes the tables.
     for (int l = lo; l <= high; ++l) {
       size_t index = static_cast<size_t>(l);
-      if (config->level_class[index] > 0) config->config_state = kConfigDuplicateLevel;
-      config->level_class[index] = static_cast<int16_t>(config->current_subcat);
+      if (config_->level_class[index] > 0) config_->config_state = ConfigState::kDuplicateLevel;
+      config_->level_class[index] = static_cast<int16_t>(current_subcat_);
     }
     entry.range_end = RoundToInt16(high);
   }
-  config->entries.push_back(entry);
-  if (config->config_state == kConfigSound) config->config_state = kConfigOpenSubcategory;
+  config_->entries.push_back(entry);
+  if (config_->config_state == ConfigState::kSound) {
+    config_->config_state = ConfigState::kOpenSubcategory;
+  }
 }
 
-void FinishTables(ConfigData* config) {
-  config->subcat_count = config->current_subcat - 1;
-  config->level_class[0] = 1;
+void ClassTableBuilder::Finish() {
+  config_->subcat_count = current_subcat_ - 1;
+  config_->level_class[0] = 1;
 }
 
 }  // namespace tierlog

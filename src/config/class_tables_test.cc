@@ -16,12 +16,12 @@ struct Event {
   double b = 0;
 };
 
-void Apply(const std::vector<Event>& events, ConfigData* config) {
+void Apply(const std::vector<Event>& events, ClassTableBuilder* tables) {
   for (const Event& e : events) {
     switch (e.kind) {
-      case 'L': AddLevelEntry(e.a, "d", config); break;
-      case 'R': AddRangeEntry(e.a, e.b, "d", config); break;
-      case 'S': AddSubcategory("s", config); break;
+      case 'L': tables->AddLevelEntry(e.a, "d"); break;
+      case 'R': tables->AddRangeEntry(e.a, e.b, "d"); break;
+      case 'S': tables->AddSubcategory("s"); break;
     }
   }
 }
@@ -30,49 +30,52 @@ TEST(ClassTables, ConfigStateFollowsTheStateTable) {
   struct Case {
     const char* name;
     std::vector<Event> events;
-    int16_t state;
+    ConfigState state;
   };
+  using enum ConfigState;
   const Case kCases[] = {
-      {"nothing", {}, 0},
-      {"subcategory alone", {{'S'}}, 0},
-      {"0 + sound level", {{'L', 5}}, 1},
-      {"0 + sound range", {{'R', 5, 9}}, 1},
-      {"1 + sound entry", {{'L', 5}, {'L', 6}}, 1},
-      {"1 + subcategory", {{'L', 5}, {'S'}}, 0},
-      {"entries closed, more open", {{'L', 5}, {'S'}, {'R', 6, 8}}, 1},
-      {"0 + duplicate level", {{'L', 5}, {'S'}, {'L', 5}}, 2},
-      {"1 + duplicate level", {{'L', 5}, {'L', 5}}, 2},
-      {"range overlapping a level", {{'L', 7}, {'S'}, {'R', 5, 9}}, 2},
-      {"level inside a range", {{'R', 5, 9}, {'L', 9}}, 2},
-      {"range lo = hi", {{'S'}, {'R', 10, 10}}, 3},
-      {"range lo > hi", {{'R', 12, 10}}, 3},
-      {"2 + sound entry and subcategory", {{'L', 5}, {'L', 5}, {'L', 6}, {'S'}}, 2},
-      {"3 + sound entry and subcategory", {{'R', 9, 9}, {'L', 6}, {'S'}}, 3},
-      {"invalid range then duplicate", {{'R', 9, 1}, {'L', 6}, {'L', 6}, {'S'}}, 2},
-      {"duplicate then invalid range", {{'L', 6}, {'L', 6}, {'R', 9, 1}, {'S'}}, 3},
-      {"invalid range places nothing", {{'R', 12, 10}, {'L', 12}}, 3},
-      {"range #0-5 then level 0", {{'R', 0, 5}, {'S'}, {'L', 0}}, 2},
+      {"nothing", {}, kSound},
+      {"subcategory alone", {{'S'}}, kSound},
+      {"0 + sound level", {{'L', 5}}, kOpenSubcategory},
+      {"0 + sound range", {{'R', 5, 9}}, kOpenSubcategory},
+      {"1 + sound entry", {{'L', 5}, {'L', 6}}, kOpenSubcategory},
+      {"1 + subcategory", {{'L', 5}, {'S'}}, kSound},
+      {"entries closed, more open", {{'L', 5}, {'S'}, {'R', 6, 8}}, kOpenSubcategory},
+      {"0 + duplicate level", {{'L', 5}, {'S'}, {'L', 5}}, kDuplicateLevel},
+      {"1 + duplicate level", {{'L', 5}, {'L', 5}}, kDuplicateLevel},
+      {"range overlapping a level", {{'L', 7}, {'S'}, {'R', 5, 9}}, kDuplicateLevel},
+      {"level inside a range", {{'R', 5, 9}, {'L', 9}}, kDuplicateLevel},
+      {"range lo = hi", {{'S'}, {'R', 10, 10}}, kInvalidRange},
+      {"range lo > hi", {{'R', 12, 10}}, kInvalidRange},
+      {"2 + sound entry and subcategory", {{'L', 5}, {'L', 5}, {'L', 6}, {'S'}}, kDuplicateLevel},
+      {"3 + sound entry and subcategory", {{'R', 9, 9}, {'L', 6}, {'S'}}, kInvalidRange},
+      {"invalid range then duplicate", {{'R', 9, 1}, {'L', 6}, {'L', 6}, {'S'}}, kDuplicateLevel},
+      {"duplicate then invalid range", {{'L', 6}, {'L', 6}, {'R', 9, 1}, {'S'}}, kInvalidRange},
+      {"invalid range places nothing", {{'R', 12, 10}, {'L', 12}}, kInvalidRange},
+      {"range #0-5 then level 0", {{'R', 0, 5}, {'S'}, {'L', 0}}, kDuplicateLevel},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     ConfigData config;
-    Apply(c.events, &config);
-    FinishTables(&config);
+    ClassTableBuilder tables(&config);
+    Apply(c.events, &tables);
+    tables.Finish();
     EXPECT_EQ(config.config_state, c.state);
   }
 }
 
 TEST(ClassTables, EntriesTakeTheSubcategoryThatFollowsThem) {
   ConfigData config;
-  AddLevelEntry(10, "New callers", &config);
-  AddSubcategory("Non-subscribers", &config);
-  AddRangeEntry(20, 29, "Subscribers", &config);
-  AddLevelEntry(110, "Sysop", &config);
-  AddSubcategory("Members", &config);
-  FinishTables(&config);
+  ClassTableBuilder tables(&config);
+  tables.AddLevelEntry(10, "New callers");
+  tables.AddSubcategory("Non-subscribers");
+  tables.AddRangeEntry(20, 29, "Subscribers");
+  tables.AddLevelEntry(110, "Sysop");
+  tables.AddSubcategory("Members");
+  tables.Finish();
 
-  EXPECT_EQ(config.config_state, 0);
-  EXPECT_EQ(config.subcat_count, 2.0);
+  EXPECT_EQ(config.config_state, ConfigState::kSound);
+  EXPECT_EQ(config.subcat_count, 2);
   EXPECT_EQ(config.subcat_name[1], "Non-subscribers");
   EXPECT_EQ(config.subcat_name[2], "Members");
   EXPECT_EQ(config.subcat_name[0], "");
@@ -95,12 +98,13 @@ TEST(ClassTables, EntriesTakeTheSubcategoryThatFollowsThem) {
 
 TEST(ClassTables, DuplicateLevelTakesTheLaterSubcategoryAndDescription) {
   ConfigData config;
-  AddLevelEntry(5, "first", &config);
-  AddSubcategory("A", &config);
-  AddLevelEntry(5, "second", &config);
-  AddSubcategory("B", &config);
-  FinishTables(&config);
-  EXPECT_EQ(config.config_state, 2);
+  ClassTableBuilder tables(&config);
+  tables.AddLevelEntry(5, "first");
+  tables.AddSubcategory("A");
+  tables.AddLevelEntry(5, "second");
+  tables.AddSubcategory("B");
+  tables.Finish();
+  EXPECT_EQ(config.config_state, ConfigState::kDuplicateLevel);
   EXPECT_EQ(config.level_class[5], 2);
   EXPECT_EQ(config.level_desc[5].view(), "second                  ");
   EXPECT_EQ(config.entries.size(), 2u);
@@ -110,9 +114,10 @@ TEST(ClassTables, InvalidRangeIsAnEntryThatPlacesNothing) {
   for (double high : {10.0, 9.0}) {
     SCOPED_TRACE(high);
     ConfigData config;
-    AddRangeEntry(10, high, "Broken", &config);
-    FinishTables(&config);
-    EXPECT_EQ(config.config_state, 3);
+    ClassTableBuilder tables(&config);
+    tables.AddRangeEntry(10, high, "Broken");
+    tables.Finish();
+    EXPECT_EQ(config.config_state, ConfigState::kInvalidRange);
     EXPECT_EQ(config.level_class[10], 0);
     EXPECT_EQ(config.level_class[9], 0);
     EXPECT_EQ(config.level_desc[10].view(), "Broken                  ");
@@ -124,11 +129,12 @@ TEST(ClassTables, InvalidRangeIsAnEntryThatPlacesNothing) {
 
 TEST(ClassTables, LevelZeroGoesBackToSubcategoryOne) {
   ConfigData config;
-  AddSubcategory("First", &config);
-  AddRangeEntry(0, 5, "Low", &config);
+  ClassTableBuilder tables(&config);
+  tables.AddSubcategory("First");
+  tables.AddRangeEntry(0, 5, "Low");
   EXPECT_EQ(config.level_class[0], 2);
-  AddSubcategory("Second", &config);
-  FinishTables(&config);
+  tables.AddSubcategory("Second");
+  tables.Finish();
   EXPECT_EQ(config.level_class[0], 1);
   EXPECT_EQ(config.level_class[5], 2);
   EXPECT_EQ(config.level_desc[0].view(), "Low                     ");
@@ -136,24 +142,26 @@ TEST(ClassTables, LevelZeroGoesBackToSubcategoryOne) {
 
 TEST(ClassTables, NoSubcategoryLeavesCountZeroAndStateOne) {
   ConfigData config;
-  AddLevelEntry(10, "x", &config);
-  AddRangeEntry(20, 30, "y", &config);
-  FinishTables(&config);
-  EXPECT_EQ(config.subcat_count, 0.0);
-  EXPECT_EQ(config.config_state, 1);
+  ClassTableBuilder tables(&config);
+  tables.AddLevelEntry(10, "x");
+  tables.AddRangeEntry(20, 30, "y");
+  tables.Finish();
+  EXPECT_EQ(config.subcat_count, 0);
+  EXPECT_EQ(config.config_state, ConfigState::kOpenSubcategory);
   EXPECT_EQ(config.level_class[10], 1);
   EXPECT_EQ(config.level_class[25], 1);
 }
 
 TEST(ClassTables, NamesAndDescriptionsAreCutOrPadded) {
   ConfigData config;
-  AddSubcategory("Empty group", &config);  // no entries before it: still counted
-  AddLevelEntry(1, "A description of exactly thirty", &config);
-  AddLevelEntry(2, "", &config);
-  AddLevelEntry(3, "\xff\x80\x1a\x01", &config);
-  AddSubcategory("Twenty characters!!!", &config);
-  FinishTables(&config);
-  EXPECT_EQ(config.subcat_count, 2.0);
+  ClassTableBuilder tables(&config);
+  tables.AddSubcategory("Empty group");  // no entries before it: still counted
+  tables.AddLevelEntry(1, "A description of exactly thirty");
+  tables.AddLevelEntry(2, "");
+  tables.AddLevelEntry(3, "\xff\x80\x1a\x01");
+  tables.AddSubcategory("Twenty characters!!!");
+  tables.Finish();
+  EXPECT_EQ(config.subcat_count, 2);
   EXPECT_EQ(config.subcat_name[2], "Twenty characte");
   EXPECT_EQ(config.level_desc[1].view(), "A description of exactly");
   EXPECT_EQ(config.level_desc[2].view(), std::string(24, ' '));
@@ -165,19 +173,19 @@ TEST(ClassTables, RangeHighLevelKeepsItsFraction) {
     double low, high;
     int last_placed;
     int16_t stored_end;
-    int16_t state;
   };
   const Case kCases[] = {
-      {10, 19, 19, 19, 1},       {10, 19.6, 19, 20, 1},  // loops to 19, stores 20
-      {10, 12.5, 12, 12, 1},                             // halves to even
-      {10, 13.5, 13, 14, 1},     {10, 10.4, 10, 10, 1},  // 10 < 10.4: a valid range of one level
-      {250, 255.4, 255, 255, 1},
+      {10, 19, 19, 19},       {10, 19.6, 19, 20},  // loops to 19, stores 20
+      {10, 12.5, 12, 12},                          // halves to even
+      {10, 13.5, 13, 14},     {10, 10.4, 10, 10},  // 10 < 10.4: a valid range of one level
+      {250, 255.4, 255, 255},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.high);
     ConfigData config;
-    AddRangeEntry(c.low, c.high, "r", &config);
-    EXPECT_EQ(config.config_state, c.state);
+    ClassTableBuilder tables(&config);
+    tables.AddRangeEntry(c.low, c.high, "r");
+    EXPECT_EQ(config.config_state, ConfigState::kOpenSubcategory);
     EXPECT_EQ(config.level_class[static_cast<size_t>(c.last_placed)], 1);
     if (c.last_placed < 255) {
       EXPECT_EQ(config.level_class[static_cast<size_t>(c.last_placed + 1)], 0);
@@ -211,13 +219,15 @@ TEST(ClassTables, EntriesTheTablesCannotHoldAreIgnoredWithState3) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     ConfigData config;
-    AddSubcategory("s", &config);
+    ClassTableBuilder tables(&config);
+    tables.AddSubcategory("s");
     if (c.kind == 'L') {
-      AddLevelEntry(c.a, "x", &config);
+      tables.AddLevelEntry(c.a, "x");
     } else {
-      AddRangeEntry(c.a, c.b, "x", &config);
+      tables.AddRangeEntry(c.a, c.b, "x");
     }
-    EXPECT_EQ(config.config_state, c.taken ? 1 : 3);
+    EXPECT_EQ(config.config_state,
+              c.taken ? ConfigState::kOpenSubcategory : ConfigState::kInvalidRange);
     EXPECT_EQ(config.entries.size(), c.taken ? 1u : 0u);
     if (!c.taken) {
       for (size_t l = 0; l < kLevelCount; ++l) {
@@ -230,13 +240,14 @@ TEST(ClassTables, EntriesTheTablesCannotHoldAreIgnoredWithState3) {
 
 TEST(ClassTables, The257thEntryIsIgnoredWithState3) {
   ConfigData config;
-  for (int i = 0; i < kMaxEntries; ++i) AddLevelEntry(i, "x", &config);
-  AddSubcategory("All", &config);
-  ASSERT_EQ(config.config_state, 0);
-  AddLevelEntry(7, "extra", &config);
-  AddRangeEntry(1, 5, "extra", &config);
-  FinishTables(&config);
-  EXPECT_EQ(config.config_state, 3);
+  ClassTableBuilder tables(&config);
+  for (int i = 0; i < kMaxEntries; ++i) tables.AddLevelEntry(i, "x");
+  tables.AddSubcategory("All");
+  ASSERT_EQ(config.config_state, ConfigState::kSound);
+  tables.AddLevelEntry(7, "extra");
+  tables.AddRangeEntry(1, 5, "extra");
+  tables.Finish();
+  EXPECT_EQ(config.config_state, ConfigState::kInvalidRange);
   EXPECT_EQ(config.entries.size(), 256u);
   EXPECT_EQ(config.level_desc[7].view(), "x                       ");
   EXPECT_EQ(config.level_class[7], 1);
@@ -244,15 +255,16 @@ TEST(ClassTables, The257thEntryIsIgnoredWithState3) {
 
 TEST(ClassTables, SubcategoriesAfterTheTenthAreIgnored) {
   ConfigData config;
+  ClassTableBuilder tables(&config);
   for (int i = 1; i <= 11; ++i) {
-    AddLevelEntry(i, "x", &config);
-    AddSubcategory("Group " + std::to_string(i), &config);
+    tables.AddLevelEntry(i, "x");
+    tables.AddSubcategory("Group " + std::to_string(i));
   }
-  FinishTables(&config);
-  EXPECT_EQ(config.subcat_count, 10.0);
+  tables.Finish();
+  EXPECT_EQ(config.subcat_count, 10);
   EXPECT_EQ(config.subcat_name[10], "Group 10");
   // The entry before the eleventh item stands after the tenth: not taken.
-  EXPECT_EQ(config.config_state, 3);
+  EXPECT_EQ(config.config_state, ConfigState::kInvalidRange);
   EXPECT_EQ(config.entries.size(), 10u);
   EXPECT_EQ(config.level_class[10], 10);
   EXPECT_EQ(config.level_class[11], 0);
@@ -260,10 +272,11 @@ TEST(ClassTables, SubcategoriesAfterTheTenthAreIgnored) {
 
 TEST(ClassTables, ElevenSubcategoryItemsAloneStaySound) {
   ConfigData config;
-  for (int i = 0; i < 11; ++i) AddSubcategory("g", &config);
-  FinishTables(&config);
-  EXPECT_EQ(config.subcat_count, 10.0);
-  EXPECT_EQ(config.config_state, 0);
+  ClassTableBuilder tables(&config);
+  for (int i = 0; i < 11; ++i) tables.AddSubcategory("g");
+  tables.Finish();
+  EXPECT_EQ(config.subcat_count, 10);
+  EXPECT_EQ(config.config_state, ConfigState::kSound);
 }
 
 }  // namespace

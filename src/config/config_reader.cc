@@ -19,24 +19,24 @@ constexpr std::string_view kMarkerIndent = "      ";
 int64_t Length(std::string_view text) { return static_cast<int64_t>(text.size()); }
 
 // Acts on one item after the report name; its trailing blanks are gone.
-void ActOnItem(std::string_view item, ConfigData* config) {
+void ActOnItem(std::string_view item, ConfigData* config, ClassTableBuilder* tables) {
   if (item.empty()) return;
   std::string_view rest = TrimLeadingBlanks(item.substr(1));
   switch (item.front()) {
     case '@': config->report_title = std::string(FirstChars(rest, kTitleLength)); return;
     case '&': config->history_name = std::string(rest); return;
     case '%': config->minutes_marker = std::string(kMarkerIndent) + std::string(rest); return;
-    case '*': AddSubcategory(rest, config); return;
+    case '*': tables->AddSubcategory(rest); return;
     case '#': {
       RangeEntryCut cut = CutRangeEntry(item);
-      AddRangeEntry(cut.low, cut.high, cut.description, config);
+      tables->AddRangeEntry(cut.low, cut.high, cut.description);
       return;
     }
   }
   // Anything else whose first three bytes have the value 0 is a remark.
   if (NumericValue(FirstChars(item, 3)) == 0) return;
   LevelEntryCut cut = CutLevelEntry(item);
-  AddLevelEntry(cut.level, cut.description, config);
+  tables->AddLevelEntry(cut.level, cut.description);
 }
 
 }  // namespace
@@ -60,13 +60,13 @@ void ReadConfiguration(std::string_view text, ConfigData* config) {
   ItemReader reader(text);
   config->log_list = reader.ReadFirstLine();
   config->report_name = reader.ReadItem();
-  config->current_subcat = 1;
   config->minutes_marker = std::string(kMarkerIndent) + "Minutes Used:";
+  ClassTableBuilder tables(config);
   while (!reader.AtEnd()) {
     std::string item = reader.ReadItem();
-    ActOnItem(TrimTrailingBlanks(item), config);
+    ActOnItem(TrimTrailingBlanks(item), config, &tables);
   }
-  FinishTables(config);
+  tables.Finish();
 }
 
 }  // namespace tierlog

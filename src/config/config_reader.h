@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "common/run_state.h"
+#include "config/config_data.h"
 
 namespace tierlog {
 

@@ -8,25 +8,18 @@
 #include "common/byte_stream.h"
 #include "common/error.h"
 #include "common/line_reader.h"
+#include "support/expect_error.h"
 
 namespace tierlog {
 namespace {
+
+using test::ExpectError;
+using test::RaisedNumber;
 
 std::string Pad(std::string_view text) {
   std::string padded(text);
   padded.resize(24, ' ');
   return padded;
-}
-
-// The error number that `read` raises, 0 when it raises none.
-template <typename F>
-int ErrorOf(F read) {
-  try {
-    read();
-  } catch (const Error& error) {
-    return error.number();
-  }
-  return 0;
 }
 
 TEST(ConfigReader, CutsLevelEntries) {
@@ -77,8 +70,8 @@ TEST(ConfigReader, CutsRangeEntries) {
 }
 
 TEST(ConfigReader, ShortLevelEntryAndRangeWithoutDashAreIllegalFunctionCalls) {
-  EXPECT_EQ(ErrorOf([] { CutLevelEntry("25"); }), 5);
-  EXPECT_EQ(ErrorOf([] { CutRangeEntry("#10 x"); }), 5);
+  ExpectError(5, [] { CutLevelEntry("25"); });
+  ExpectError(5, [] { CutRangeEntry("#10 x"); });
   struct Case {
     std::string_view text;
     int error;
@@ -96,9 +89,9 @@ TEST(ConfigReader, ShortLevelEntryAndRangeWithoutDashAreIllegalFunctionCalls) {
       {"LOGS\r\nREPORT\r\n0\r\n", 0},  // a short remark is not cut
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
     ConfigData config;
-    EXPECT_EQ(ErrorOf([&] { ReadConfiguration(c.text, &config); }), c.error);
+    EXPECT_EQ(RaisedNumber([&] { ReadConfiguration(c.text, &config); }), c.error);
   }
 }
 
@@ -121,10 +114,10 @@ TEST(ConfigReader, ReadsTheExampleFile) {
   EXPECT_EQ(config.report_title, "Calls by security level");
   EXPECT_EQ(config.history_name, "C:\\PCB\\SECURITY.HST");
   EXPECT_EQ(config.minutes_marker, "      Minutes Used:");
-  EXPECT_EQ(config.subcat_count, 2.0);
+  EXPECT_EQ(config.subcat_count, 2);
   EXPECT_EQ(config.subcat_name[1], "Non-subscribers");
   EXPECT_EQ(config.subcat_name[2], "Members");
-  EXPECT_EQ(config.config_state, 0);
+  EXPECT_EQ(config.config_state, ConfigState::kSound);
 
   ASSERT_EQ(config.entries.size(), 3u);
   EXPECT_EQ(config.entries[0].level, 10);
@@ -170,13 +163,13 @@ TEST(ConfigReader, ActsOnEachKindOfItem) {
   EXPECT_EQ(config.subcat_name[1], "Regulars");
   // Both entries name level 10: the quoted one keeps its comma.
   ASSERT_EQ(config.entries.size(), 2u);
-  EXPECT_EQ(config.config_state, 2);
+  EXPECT_EQ(config.config_state, ConfigState::kDuplicateLevel);
   EXPECT_EQ(config.level_desc[10].view(), Pad("Regular"));
 
   ConfigData first;
   ReadConfiguration("LOGS\r\nR\r\n\"10 Regular, paying  \"\r\n*S\r\n", &first);
   EXPECT_EQ(first.level_desc[10].view(), Pad("Regular, paying"));
-  EXPECT_EQ(first.config_state, 0);
+  EXPECT_EQ(first.config_state, ConfigState::kSound);
 
   ConfigData long_title;
   ReadConfiguration("LOGS\r\nR\r\n@   " + kSeventy + "\r\n", &long_title);
@@ -189,8 +182,8 @@ TEST(ConfigReader, SeveralItemsOnOneLineReadAsSeparateLines) {
   ConfigData lines;
   ReadConfiguration("L\r\nR\r\n10 Ten\r\n*First\r\n#20-25 Range\r\n*Second\r\n", &lines);
   for (const ConfigData* c : {&one_line, &lines}) {
-    EXPECT_EQ(c->subcat_count, 2.0);
-    EXPECT_EQ(c->config_state, 0);
+    EXPECT_EQ(c->subcat_count, 2);
+    EXPECT_EQ(c->config_state, ConfigState::kSound);
     EXPECT_EQ(c->level_class[10], 1);
     EXPECT_EQ(c->level_class[25], 2);
     EXPECT_EQ(c->level_desc[20].view(), Pad("Range"));
@@ -214,7 +207,7 @@ TEST(ConfigReader, LevelsOutsideTheTablesSetState3AndAreIgnored) {
     SCOPED_TRACE(c.item);
     ConfigData config;
     ReadConfiguration("L\r\nR\r\n" + std::string(c.item) + "\r\n*S\r\n", &config);
-    EXPECT_EQ(config.config_state, c.taken ? 0 : 3);
+    EXPECT_EQ(config.config_state, c.taken ? ConfigState::kSound : ConfigState::kInvalidRange);
     EXPECT_EQ(config.entries.size(), c.taken ? 1u : 0u);
   }
 }
@@ -226,7 +219,7 @@ TEST(ConfigReader, TextAfterCtrlZIsNotRead) {
   std::string text = ReadAllText(&source);
   ConfigData config;
   ReadConfiguration(text, &config);
-  EXPECT_EQ(config.subcat_count, 1.0);
+  EXPECT_EQ(config.subcat_count, 1);
   EXPECT_EQ(config.level_class[20], 0);
   EXPECT_EQ(config.entries.size(), 1u);
 }

@@ -1,30 +1,10 @@
-// The configuration warnings shown on the console before the report is written.
+// The configuration check before the report is written.
 #include "config/configuration_check.h"
-
-#include <string>
-
-#include "config/class_tables.h"
 
 namespace tierlog {
 
-bool ShowConfigurationCheck(const ConfigData& config, int32_t undefined_level_calls,
-                            Console* console) {
-  if (undefined_level_calls > 0) {
-    console->WriteLine(std::string(19, ' ') + "*** Undefined Security Levels Found ***");
-  }
-  switch (config.config_state) {
-    case kConfigOpenSubcategory:
-      console->WriteLine(std::string(14, ' ') +
-                         "*** Missing last Subcategory Total Definition ***");
-      break;
-    case kConfigDuplicateLevel:
-      console->WriteLine(std::string(15, ' ') + "*** Security Level(s) defined more than once ***");
-      break;
-    case kConfigInvalidRange:
-      console->WriteLine(std::string(15, ' ') + "*** Invalid Security Level Range Definition ***");
-      break;
-  }
-  return config.config_state > 0;
+ConfigurationCheck CheckConfiguration(const ConfigData& config, int32_t undefined_level_calls) {
+  return {.undefined_levels = undefined_level_calls > 0, .state = config.config_state};
 }
 
 }  // namespace tierlog

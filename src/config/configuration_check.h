@@ -1,19 +1,24 @@
-// The configuration check shown after the caller logs have been read, just
-// before the report is written.
+// The configuration check made after the caller logs have been read, just
+// before the report is written: what is wrong, for the run to show and log.
 #pragma once
 
 #include <cstdint>
 
-#include "common/console.h"
-#include "common/run_state.h"
+#include "config/config_data.h"
 
 namespace tierlog {
 
-// Writes the warning lines at the console's cursor: undefined levels found
-// (when `undefined_level_calls` is above 0), then the one line for
-// ConfigState 1, 2 or 3. Returns true when ConfigState is above 0, that is,
-// when the caller is to append the configuration line to the error log.
-bool ShowConfigurationCheck(const ConfigData& config, int32_t undefined_level_calls,
-                            Console* console);
+struct ConfigurationCheck {
+  bool undefined_levels = false;  // calls were counted at levels no entry defines
+  ConfigState state = ConfigState::kSound;
+
+  // Whether the run appends the configuration line to the error log: when
+  // ConfigState is above 0. Calls at undefined levels alone are only shown.
+  bool NeedsLogLine() const { return state != ConfigState::kSound; }
+};
+
+// The check of `config` after a scan that counted `undefined_level_calls`
+// (ClassCalls[0]) at levels without a subcategory.
+ConfigurationCheck CheckConfiguration(const ConfigData& config, int32_t undefined_level_calls);
 
 }  // namespace tierlog

@@ -2,61 +2,33 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 namespace tierlog {
 namespace {
 
-// Records every console call as one line of text.
-class RecordingConsole : public Console {
- public:
-  void Clear() override { calls.push_back("Clear"); }
-  void Locate(int row, int column) override {
-    calls.push_back("Locate " + std::to_string(row) + "," + std::to_string(column));
-  }
-  void LocateColumn(int column) override {
-    calls.push_back("LocateColumn " + std::to_string(column));
-  }
-  void WriteLine(std::string_view text) override {
-    calls.push_back("WriteLine [" + std::string(text) + "]");
-  }
-  std::vector<std::string> calls;
-};
-
-TEST(ConfigurationCheck, WritesTheWarningsAtTheCursor) {
-  const std::string kUndefined =
-      "WriteLine [                   *** Undefined Security Levels Found ***]";
-  const std::string kMissing =
-      "WriteLine [              *** Missing last Subcategory Total Definition ***]";
-  const std::string kTwice =
-      "WriteLine [               *** Security Level(s) defined more than once ***]";
-  const std::string kRange =
-      "WriteLine [               *** Invalid Security Level Range Definition ***]";
+TEST(ConfigurationCheck, UndefinedLevelsAreShownAndAStateAboveZeroIsLogged) {
+  using enum ConfigState;
   struct Case {
-    int16_t state;
+    ConfigState state;
     int32_t undefined_calls;
-    std::vector<std::string> calls;
+    bool undefined_levels;
     bool log;
   };
   const Case kCases[] = {
-      {0, 0, {}, false},
-      {0, 3, {kUndefined}, false},
-      {0, -1, {}, false},
-      {1, 0, {kMissing}, true},
-      {2, 0, {kTwice}, true},
-      {3, 0, {kRange}, true},
-      {1, 1, {kUndefined, kMissing}, true},
-      {2, 7, {kUndefined, kTwice}, true},
-      {3, 7, {kUndefined, kRange}, true},
+      {kSound, 0, false, false},         {kSound, 3, true, false},
+      {kSound, -1, false, false},        {kOpenSubcategory, 0, false, true},
+      {kDuplicateLevel, 0, false, true}, {kInvalidRange, 0, false, true},
+      {kOpenSubcategory, 1, true, true}, {kDuplicateLevel, 7, true, true},
+      {kInvalidRange, 7, true, true},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << "state " << c.state << ", calls " << c.undefined_calls);
+    SCOPED_TRACE(testing::Message()
+                 << "state " << static_cast<int>(c.state) << ", calls " << c.undefined_calls);
     ConfigData config;
     config.config_state = c.state;
-    RecordingConsole console;
-    EXPECT_EQ(ShowConfigurationCheck(config, c.undefined_calls, &console), c.log);
-    EXPECT_EQ(console.calls, c.calls);
+    ConfigurationCheck check = CheckConfiguration(config, c.undefined_calls);
+    EXPECT_EQ(check.undefined_levels, c.undefined_levels);
+    EXPECT_EQ(check.state, c.state);
+    EXPECT_EQ(check.NeedsLogLine(), c.log);
   }
 }
 

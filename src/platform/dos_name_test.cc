@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
 
 namespace tierlog {
 namespace {
 
-using tierlog::testing::ScopedTempDir;
+using test::ScopedTempDir;
 
 TEST(DosName, EqualIgnoringAsciiCaseFoldsOnlyAsciiLetters) {
   struct Case {

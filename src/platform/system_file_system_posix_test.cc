@@ -14,16 +14,19 @@
 #include <set>
 #include <string>
 
-#include "file_test_support.h"
 #include "platform/system_file_system.h"
-#include "scoped_temp_dir.h"
+#include "support/expect_error.h"
+#include "support/scoped_temp_dir.h"
+#include "support/system_files.h"
 
 namespace tierlog {
 namespace {
 
-using tierlog::testing::RaisedNumber;
-using tierlog::testing::ReadAll;
-using tierlog::testing::ScopedTempDir;
+using test::ExpectError;
+using test::NamesIn;
+using test::RaisedNumber;
+using test::ReadAll;
+using test::ScopedTempDir;
 
 // Runs `body` in a child process and returns its exit status (-1 when it did
 // not exit normally). The child never returns into the test runner.
@@ -42,26 +45,7 @@ int RunInChild(const std::function<int()>& body) {
   return WEXITSTATUS(status);
 }
 
-// The names in `directory`.
-std::set<std::string> NamesIn(const std::string& directory) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
-// A scratch directory with a file "plain" (holding "text") and a directory "sub".
-class SystemFileSystemPosixTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_.Write("plain", "text");
-    dir_.Write("sub/inner", "x");
-  }
-
-  ScopedTempDir dir_;
-  std::unique_ptr<FileSystem> files_ = NewSystemFileSystem();
-};
+class SystemFileSystemPosixTest : public test::SystemFilesTest {};
 
 TEST_F(SystemFileSystemPosixTest, PermissionDeniedIs75) {
   dir_.Write("locked", "secret");
@@ -112,7 +96,7 @@ TEST_F(SystemFileSystemPosixTest, FailedReadIs57) {
   std::unique_ptr<InputFile> file = files_->OpenForReading("/proc/self/mem", ReadMode::kNormal);
   if (file == nullptr) GTEST_SKIP() << "/proc/self/mem cannot be opened here";
   char buffer[16];
-  EXPECT_EQ(RaisedNumber([&] { file->Read(buffer, sizeof buffer); }), 57);
+  ExpectError(57, [&] { file->Read(buffer, sizeof buffer); });
 }
 
 TEST_F(SystemFileSystemPosixTest, NoDescriptorsLeftIs67) {
@@ -139,19 +123,19 @@ TEST_F(SystemFileSystemPosixTest, NoDescriptorsLeftIs67) {
 
 TEST_F(SystemFileSystemPosixTest, FullDiskIs61AtCloseOrWhenTheBufferFills) {
   std::unique_ptr<OutputFile> small = files_->CreateForWriting("/dev/full");
-  EXPECT_EQ(RaisedNumber([&] { small->Write("buffered"); }), 0);
-  EXPECT_EQ(RaisedNumber([&] { small->Close(); }), 61);
+  EXPECT_NO_THROW(small->Write("buffered"));
+  ExpectError(61, [&] { small->Close(); });
 
   std::unique_ptr<OutputFile> large = files_->CreateForWriting("\\dev\\FULL");
-  EXPECT_EQ(RaisedNumber([&] { large->Write(std::string(64 * 1024, 'x')); }), 61);
-  EXPECT_EQ(RaisedNumber([&] { large->Write(std::string(100 * 1024, 'x')); }), 61);
+  ExpectError(61, [&] { large->Write(std::string(64 * 1024, 'x')); });
+  ExpectError(61, [&] { large->Write(std::string(100 * 1024, 'x')); });
 
   std::unique_ptr<BinaryFile> binary = files_->OpenForReadWrite("/dev/full");
-  EXPECT_EQ(RaisedNumber([&] { binary->WriteAt(0, "x"); }), 61);
-  EXPECT_EQ(RaisedNumber([&] { binary->Sync(); }), 0);  // a device: nothing to sync
+  ExpectError(61, [&] { binary->WriteAt(0, "x"); });
+  EXPECT_NO_THROW(binary->Sync());  // a device: nothing to sync
 
   std::unique_ptr<AppendFile> log = files_->OpenForAppending("/dev/full");
-  EXPECT_EQ(RaisedNumber([&] { log->Append("x"); }), 61);
+  ExpectError(61, [&] { log->Append("x"); });
 
   // Destroying an unclosed file on a full disk is quiet.
   EXPECT_NO_THROW({
@@ -161,16 +145,8 @@ TEST_F(SystemFileSystemPosixTest, FullDiskIs61AtCloseOrWhenTheBufferFills) {
 }
 
 TEST_F(SystemFileSystemPosixTest, OffsetsBeyondFourGigabytes) {
-  // Sizes and offsets are 64-bit: a write past 4 GiB lands there, and the
-  // length says so (a sparse file where the system has them).
-  constexpr int64_t kFar = (int64_t{1} << 32) + 10;
-  std::unique_ptr<BinaryFile> file = files_->OpenForReadWrite(dir_.File("far"));
-  file->WriteAt(kFar, "end");
-  EXPECT_EQ(file->Length(), kFar + 3);
-  char buffer[8] = {};
-  ASSERT_EQ(file->ReadAt(kFar - 1, buffer, sizeof buffer), 4u);
-  EXPECT_EQ(std::string(buffer, 4), std::string("\0end", 4));
-  file->Close();
+  // A sparse file where the system has them.
+  test::ExpectOffsetsBeyondFourGigabytes(files_.get(), dir_.File("far"));
 }
 
 TEST_F(SystemFileSystemPosixTest, ReplacedFileKeepsItsModeOwnerAndSymbolicLink) {
@@ -249,10 +225,7 @@ TEST_F(SystemFileSystemPosixTest, IdentityFollowsLinks) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    std::optional<FileIdentity> a = files_->IdentifyFile(dir_.File(c.a));
-    std::optional<FileIdentity> b = files_->IdentifyFile(dir_.File(c.b));
-    ASSERT_TRUE(a.has_value() && b.has_value());
-    EXPECT_EQ(*a == *b, c.same);
+    EXPECT_EQ(test::SameFile(files_.get(), dir_.File(c.a), dir_.File(c.b)), c.same);
   }
 }
 

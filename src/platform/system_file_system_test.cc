@@ -10,15 +10,18 @@
 #include <set>
 #include <string>
 
-#include "file_test_support.h"
-#include "scoped_temp_dir.h"
+#include "support/expect_error.h"
+#include "support/scoped_temp_dir.h"
+#include "support/system_files.h"
 
 namespace tierlog {
 namespace {
 
-using tierlog::testing::RaisedNumber;
-using tierlog::testing::ReadAll;
-using tierlog::testing::ScopedTempDir;
+using test::ExpectError;
+using test::NamesIn;
+using test::RaisedNumber;
+using test::ReadAll;
+using test::ScopedTempDir;
 
 int64_t SizeOnDisk(const std::string& path) {
   std::error_code error;
@@ -26,26 +29,7 @@ int64_t SizeOnDisk(const std::string& path) {
   return error ? -1 : static_cast<int64_t>(size);
 }
 
-// The names in `directory` with the case they have on disk.
-std::set<std::string> NamesIn(const std::string& directory) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
-// A scratch directory with a file "plain" (holding "text") and a directory "sub".
-class SystemFileSystemTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_.Write("plain", "text");
-    dir_.Write("sub/inner", "x");
-  }
-
-  ScopedTempDir dir_;
-  std::unique_ptr<FileSystem> files_ = NewSystemFileSystem();
-};
+class SystemFileSystemTest : public test::SystemFilesTest {};
 
 TEST_F(SystemFileSystemTest, ReadsAFileInEitherModeWhateverItsCaseAndSeparators) {
   dir_.Write("logs/caller1", "10-15-91 (19:20)\r\n");
@@ -87,7 +71,7 @@ TEST_F(SystemFileSystemTest, OpenForReadingErrorNumbers) {
         EXPECT_EQ(raised, c.expected);
       }
     }
-    EXPECT_EQ(RaisedNumber([&] { files_->OpenForReading("", mode); }), 52);
+    ExpectError(52, [&] { files_->OpenForReading("", mode); });
   }
 }
 
@@ -106,11 +90,11 @@ TEST_F(SystemFileSystemTest, OpenForWritingErrorNumbers) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(RaisedNumber([&] { files_->CreateForWriting(dir_.File(c.name)); }), c.expected);
-    EXPECT_EQ(RaisedNumber([&] { files_->OpenForReadWrite(dir_.File(c.name)); }), c.expected);
+    ExpectError(c.expected, [&] { files_->CreateForWriting(dir_.File(c.name)); });
+    ExpectError(c.expected, [&] { files_->OpenForReadWrite(dir_.File(c.name)); });
   }
-  EXPECT_EQ(RaisedNumber([&] { files_->CreateForWriting(""); }), 52);
-  EXPECT_EQ(RaisedNumber([&] { files_->OpenForReadWrite(""); }), 52);
+  ExpectError(52, [&] { files_->CreateForWriting(""); });
+  ExpectError(52, [&] { files_->OpenForReadWrite(""); });
   EXPECT_EQ(dir_.Read("plain"), "text");
 }
 
@@ -165,7 +149,7 @@ TEST_F(SystemFileSystemTest, OutputIsBufferedAndTakesItsNameOnlyWhenClosed) {
     expected += large + "end";
     EXPECT_EQ(dir_.Read(name == "report" ? "report" : "plain"), expected);
     file->Close();  // a second Close has nothing to do
-    EXPECT_EQ(RaisedNumber([&] { file->Write("late"); }), 52);
+    ExpectError(52, [&] { file->Write("late"); });
   }
   EXPECT_EQ(NamesIn(dir_.path()), (std::set<std::string>{"plain", "report", "sub"}));
 }
@@ -188,7 +172,7 @@ TEST_F(SystemFileSystemTest, FailedCommitRemovesTheNewFileAndKeepsTheOld) {
   // could take it.
   std::filesystem::remove(dir_.File("plain"));
   dir_.Write("plain/inside", "x");
-  EXPECT_EQ(RaisedNumber([&] { file->Close(); }), 75);
+  ExpectError(75, [&] { file->Close(); });
   file.reset();
   EXPECT_EQ(NamesIn(dir_.path()), (std::set<std::string>{"plain", "sub"}));
   EXPECT_EQ(dir_.Read("plain/inside"), "x");
@@ -222,12 +206,12 @@ TEST_F(SystemFileSystemTest, BinaryFileReadsAndWritesAtOffsets) {
   EXPECT_EQ(file->ReadAt(10, buffer, 4), 0u);
   EXPECT_EQ(file->ReadAt(100, buffer, 4), 0u);
   file->WriteAt(1, "EL");
-  EXPECT_EQ(RaisedNumber([&] { file->ReadAt(-1, buffer, 1); }), 57);
-  EXPECT_EQ(RaisedNumber([&] { file->WriteAt(-1, "x"); }), 57);
-  EXPECT_EQ(RaisedNumber([&] { file->Sync(); }), 0);
+  ExpectError(57, [&] { file->ReadAt(-1, buffer, 1); });
+  ExpectError(57, [&] { file->WriteAt(-1, "x"); });
+  EXPECT_NO_THROW(file->Sync());
   file->Close();
-  EXPECT_EQ(RaisedNumber([&] { file->Length(); }), 52);
-  EXPECT_EQ(RaisedNumber([&] { file->Sync(); }), 52);
+  ExpectError(52, [&] { file->Length(); });
+  ExpectError(52, [&] { file->Sync(); });
   EXPECT_EQ(dir_.Read("History.DAT"), std::string("hELlo\0\0\0xy", 10));
 
   // Opening an existing file keeps its contents and its name, whatever the
@@ -248,11 +232,11 @@ TEST_F(SystemFileSystemTest, AppendFileAddsAtTheEndAndCutsBack) {
   EXPECT_EQ(std::string(buffer, 6), "cond\r\n");
   log->Truncate(7);
   log->Append("third\r\n");
-  EXPECT_EQ(RaisedNumber([&] { log->ReadAt(-1, buffer, 1); }), 57);
-  EXPECT_EQ(RaisedNumber([&] { log->Truncate(-1); }), 57);
+  ExpectError(57, [&] { log->ReadAt(-1, buffer, 1); });
+  ExpectError(57, [&] { log->Truncate(-1); });
   log->Close();
   EXPECT_EQ(dir_.Read("Log"), "first\r\nthird\r\n");
-  EXPECT_EQ(RaisedNumber([&] { log->Append("late"); }), 52);
+  ExpectError(52, [&] { log->Append("late"); });
 
   // An existing file is appended to, whatever the case asked for.
   std::unique_ptr<AppendFile> again = files_->OpenForAppending(dir_.File("LOG"));
@@ -260,9 +244,9 @@ TEST_F(SystemFileSystemTest, AppendFileAddsAtTheEndAndCutsBack) {
   again->Close();
   EXPECT_EQ(dir_.Read("Log"), "first\r\nthird\r\nfourth\r\n");
 
-  EXPECT_EQ(RaisedNumber([&] { files_->OpenForAppending(dir_.File("sub")); }), 75);
-  EXPECT_EQ(RaisedNumber([&] { files_->OpenForAppending(dir_.File("nodir/log")); }), 76);
-  EXPECT_EQ(RaisedNumber([&] { files_->OpenForAppending(""); }), 52);
+  ExpectError(75, [&] { files_->OpenForAppending(dir_.File("sub")); });
+  ExpectError(76, [&] { files_->OpenForAppending(dir_.File("nodir/log")); });
+  ExpectError(52, [&] { files_->OpenForAppending(""); });
 }
 
 TEST_F(SystemFileSystemTest, IdentityIsTheFileANameLeadsTo) {
@@ -286,10 +270,7 @@ TEST_F(SystemFileSystemTest, IdentityIsTheFileANameLeadsTo) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    std::optional<FileIdentity> a = files_->IdentifyFile(base + c.a);
-    std::optional<FileIdentity> b = files_->IdentifyFile(base + c.b);
-    ASSERT_TRUE(a.has_value() && b.has_value());
-    EXPECT_EQ(*a == *b, c.same);
+    EXPECT_EQ(test::SameFile(files_.get(), base + c.a, base + c.b), c.same);
   }
   // A relative name is taken from the current directory.
   std::optional<FileIdentity> relative = files_->IdentifyFile("NEW.TXT");

@@ -15,16 +15,18 @@
 #include <string>
 #include <thread>
 
-#include "file_test_support.h"
 #include "platform/system_file_system.h"
-#include "scoped_temp_dir.h"
+#include "support/expect_error.h"
+#include "support/scoped_temp_dir.h"
+#include "support/system_files.h"
 
 namespace tierlog {
 namespace {
 
-using tierlog::testing::RaisedNumber;
-using tierlog::testing::ReadAll;
-using tierlog::testing::ScopedTempDir;
+using test::ExpectError;
+using test::RaisedNumber;
+using test::ReadAll;
+using test::ScopedTempDir;
 
 std::wstring Wide(const std::string& path) { return std::filesystem::path(path).wstring(); }
 
@@ -128,8 +130,8 @@ TEST_F(SystemFileSystemWin32Test, SharedReadSeesWhatTheNodeAppends) {
 TEST_F(SystemFileSystemWin32Test, WritingAFileAnotherProgramHoldsIs70) {
   Holder node(Log(), GENERIC_READ, 0);
   ASSERT_TRUE(node.ok());
-  EXPECT_EQ(RaisedNumber([&] { files_->CreateForWriting(Log()); }), 70);
-  EXPECT_EQ(RaisedNumber([&] { files_->OpenForReadWrite(Log()); }), 70);
+  ExpectError(70, [&] { files_->CreateForWriting(Log()); });
+  ExpectError(70, [&] { files_->OpenForReadWrite(Log()); });
 }
 
 TEST_F(SystemFileSystemWin32Test, WrittenFilesMayBeReadMeanwhile) {
@@ -151,8 +153,8 @@ TEST_F(SystemFileSystemWin32Test, ReadOnlyFileIs75ForWritingAndStillReads) {
     Holder writer(dir_.File("LOCKED"), GENERIC_WRITE, kDenyNone);
     if (writer.ok()) GTEST_SKIP() << "the read-only attribute is not enforced here (wine as root)";
   }
-  EXPECT_EQ(RaisedNumber([&] { files_->CreateForWriting(dir_.File("LOCKED")); }), 75);
-  EXPECT_EQ(RaisedNumber([&] { files_->OpenForReadWrite(dir_.File("LOCKED")); }), 75);
+  ExpectError(75, [&] { files_->CreateForWriting(dir_.File("LOCKED")); });
+  ExpectError(75, [&] { files_->OpenForReadWrite(dir_.File("LOCKED")); });
   std::unique_ptr<InputFile> file = files_->OpenForReading(dir_.File("LOCKED"), ReadMode::kNormal);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(ReadAll(*file), "kept");
@@ -171,8 +173,8 @@ TEST_F(SystemFileSystemWin32Test, DriveThatDoesNotExistIs68) {
   }
   if (letter == 0) GTEST_SKIP() << "every drive letter is in use";
   const std::string name = std::string(1, letter) + ":\\PCB\\CALLER1";
-  EXPECT_EQ(RaisedNumber([&] { files_->OpenForReading(name, ReadMode::kNormal); }), 68);
-  EXPECT_EQ(RaisedNumber([&] { files_->CreateForWriting(name); }), 68);
+  ExpectError(68, [&] { files_->OpenForReading(name, ReadMode::kNormal); });
+  ExpectError(68, [&] { files_->CreateForWriting(name); });
 }
 
 TEST_F(SystemFileSystemWin32Test, DriveLettersAndBothSeparatorsName) {
@@ -224,9 +226,8 @@ TEST_F(SystemFileSystemWin32Test, PathLongerThanTheClassicLimitOpens) {
 }
 
 TEST_F(SystemFileSystemWin32Test, OffsetsBeyondFourGigabytes) {
-  // Sizes and offsets are 64-bit: a write past 4 GiB lands there, and the
-  // length says so. The file is made sparse first where the file system can,
-  // so that no gigabytes of zeros are written.
+  // The file is made sparse first where the file system can, so that no
+  // gigabytes of zeros are written.
   const std::string path = dir_.File("FAR");
   dir_.Write("FAR", "");
   HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
@@ -235,15 +236,7 @@ TEST_F(SystemFileSystemWin32Test, OffsetsBeyondFourGigabytes) {
   DWORD ignored = 0;
   ::DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
   ::CloseHandle(handle);
-
-  constexpr int64_t kFar = (int64_t{1} << 32) + 10;
-  std::unique_ptr<BinaryFile> file = files_->OpenForReadWrite(path);
-  file->WriteAt(kFar, "end");
-  EXPECT_EQ(file->Length(), kFar + 3);
-  char buffer[8] = {};
-  ASSERT_EQ(file->ReadAt(kFar - 1, buffer, sizeof buffer), 4u);
-  EXPECT_EQ(std::string(buffer, 4), std::string("\0end", 4));
-  file->Close();
+  test::ExpectOffsetsBeyondFourGigabytes(files_.get(), path);
 }
 
 // The names in the scratch directory.
@@ -305,7 +298,7 @@ TEST_F(SystemFileSystemWin32Test, ReportIsReplacedWholeAndADeviceWrittenInPlace)
   {
     Holder reader(dir_.File("REPORT.TXT"), GENERIC_READ, FILE_SHARE_READ);
     ASSERT_TRUE(reader.ok());
-    EXPECT_EQ(RaisedNumber([&] { files_->CreateForWriting(dir_.File("REPORT.TXT")); }), 70);
+    ExpectError(70, [&] { files_->CreateForWriting(dir_.File("REPORT.TXT")); });
   }
   EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"CALLER1", "REPORT.TXT"}));
 

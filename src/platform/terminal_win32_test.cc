@@ -6,12 +6,12 @@
 #include <string>
 
 #include "platform/terminal.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
 
 namespace tierlog {
 namespace {
 
-using tierlog::testing::ScopedTempDir;
+using test::ScopedTempDir;
 
 // Points the standard handle `which` at a new file while it lives.
 class RedirectedHandle {

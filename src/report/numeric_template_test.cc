@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/error.h"
+#include "support/expect_error.h"
 
 namespace tierlog {
 namespace {
@@ -180,12 +180,7 @@ TEST(NumericTemplate, FitsTheFieldOrStartsWithPercent) {
 }
 
 TEST(NumericTemplate, TemplateWithoutFieldIsIllegal) {
-  try {
-    FormatUnderTemplate("abc", 1);
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.code(), ErrorCode::kIllegalFunctionCall);
-  }
+  test::ExpectError(5, [] { FormatUnderTemplate("abc", 1); });
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Writes the whole report: header, Summary, Connections and Time sections.
 #pragma once
 
+#include "analysis/scan_state.h"
+#include "analysis/subcategory_totals.h"
 #include "common/byte_stream.h"
-#include "common/run_state.h"
+#include "config/config_data.h"
+#include "report/report_options.h"
 
 namespace tierlog {
 
@@ -13,7 +16,7 @@ namespace tierlog {
 // range, Error(11) when the configuration defines no subcategory, and what
 // `out` raises. Before an arithmetic error propagates, everything written
 // before it has been handed to `out`.
-void WriteReport(const RunOptions& options, const ConfigData& config, const ScanState& scan,
+void WriteReport(const ReportOptions& options, const ConfigData& config, const ScanState& scan,
                  const Totals& totals, LevelTables* tables, ByteSink* out);
 
 }  // namespace tierlog

@@ -1,8 +1,11 @@
 // The report header.
 #include "report/report_header.h"
 
+#include <string>
+
 #include "common/program_texts.h"
 #include "common/rounding.h"
+#include "common/version.h"
 
 namespace tierlog {
 
@@ -13,19 +16,20 @@ int TitleColumn(size_t length, int tab_shift) {
   return tab_shift + static_cast<int>(RoundHalfEven(half < -1e6 ? -1e6 : half));
 }
 
-void WriteReportHeader(const RunOptions& options, const ConfigData& config, const ScanState& scan,
-                       ReportWriter* writer) {
-  const auto& cc = options.color_code;
-  int shift = options.tab_shift;
+void WriteReportHeader(const ReportContext& report) {
+  const ReportOptions& options = report.options;
+  const std::string& title = report.config.report_title;
+  ReportWriter* writer = report.writer;
+  int shift = options.TabShift();
 
-  writer->Text(options.clear_text);
-  writer->Text(options.pause_on_text);
-  writer->Text(cc[7]);
+  writer->Text(options.ClearText());
+  writer->Text(options.PauseOnText());
+  writer->Text(options.ColorCode(7));
   writer->Blanks(10);
   writer->Text(kReportTitleText);
   writer->LineEnd();
 
-  writer->Text(cc[1]);
+  writer->Text(options.ColorCode(1));
   writer->Blanks(19);
   writer->Text("Version ");
   writer->Text(kVersionText);
@@ -33,37 +37,37 @@ void WriteReportHeader(const RunOptions& options, const ConfigData& config, cons
   writer->Text(kCopyrightNotice);
   writer->LineEnd();
 
-  if (!config.report_title.empty()) {
-    writer->Text(cc[6]);
-    writer->Tab(TitleColumn(config.report_title.size(), shift));
-    writer->Text(config.report_title);
+  if (!title.empty()) {
+    writer->Text(options.ColorCode(6));
+    writer->Tab(TitleColumn(title.size(), shift));
+    writer->Text(title);
     writer->LineEnd();
   }
 
   writer->LineEnd();
 
-  writer->Text(cc[6]);
+  writer->Text(options.ColorCode(6));
   writer->Text("Distribution of Calls - Summary");
   writer->Tab(shift + 44);
-  writer->Text(cc[2]);
-  writer->Text(scan.first_text.view());
+  writer->Text(options.ColorCode(2));
+  writer->Text(report.scan.first_text.view());
   writer->Text(" to ");
-  writer->Text(scan.last_text.view());
+  writer->Text(report.scan.last_text.view());
   writer->LineEnd();
 
   writer->LineEnd();
 
-  writer->Text(cc[4]);
+  writer->Text(options.ColorCode(4));
   writer->Tab(shift + 23);
   writer->Text("  Calls   *Percent of*     Time   *Percent of*   Minutes");
   writer->LineEnd();
 
-  writer->Text(cc[4]);
+  writer->Text(options.ColorCode(4));
   writer->Tab(shift + 23);
   writer->Text("          Total  Class            Total  Class   perCall");
   writer->LineEnd();
 
-  writer->Text(cc[0]);
+  writer->Text(options.ColorCode(0));
   writer->Repeat(79, '-');
   writer->LineEnd();
 }

@@ -4,8 +4,7 @@
 
 #include <cstddef>
 
-#include "common/run_state.h"
-#include "report/report_writer.h"
+#include "report/report_context.h"
 
 namespace tierlog {
 
@@ -15,7 +14,6 @@ int TitleColumn(size_t length, int tab_shift);
 
 // Writes the nine header lines (the title line only when the configured
 // title is not empty), each ended by CR LF.
-void WriteReportHeader(const RunOptions& options, const ConfigData& config, const ScanState& scan,
-                       ReportWriter* writer);
+void WriteReportHeader(const ReportContext& report);
 
 }  // namespace tierlog

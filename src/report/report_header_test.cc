@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "report/report_test_data.h"
+#include "common/version.h"
+#include "support/report_test_data.h"
 
 namespace tierlog {
 namespace {
@@ -12,7 +13,6 @@ namespace {
 using report_testing::Crlf;
 using report_testing::GraphicsOptions;
 using report_testing::PlainOptions;
-using report_testing::StringSink;
 
 TEST(ReportHeader, TitleColumnRoundsHalvesToEven) {
   struct Case {
@@ -30,16 +30,14 @@ TEST(ReportHeader, TitleColumnRoundsHalvesToEven) {
   EXPECT_EQ(TitleColumn(200, 0), -60);
 }
 
-std::string Header(const RunOptions& options, std::string_view title) {
-  ConfigData config;
-  config.report_title = title;
-  ScanState scan;
-  report_testing::SetPeriod(&scan);
-  StringSink sink;
-  ReportWriter writer(&sink);
-  WriteReportHeader(options, config, scan, &writer);
-  writer.Flush();
-  return sink.bytes();
+std::string Header(const ReportOptions& options, std::string_view title) {
+  report_testing::ReportInput in;
+  in.options = options;
+  in.config.report_title = title;
+  report_testing::SetPeriod(&in.scan);
+  report_testing::StringReport report(&in);
+  WriteReportHeader(*report.context());
+  return report.bytes();
 }
 
 const std::string kHeadings[] = {
@@ -51,7 +49,8 @@ TEST(ReportHeader, PlainHeaderLines) {
   EXPECT_EQ(Header(PlainOptions(), "Sample BBS"),
             Crlf({
                 "          PCBoard 14.5 Caller Log Security Level Distribution Report",
-                "                   Version 3.1 Copyright 2026 TIERLOG authors",
+                "                   Version " + std::string(kVersionText) +
+                    " Copyright 2026 TIERLOG authors",
                 std::string(34, ' ') + "Sample BBS",
                 "",
                 "Distribution of Calls - Summary            01-15-91 (14:22) to 01-16-91 (11:30)",
@@ -68,7 +67,8 @@ TEST(ReportHeader, GraphicsHeaderShiftsColumnsByTheColourCode) {
       Header(GraphicsOptions(), title),
       Crlf({
           "@CLS@@PON@@X0F          PCBoard 14.5 Caller Log Security Level Distribution Report",
-          "@X07                   Version 3.1 Copyright 2026 TIERLOG authors",
+          "@X07                   Version " + std::string(kVersionText) +
+              " Copyright 2026 TIERLOG authors",
           "@X0E         " + title,
           "",
           "@X0EDistribution of Calls - Summary            @X0901-15-91 (14:22) to 01-16-91 (11:30)",

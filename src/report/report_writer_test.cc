@@ -3,25 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
-#include "common/error.h"
+#include "support/byte_sinks.h"
+#include "support/expect_error.h"
 
 namespace tierlog {
 namespace {
 
-// Keeps every piece the writer hands over, so that tests see both the bytes
-// and how they were cut.
-class RecordingSink : public ByteSink {
- public:
-  void Write(std::string_view bytes) override { pieces.emplace_back(bytes); }
-  std::string Bytes() const {
-    std::string all;
-    for (const std::string& piece : pieces) all += piece;
-    return all;
-  }
-  std::vector<std::string> pieces;
-};
+using test::ExpectError;
+using test::FailingSink;
+using test::RecordingSink;
 
 TEST(ReportWriter, ColumnCounterCountsPrintableBytesAndResetsAtCr) {
   RecordingSink sink;
@@ -42,7 +33,7 @@ TEST(ReportWriter, ColumnCounterCountsPrintableBytesAndResetsAtCr) {
   writer.Plain(-5);
   EXPECT_EQ(writer.column_counter(), 13u);
   writer.Flush();
-  EXPECT_EQ(sink.Bytes(),
+  EXPECT_EQ(sink.bytes(),
             "@X0F\f\n\t\x01\x7f\xe9"
             "ab\rc\r\n---    1.0-5 ");
 }
@@ -70,7 +61,7 @@ TEST(ReportWriter, TabPositionsToTheColumn) {
     writer.Text(c.before);
     writer.Tab(c.column);
     writer.Flush();
-    EXPECT_EQ(sink.Bytes(), c.expected);
+    EXPECT_EQ(sink.bytes(), c.expected);
     int expected_counter = c.column < 1 ? 0 : c.column - 1;
     EXPECT_EQ(writer.column_counter(), static_cast<size_t>(expected_counter));
   }
@@ -83,7 +74,7 @@ TEST(ReportWriter, CountsBelowOneWriteNothing) {
   writer.Blanks(-4);
   writer.Repeat(-1, '-');
   writer.Flush();
-  EXPECT_TRUE(sink.pieces.empty());
+  EXPECT_TRUE(sink.pieces().empty());
   EXPECT_EQ(writer.column_counter(), 0u);
 }
 
@@ -91,38 +82,29 @@ TEST(ReportWriter, BuffersSmallWritesUntilFlushed) {
   RecordingSink sink;
   ReportWriter writer(&sink);
   for (int n = 0; n < 100; ++n) writer.Text("x");
-  EXPECT_TRUE(sink.pieces.empty());
+  EXPECT_TRUE(sink.pieces().empty());
   writer.Flush();
-  ASSERT_EQ(sink.pieces.size(), 1u);
-  EXPECT_EQ(sink.pieces[0], std::string(100, 'x'));
+  ASSERT_EQ(sink.pieces().size(), 1u);
+  EXPECT_EQ(sink.pieces()[0], std::string(100, 'x'));
   writer.Flush();
-  EXPECT_EQ(sink.pieces.size(), 1u);  // nothing new: no empty write
+  EXPECT_EQ(sink.pieces().size(), 1u);  // nothing new: no empty write
 
   // A long report goes out in large pieces without waiting for Flush.
   for (int n = 0; n < 100000; ++n) writer.Number("#######_ _ ", n);
-  size_t handed = sink.pieces.size();
+  size_t handed = sink.pieces().size();
   EXPECT_GT(handed, 10u);
   EXPECT_LT(handed, 1000u);
   writer.Flush();
-  EXPECT_EQ(sink.Bytes().size(), 100u + 100000u * 9u);
+  EXPECT_EQ(sink.bytes().size(), 100u + 100000u * 9u);
 }
-
-class FailingSink : public ByteSink {
- public:
-  void Write(std::string_view) override {
-    ++calls;
-    Raise(ErrorCode::kDiskFull);
-  }
-  int calls = 0;
-};
 
 TEST(ReportWriter, FailedHandOverIsNotOfferedAgain) {
   FailingSink sink;
   ReportWriter writer(&sink);
   writer.Text("abc");
-  EXPECT_THROW(writer.Flush(), Error);
+  ExpectError(61, [&] { writer.Flush(); });
   writer.Flush();
-  EXPECT_EQ(sink.calls, 1);
+  EXPECT_EQ(sink.writes(), 1u);
 }
 
 }  // namespace

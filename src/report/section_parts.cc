@@ -42,23 +42,24 @@ std::string_view SubcatNameOf(const ConfigData& config, int subcat) {
 
 bool IsLevel(int level) { return level >= 0 && level < kLevelCount; }
 
-std::string_view SwitchedCountFormat(std::string_view current, int32_t total, double subcat_count) {
+std::string_view SwitchedCountFormat(std::string_view current, int32_t total, int subcat_count) {
   if (Quotient(total, subcat_count) > 9000) return kGroupedCountTemplate;
   if (total > 99999) return kGroupedCountTemplate;
   return current;
 }
 
-void WriteSectionHeading(const RunOptions& options, std::string_view title, const ScanState& scan,
-                         ReportWriter* writer) {
-  writer->Text(options.color_code[6]);
-  writer->Text(options.pause_on_text);
+void WriteSectionHeading(const ReportContext& report, std::string_view title) {
+  const ReportOptions& options = report.options;
+  ReportWriter* writer = report.writer;
+  writer->Text(options.ColorCode(6));
+  writer->Text(options.PauseOnText());
   writer->Text(title);
-  writer->Text(options.color_code[2]);
-  writer->Text(scan.first_text.view());
+  writer->Text(options.ColorCode(2));
+  writer->Text(report.scan.first_text.view());
   writer->Text(" to ");
-  writer->Text(scan.last_text.view());
+  writer->Text(report.scan.last_text.view());
   writer->LineEnd();
-  if (!options.colors_on()) writer->Repeat(79, '-');
+  if (!options.graphics) writer->Repeat(79, '-');
   writer->LineEnd();
 }
 

@@ -1,20 +1,15 @@
-// Pieces the report sections share: the count templates, quotients under
-// the report's division rules, subcategory values looked up by number, the
-// level texts, the heading of the level sections and the range fold.
+// Pieces the report sections share: quotients under the report's division
+// rules, subcategory values looked up by number, the level texts, the
+// heading of the level sections and the range fold.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-#include "common/run_state.h"
-#include "report/report_writer.h"
+#include "report/report_context.h"
 
 namespace tierlog {
-
-// The two values of CountFormat.
-inline constexpr std::string_view kCountTemplate = "#######_ _ ";
-inline constexpr std::string_view kGroupedCountTemplate = "######,_ _ ";
 
 // numerator ÷ denominator in double precision. Raises Error(6) for 0 ÷ 0 and
 // Error(11) for any other value ÷ 0.
@@ -39,12 +34,11 @@ bool IsLevel(int level);
 // `current` unchanged (never switched back). The division raises as
 // Quotient does, so a SubcatCount of 0 raises Error(11) (Error(6) when
 // total is 0 too).
-std::string_view SwitchedCountFormat(std::string_view current, int32_t total, double subcat_count);
+std::string_view SwitchedCountFormat(std::string_view current, int32_t total, int subcat_count);
 
 // The heading line (colour, PauseOnText, `title`, colour, the period) and
 // the separator line: an empty line with colour codes on, 79 "-" without.
-void WriteSectionHeading(const RunOptions& options, std::string_view title, const ScanState& scan,
-                         ReportWriter* writer);
+void WriteSectionHeading(const ReportContext& report, std::string_view title);
 
 // The level text of an entry line: the level under "###_ " for one level;
 // for a range, the low level under "###_-" and the high level under "###_ "

@@ -5,34 +5,26 @@
 #include <limits>
 #include <string>
 
-#include "common/error.h"
-#include "report/report_test_data.h"
+#include "support/expect_error.h"
+#include "support/report_test_data.h"
 
 namespace tierlog {
 namespace {
 
-ErrorCode CodeOf(void (*operation)()) {
-  try {
-    operation();
-  } catch (const Error& e) {
-    return e.code();
-  }
-  ADD_FAILURE() << "no error";
-  return ErrorCode::kIllegalFunctionCall;
-}
+using test::ExpectError;
 
 TEST(SectionParts, QuotientRaisesOverflowForZeroByZeroAndDivisionByZeroOtherwise) {
   EXPECT_DOUBLE_EQ(Quotient(1300, 80), 16.25);
   EXPECT_DOUBLE_EQ(Percent(1, 3), 100.0 / 3.0);
-  EXPECT_EQ(CodeOf([] { Quotient(0, 0); }), ErrorCode::kOverflow);
-  EXPECT_EQ(CodeOf([] { Percent(5, 0); }), ErrorCode::kDivisionByZero);
-  EXPECT_EQ(CodeOf([] { Quotient(-5, -0.0); }), ErrorCode::kDivisionByZero);
+  ExpectError(6, [] { Quotient(0, 0); });
+  ExpectError(11, [] { Percent(5, 0); });
+  ExpectError(11, [] { Quotient(-5, -0.0); });
 }
 
 TEST(SectionParts, CountFormatSwitch) {
   struct Case {
     int32_t total;
-    double subcats;
+    int subcats;
     std::string_view before;
     std::string_view after;
   };
@@ -47,7 +39,7 @@ TEST(SectionParts, CountFormatSwitch) {
     SCOPED_TRACE(c.total);
     EXPECT_EQ(SwitchedCountFormat(c.before, c.total, c.subcats), c.after);
   }
-  EXPECT_EQ(CodeOf([] { SwitchedCountFormat(kCountTemplate, 5, 0); }), ErrorCode::kDivisionByZero);
+  ExpectError(11, [] { SwitchedCountFormat(kCountTemplate, 5, 0); });
 }
 
 TEST(SectionParts, LevelTexts) {
@@ -87,13 +79,12 @@ TEST(SectionParts, FoldAddsTheRangeIntoItsFirstLevel) {
 }
 
 TEST(SectionParts, FoldOutsideThe32BitRangeIsOverflow) {
-  EXPECT_EQ(CodeOf([] {
-              std::array<int32_t, kLevelCount> table{};
-              table[1] = std::numeric_limits<int32_t>::max();
-              table[2] = 1;
-              FoldRange({1, 2}, &table);
-            }),
-            ErrorCode::kOverflow);
+  ExpectError(6, [] {
+    std::array<int32_t, kLevelCount> table{};
+    table[1] = std::numeric_limits<int32_t>::max();
+    table[2] = 1;
+    FoldRange({1, 2}, &table);
+  });
 }
 
 TEST(SectionParts, SubcategoryNumbersOutsideTheTables) {

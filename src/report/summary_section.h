@@ -3,18 +3,16 @@
 // lines, and the end of its display page.
 #pragma once
 
-#include "common/run_state.h"
-#include "report/report_writer.h"
+#include "report/report_context.h"
 
 namespace tierlog {
 
-// Writes the section under the count template "#######_ _ ". A row is
-// written for the previous entry's subcategory whenever an entry's
-// subcategory is higher, and a closing row for the last entry's (0 without
-// entries). Raises Error(6) for 0 ÷ 0 (no calls at all) and Error(11) for
-// another value ÷ 0; the bytes before the failing division are already in
-// `writer`.
-void WriteSummarySection(const RunOptions& options, const ConfigData& config, const Totals& totals,
-                         ReportWriter* writer);
+// Writes the section under the count template "#######_ _ " (whatever
+// report.count_format holds). A row is written for the previous entry's
+// subcategory whenever an entry's subcategory is higher, and a closing row
+// for the last entry's (0 without entries). Raises Error(6) for 0 ÷ 0 (no
+// calls at all) and Error(11) for another value ÷ 0; the bytes before the
+// failing division are already in report.writer.
+void WriteSummarySection(const ReportContext& report);
 
 }  // namespace tierlog

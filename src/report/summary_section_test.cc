@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "common/error.h"
-#include "report/report_test_data.h"
+#include "support/expect_error.h"
+#include "support/report_test_data.h"
 
 namespace tierlog {
 namespace {
@@ -14,49 +14,38 @@ using report_testing::AddEntry;
 using report_testing::Crlf;
 using report_testing::GraphicsOptions;
 using report_testing::ReportInput;
-using report_testing::StringSink;
+using report_testing::StringReport;
 
-std::string Summary(const ReportInput& in) {
-  StringSink sink;
-  ReportWriter writer(&sink);
-  WriteSummarySection(in.options, in.config, in.totals, &writer);
-  writer.Flush();
-  return sink.bytes();
+std::string Summary(ReportInput in) {
+  StringReport report(&in);
+  WriteSummarySection(*report.context());
+  return report.bytes();
 }
 
-TEST(SummarySection, WorkedExample) {
-  EXPECT_EQ(Summary(report_testing::SummaryExample()),
-            Crlf({
-                "Total Regular:            120   60.0%            1500   53.6%            12.5",
-                "",
-                "      Verified             60   30.0%  75.0%      900   32.1%  69.2%     15.0",
-                "      Sysops               20   10.0%  25.0%      400   14.3%  30.8%     20.0",
-                "Total Classified:          80   40.0%            1300   46.4%            16.3",
-                "",
-                "Total for report:         200 calls              2800 minutes            14.0",
-                "",
-            }));
-}
-
-TEST(SummarySection, WorkedExampleWithGraphics) {
-  ReportInput in = report_testing::SummaryExample();
-  in.options = GraphicsOptions();
-  EXPECT_EQ(
-      Summary(in),
-      Crlf({
-          "@X0FTotal Regular:            120   60.0% @X0A        @X0F   1500   53.6%            "
-          "12.5",
-          "",
-          "@X0F      Verified             60   30.0% @X0A 75.0%  @X0F    900   32.1% @X0A "
-          "69.2%@X0F     15.0",
-          "@X0F      Sysops               20   10.0% @X0A 25.0%  @X0F    400   14.3% @X0A "
-          "30.8%@X0F     20.0",
-          "@X0ATotal Classified:          80   40.0%            1300   46.4%            16.3",
-          "",
-          "@X0FTotal for report:         200 calls           @X0F   2800 minutes            14.0",
-          "@POFF@",
-          "@WAIT@@CLS@",
-      }));
+TEST(SummarySection, WorkedExampleIsTheSummaryOfTheGoldenReports) {
+  // The Summary stands between the header's rule and the Connections heading.
+  const std::string kRule(79, '-');
+  struct Case {
+    std::string_view golden;
+    ReportOptions options;
+    std::string after;
+    std::string_view before;
+  };
+  const Case kCases[] = {
+      {"summary.rpt", report_testing::PlainOptions(), kRule + "\r\n",
+       "Distribution of Calls - Connections"},
+      {"summary-graphics.rpt", GraphicsOptions(), "@X03" + kRule + "\r\n",
+       "@X0E@PON@Distribution of Calls - Connections"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.golden);
+    ReportInput in = report_testing::SummaryExample();
+    in.options = c.options;
+    std::string expected =
+        report_testing::Between(report_testing::ReportFixture(c.golden), c.after, c.before);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(Summary(in), expected);
+  }
 }
 
 TEST(SummarySection, FormFeedStandsOnTheLastLine) {
@@ -244,16 +233,9 @@ TEST(SummarySection, PauseOffPlacementWithGraphics) {
 
 TEST(SummarySection, NoCallsAtAllIsOverflow) {
   ReportInput in = OneSubcategory(0, 10);
-  StringSink sink;
-  ReportWriter writer(&sink);
-  try {
-    WriteSummarySection(in.options, in.config, in.totals, &writer);
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.code(), ErrorCode::kOverflow);
-  }
-  writer.Flush();
-  EXPECT_EQ(sink.bytes(), "Total Everybody             0  ");
+  StringReport report(&in);
+  test::ExpectError(6, [&] { WriteSummarySection(*report.context()); });
+  EXPECT_EQ(report.bytes(), "Total Everybody             0  ");
 }
 
 }  // namespace

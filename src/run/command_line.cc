@@ -23,15 +23,11 @@ std::string_view FirstWord(std::string_view tail) {
 
 RunOptions OptionsFromTail(std::string_view tail) {
   RunOptions options;
-  if (FindText(tail, "/S") > 0) options.sharing_text = "ON";
-  if (FindText(tail, "/F") > 0) options.page_end_text = "\f";
+  options.sharing = FindText(tail, "/S") > 0;
+  if (FindText(tail, "/F") > 0) options.report.page_end = PageEnd::kFormFeed;
   if (FindText(tail, "/G") > 0) {
-    options.color_code = {"@X03", "@X07", "@X09", "@X0A", "@X0B", "@X0C", "@X0E", "@X0F"};
-    options.page_end_text = "@WAIT@";
-    options.pause_off_text = "@POFF@";
-    options.pause_on_text = "@PON@";
-    options.clear_text = "@CLS@";
-    options.tab_shift = 4;
+    options.report.graphics = true;
+    options.report.page_end = PageEnd::kWait;
   }
   return options;
 }

@@ -5,9 +5,18 @@
 #include <string>
 #include <string_view>
 
-#include "common/run_state.h"
+#include "report/report_options.h"
 
 namespace tierlog {
+
+// The switches of the command line, set once at start-up.
+struct RunOptions {
+  bool sharing = false;  // /S: the caller logs are opened in a deny-none sharing mode
+  ReportOptions report;  // /F and /G
+
+  // SharingText: "ON" with /S, else "OFF".
+  std::string_view SharingText() const { return sharing ? "ON" : "OFF"; }
+};
 
 // Leading blanks skipped, a-z turned into A-Z (no other byte changed), cut at
 // a CR or NUL. Trailing blanks stay.
@@ -18,7 +27,7 @@ std::string PrepareTail(std::string_view raw_tail);
 std::string_view FirstWord(std::string_view tail);
 
 // The RunOptions for the switches found anywhere in the prepared tail: "/S",
-// then "/F", then "/G" (so /G's "@WAIT@" wins over /F's form feed).
+// "/F" and "/G" (with /G the page ends in "@WAIT@", with or without /F).
 RunOptions OptionsFromTail(std::string_view tail);
 
 // The configuration file name: the tail up to its first "/" and then up to

@@ -47,25 +47,39 @@ TEST(CommandLine, ConfigNameFromTail) {
 
 TEST(CommandLine, SwitchesAreFoundAnywhere) {
   RunOptions none = OptionsFromTail("MY.CFG");
-  EXPECT_EQ(none.sharing_text, "OFF");
-  EXPECT_EQ(none.page_end_text, "");
-  EXPECT_FALSE(none.colors_on());
-  EXPECT_EQ(none.tab_shift, 0);
+  EXPECT_FALSE(none.sharing);
+  EXPECT_EQ(none.SharingText(), "OFF");
+  EXPECT_EQ(none.report.page_end, PageEnd::kNone);
+  EXPECT_EQ(none.report.PageEndText(), "");
+  EXPECT_FALSE(none.report.graphics);
+  for (size_t i = 0; i < 8; ++i) EXPECT_EQ(none.report.ColorCode(i), "") << i;
+  EXPECT_EQ(none.report.PauseOffText(), "");
+  EXPECT_EQ(none.report.PauseOnText(), "");
+  EXPECT_EQ(none.report.ClearText(), "");
+  EXPECT_EQ(none.report.TabShift(), 0);
 
-  EXPECT_EQ(OptionsFromTail("C:/SYS/X.CFG").sharing_text, "ON");
-  EXPECT_EQ(OptionsFromTail("/F").page_end_text, "\f");
+  RunOptions sharing = OptionsFromTail("C:/SYS/X.CFG");
+  EXPECT_TRUE(sharing.sharing);
+  EXPECT_EQ(sharing.SharingText(), "ON");
+  RunOptions form_feed = OptionsFromTail("/F");
+  EXPECT_EQ(form_feed.report.page_end, PageEnd::kFormFeed);
+  EXPECT_EQ(form_feed.report.PageEndText(), "\f");
+  EXPECT_FALSE(form_feed.report.graphics);
 
   RunOptions graphics = OptionsFromTail("X /F/G");
-  EXPECT_EQ(graphics.page_end_text, "@WAIT@");  // /G wins over /F
-  EXPECT_EQ(graphics.color_code[0], "@X03");
-  EXPECT_EQ(graphics.color_code[1], "@X07");
-  EXPECT_EQ(graphics.color_code[6], "@X0E");
-  EXPECT_EQ(graphics.color_code[7], "@X0F");
-  EXPECT_EQ(graphics.pause_off_text, "@POFF@");
-  EXPECT_EQ(graphics.pause_on_text, "@PON@");
-  EXPECT_EQ(graphics.clear_text, "@CLS@");
-  EXPECT_EQ(graphics.tab_shift, 4);
-  EXPECT_EQ(graphics.sharing_text, "OFF");
+  const ReportOptions& report = graphics.report;
+  EXPECT_EQ(report.page_end, PageEnd::kWait);  // /G wins over /F
+  EXPECT_EQ(report.PageEndText(), "@WAIT@");
+  EXPECT_TRUE(report.graphics);
+  const std::string_view kCodes[] = {"@X03", "@X07", "@X09", "@X0A",
+                                     "@X0B", "@X0C", "@X0E", "@X0F"};
+  for (size_t i = 0; i < 8; ++i) EXPECT_EQ(report.ColorCode(i), kCodes[i]) << i;
+  EXPECT_EQ(report.PauseOffText(), "@POFF@");
+  EXPECT_EQ(report.PauseOnText(), "@PON@");
+  EXPECT_EQ(report.ClearText(), "@CLS@");
+  EXPECT_EQ(report.TabShift(), 4);
+  EXPECT_FALSE(graphics.sharing);
+  EXPECT_EQ(graphics.SharingText(), "OFF");
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/clock.h"
-#include "platform/terminal.h"
 #include "run/cp437.h"
 
 namespace tierlog {
@@ -26,8 +24,7 @@ void AppendCursorPosition(int row, int column, std::string* out) {
 ConsoleScreen::ConsoleScreen(bool terminal, std::function<void(std::string_view)> write,
                              std::function<int64_t()> now_ms)
     : terminal_(terminal), write_(std::move(write)), now_ms_(std::move(now_ms)) {
-  if (!write_) write_ = WriteToStdout;
-  if (!now_ms_) now_ms_ = MonotonicMilliseconds;
+  if (!now_ms_) now_ms_ = [] { return int64_t{0}; };
 }
 
 ConsoleScreen::~ConsoleScreen() { Finish(); }

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/console.h"
+#include "run/console.h"
 #include "run/screen_model.h"
 
 namespace tierlog {
@@ -20,11 +20,12 @@ namespace tierlog {
 // written to the console reaches the terminal as a control sequence.
 class ConsoleScreen : public Console {
  public:
-  // `terminal`: draw live (normally StdoutIsTerminal()). `write` receives the
-  // output bytes (default WriteToStdout); `now_ms` is a monotonic clock in
-  // milliseconds for the throttle (default MonotonicMilliseconds).
-  explicit ConsoleScreen(bool terminal, std::function<void(std::string_view)> write = {},
-                         std::function<int64_t()> now_ms = {});
+  // `terminal`: draw live (the environment's StdoutIsTerminal()). `write`
+  // receives the output bytes (standard output); `now_ms` is a monotonic
+  // clock in milliseconds for the throttle (without one the clock stands
+  // still, and only the first Refresh() draws).
+  ConsoleScreen(bool terminal, std::function<void(std::string_view)> write,
+                std::function<int64_t()> now_ms = {});
   // Calls Finish() if it has not been called, so that the screen reaches
   // stdout however the run ends. `write` must still be callable then.
   ~ConsoleScreen() override;

@@ -6,8 +6,6 @@
 
 #include "common/error.h"
 #include "common/line_reader.h"
-#include "platform/system_file_system.h"
-#include "platform/terminal.h"
 #include "run/cp437.h"
 #include "run/display_codes.h"
 #include "run/display_html.h"
@@ -102,19 +100,19 @@ std::optional<DisplayCommand> DisplayCommandFromTail(std::string_view raw_tail) 
   return command;
 }
 
-int RunDisplayCommand(const DisplayCommand& command) {
-  DisplayOutput output{WriteToStdout, WriteToStderr};
+int RunDisplayCommand(const DisplayCommand& command, Environment* env) {
+  DisplayOutput output{[env](std::string_view bytes) { return env->WriteStdout(bytes); },
+                       [env](std::string_view bytes) { env->WriteStderr(bytes); }};
   std::string_view option = command.kind == DisplayCommandKind::kView ? "--view" : "--html";
   if (command.names.size() != 1) {
     output.err("tierlog: " + std::string(option) +
                " takes exactly one file name (names end at a blank)\n");
     return kDisplayCommandFailed;
   }
-  std::unique_ptr<FileSystem> files = NewSystemFileSystem();
   if (command.kind == DisplayCommandKind::kView) {
-    return ViewDisplayFile(command.names.front(), files.get(), StdoutIsTerminal(), output);
+    return ViewDisplayFile(command.names.front(), env->Files(), env->StdoutIsTerminal(), output);
   }
-  return WriteDisplayFileHtml(command.names.front(), files.get(), output);
+  return WriteDisplayFileHtml(command.names.front(), env->Files(), output);
 }
 
 }  // namespace tierlog

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/file_system.h"
+#include "platform/environment.h"
 
 namespace tierlog {
 
@@ -48,10 +49,10 @@ struct DisplayCommand {
 // it are taken as they were typed. Nothing for every other tail.
 std::optional<DisplayCommand> DisplayCommandFromTail(std::string_view raw_tail);
 
-// Runs `command` with the system's files, standard output and error: checks
+// Runs `command` with the files, standard output and error of `env`: checks
 // that it names exactly one file (else one line on stderr and
 // kDisplayCommandFailed) and calls ViewDisplayFile (on a terminal when
-// StdoutIsTerminal()) or WriteDisplayFileHtml. Returns the exit status.
-int RunDisplayCommand(const DisplayCommand& command);
+// env->StdoutIsTerminal()) or WriteDisplayFileHtml. Returns the exit status.
+int RunDisplayCommand(const DisplayCommand& command, Environment* env);
 
 }  // namespace tierlog

@@ -4,11 +4,13 @@
 
 #include <string>
 
-#include "analysis/memory_file_system.h"
 #include "common/error.h"
+#include "support/memory_file_system.h"
 
 namespace tierlog {
 namespace {
+
+using test::MemoryFileSystem;
 
 TEST(DisplayCommand, FromTail) {
   struct Case {

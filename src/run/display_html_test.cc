@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/version.h"
 #include "run/display_codes.h"
 
 namespace tierlog {
@@ -69,7 +70,8 @@ TEST(DisplayHtml, RowsWrapAt80Columns) {
 
 TEST(DisplayHtml, Title) {
   const std::string report_title = "PCBoard 14.5 Caller Log Security Level Distribution Report";
-  const std::string version = "                   Version 3.1 Copyright 2026 TIERLOG authors\r\n";
+  const std::string version = "                   Version " + std::string(kVersionText) +
+                              " Copyright 2026 TIERLOG authors\r\n";
   struct Case {
     std::string bytes;
     std::string title;

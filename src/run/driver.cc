@@ -9,18 +9,17 @@
 
 #include "analysis/caller_log_scanner.h"
 #include "analysis/history_file.h"
+#include "analysis/scan_state.h"
 #include "analysis/subcategory_totals.h"
 #include "common/error.h"
 #include "common/file_system.h"
 #include "common/line_reader.h"
 #include "common/program_texts.h"
-#include "common/run_state.h"
 #include "common/text_cut.h"
+#include "config/config_data.h"
 #include "config/config_reader.h"
 #include "config/configuration_check.h"
-#include "platform/clock.h"
-#include "platform/system_file_system.h"
-#include "platform/terminal.h"
+#include "platform/environment.h"
 #include "report/report.h"
 #include "run/command_line.h"
 #include "run/console_screen.h"
@@ -38,11 +37,12 @@ namespace {
 // Everything one run carries from phase to phase.
 class Run {
  public:
-  Run(std::string_view tail, FileSystem* files, ConsoleScreen* screen)
+  Run(std::string_view tail, Environment* env, ConsoleScreen* screen)
       : options_(OptionsFromTail(tail)),
         config_name_(ConfigNameFromTail(tail)),
         current_log_(config_name_),
-        files_(files),
+        env_(env),
+        files_(env->Files()),
         screen_(screen) {}
 
   // Runs the phases and says how the run ended; every failure other than a
@@ -67,6 +67,7 @@ class Run {
   RunOptions options_;
   std::string config_name_;
   std::string current_log_;
+  Environment* env_;
   FileSystem* files_;
   ConsoleScreen* screen_;
   ConfigData config_;
@@ -85,16 +86,16 @@ std::unique_ptr<InputFile> Run::OpenForReading(std::string_view name, ReadMode m
 }
 
 bool Run::LogLine(std::string_view body) {
-  DateTime now = LocalNow();
+  DateTime now = env_->LocalNow();
   try {
     AppendErrorLogLine(files_, kErrorLogName, now, body);
     last_line_logged_ = true;
   } catch (const Error& error) {
     std::string line = ErrorLogLine(now, body);
     line.resize(line.size() - 2);  // without its CR LF
-    WriteToStderr(StderrLine("tierlog: the error log " + std::string(kErrorLogName) +
-                             " could not be written (error " + std::to_string(error.number()) +
-                             " (" + ErrorText(error.code()) + ")); its line was: " + line));
+    env_->WriteStderr(StderrLine("tierlog: the error log " + std::string(kErrorLogName) +
+                                 " could not be written (error " + std::to_string(error.number()) +
+                                 " (" + ErrorText(error.code()) + ")); its line was: " + line));
     last_line_logged_ = false;
   }
   return last_line_logged_;
@@ -154,21 +155,21 @@ RunEnd Run::Phases() {
   step_ = RunStep::kHistoryWrite;
   WriteHistory(config_.history_name, files_, &scan_, &history_, tables_);
   step_ = RunStep::kTotals;
-  Totals totals = ComputeTotals(config_, tables_);
+  Totals totals = ComputeTotals(config_.level_class, tables_);
   if (totals.total_minutes == 0) {
     ShowNoMinutesEnding(config_.minutes_marker, screen_);
     return RunEnd::kNoMinutes;
   }
   step_ = RunStep::kConfigCheck;
-  if (ShowConfigurationCheck(config_, totals.class_calls[0], screen_)) {
-    LogLine(ConfigurationErrorBody(config_name_));
-  }
+  ConfigurationCheck check = CheckConfiguration(config_, totals.class_calls[0]);
+  ShowConfigurationCheck(check, screen_);
+  if (check.NeedsLogLine()) LogLine(ConfigurationErrorBody(config_name_));
   WriteReportFile(totals);
   return RunEnd::kReportWritten;
 }
 
 void Run::ScanLogs() {
-  ReadMode mode = options_.sharing_text == "ON" ? ReadMode::kShared : ReadMode::kNormal;
+  ReadMode mode = options_.sharing ? ReadMode::kShared : ReadMode::kNormal;
   ProgressRow progress(screen_);
   LogListWalker logs(config_.log_list);
   std::string name;
@@ -194,17 +195,18 @@ void Run::WriteReportFile(const Totals& totals) {
   step_ = RunStep::kReportWrite;
   // On a failure the new report is abandoned as the stack unwinds, and the
   // old one stays as it was.
-  WriteReport(options_, config_, scan_, totals, &tables_, report.get());
+  WriteReport(options_.report, config_, scan_, totals, &tables_, report.get());
   report->Close();
 }
 
 // The report run itself, with the one handler: a failure anywhere ends the
 // run with its terminal-error line. (A file not found never gets there: the
 // opens report it themselves.)
-int RunReport(std::string_view tail) {
-  std::unique_ptr<FileSystem> files = NewSystemFileSystem();
-  ConsoleScreen screen(StdoutIsTerminal());
-  Run run(tail, files.get(), &screen);
+int RunReport(std::string_view tail, Environment* env) {
+  ConsoleScreen screen(
+      env->StdoutIsTerminal(), [env](std::string_view bytes) { env->WriteStdout(bytes); },
+      [env] { return env->MonotonicMilliseconds(); });
+  Run run(tail, env, &screen);
   EndFacts end;
   try {
     RunEnd outcome = run.Phases();
@@ -218,17 +220,17 @@ int RunReport(std::string_view tail) {
   }
   // The screen first: on a terminal the line then stands below it.
   screen.Finish();
-  WriteToStderr(EndLine(end));
+  env->WriteStderr(EndLine(end));
   return ExitStatus(end.end);
 }
 
-int ShowUsage(std::string_view /*rest*/) {
-  WriteToStdout(UsageText());
+int ShowUsage(std::string_view /*rest*/, Environment* env) {
+  env->WriteStdout(UsageText());
   return kExitSuccess;
 }
 
-int ShowVersion(std::string_view /*rest*/) {
-  WriteToStdout(kVersionBanner);
+int ShowVersion(std::string_view /*rest*/, Environment* env) {
+  env->WriteStdout(kVersionBanner);
   return kExitSuccess;
 }
 
@@ -237,7 +239,7 @@ int ShowVersion(std::string_view /*rest*/) {
 // tail (upper-cased, leading blanks skipped). Help and version touch no file.
 struct CommandOption {
   std::string_view word;
-  int (*run)(std::string_view rest);
+  int (*run)(std::string_view rest, Environment* env);
 };
 
 constexpr CommandOption kCommandOptions[] = {
@@ -247,24 +249,24 @@ constexpr CommandOption kCommandOptions[] = {
 
 }  // namespace
 
-int RunTierlog(std::string_view command_tail) {
+int RunTierlog(std::string_view command_tail, Environment* env) {
   if (std::optional<DisplayCommand> display = DisplayCommandFromTail(command_tail)) {
-    return RunDisplayCommand(*display);
+    return RunDisplayCommand(*display, env);
   }
   std::string tail = PrepareTail(command_tail);
   std::string_view word = FirstWord(tail);
   for (const CommandOption& option : kCommandOptions) {
     if (word == option.word) {
-      return option.run(TrimLeadingBlanks(std::string_view(tail).substr(word.size())));
+      return option.run(TrimLeadingBlanks(std::string_view(tail).substr(word.size())), env);
     }
   }
   if (word.starts_with("--")) {
     // Named as it was typed, not upper-cased.
-    WriteToStderr(StderrLine("tierlog: unknown option " + std::string(FirstWord(command_tail))));
-    WriteToStderr(UsageText());
+    env->WriteStderr(StderrLine("tierlog: unknown option " + std::string(FirstWord(command_tail))));
+    env->WriteStderr(UsageText());
     return kExitFailure;
   }
-  return RunReport(tail);
+  return RunReport(tail, env);
 }
 
 }  // namespace tierlog

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "platform/environment.h"
+
 namespace tierlog {
 
 // Runs TIERLOG with the command tail as the system gives it (the words after
@@ -13,7 +15,8 @@ namespace tierlog {
 // minutes found), 2 on a failure (configuration file not found, a terminal
 // error, an unknown "--" option). Every end but the first leaves one line on
 // stderr saying why. A display command (--view, --html) returns its own: 0,
-// or 2 when its file cannot be read or shown.
-int RunTierlog(std::string_view command_tail);
+// or 2 when its file cannot be read or shown. Everything outside the run
+// (files, stdout, stderr, the clock) is reached through `env`.
+int RunTierlog(std::string_view command_tail, Environment* env);
 
 }  // namespace tierlog

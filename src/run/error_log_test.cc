@@ -4,11 +4,14 @@
 
 #include <string>
 
-#include "analysis/memory_file_system.h"
-#include "common/error.h"
+#include "support/expect_error.h"
+#include "support/memory_file_system.h"
 
 namespace tierlog {
 namespace {
+
+using test::ExpectError;
+using test::MemoryFileSystem;
 
 constexpr DateTime kWhen{1991, 10, 5, 7, 3, 9};
 constexpr std::string_view kLine = "10-05-1991 07:03:09 Aborting - Caller file(s) not found\r\n";
@@ -62,12 +65,7 @@ TEST(ErrorLog, LineThatDoesNotFitLeavesTheLogAsItWas) {
     MemoryFileSystem files;
     files.files["TIERLOG.ERR"] = before;
     files.room = kLine.size() - 1 - (before.size() - 5);  // the cut frees the mark's bytes
-    try {
-      AppendErrorLogLine(&files, "TIERLOG.ERR", kWhen, kAbortBody);
-      ADD_FAILURE() << "no error raised";
-    } catch (const Error& error) {
-      EXPECT_EQ(error.code(), ErrorCode::kDiskFull);
-    }
+    ExpectError(61, [&] { AppendErrorLogLine(&files, "TIERLOG.ERR", kWhen, kAbortBody); });
     EXPECT_EQ(files.files["TIERLOG.ERR"], before);
   }
 }

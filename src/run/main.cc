@@ -1,8 +1,11 @@
-// TIERLOG's entry point: joins the arguments into the command tail.
+// TIERLOG's entry point: joins the arguments into the command tail and runs
+// it in the system's environment, the one place that builds it.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/command_args.h"
+#include "platform/environment.h"
 #include "run/driver.h"
 
 int main(int argc, char** argv) {
@@ -12,5 +15,6 @@ int main(int argc, char** argv) {
     if (i > 0) tail += ' ';
     tail += arguments[i];
   }
-  return tierlog::RunTierlog(tail);
+  std::unique_ptr<tierlog::Environment> env = tierlog::NewSystemEnvironment();
+  return tierlog::RunTierlog(tail, env.get());
 }

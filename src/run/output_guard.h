@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/file_system.h"
-#include "common/run_state.h"
+#include "config/config_data.h"
 
 namespace tierlog {
 

@@ -5,10 +5,12 @@
 #include <map>
 #include <string>
 
-#include "analysis/memory_file_system.h"
+#include "support/memory_file_system.h"
 
 namespace tierlog {
 namespace {
+
+using test::MemoryFileSystem;
 
 TEST(OutputGuard, HistoryAndReportMustEachBeAFileOfTheirOwn) {
   struct Case {

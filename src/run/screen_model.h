@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "common/console.h"
+#include "run/console.h"
 
 namespace tierlog {
 

@@ -1,12 +1,14 @@
 // The status screen and the rows written over it while the logs are read.
 #include "run/status_display.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
 
 #include "common/plain_number.h"
 #include "common/program_texts.h"
+#include "common/version.h"
 #include "run/console_screen.h"
 
 namespace tierlog {
@@ -49,22 +51,24 @@ void ShowStatusScreen(const RunOptions& options, const ConfigData& config,
   console->Clear();
   std::string title = "Caller Log Security Level Report ";
   title += kVersionText;
-  title.append(14, ' ');
+  // The blanks that put the notice at the end of the 80 columns.
+  title.append(std::max<size_t>(1, 80 - title.size() - kCopyrightNotice.size()), ' ');
   title += kCopyrightNotice;
   console->WriteLine(title);
   console->WriteLine("");
   console->WriteLine(Joined("Processing: ", current_log));
-  console->WriteLine(Joined("File Sharing is ", options.sharing_text));
+  console->WriteLine(Joined("File Sharing is ", options.SharingText()));
   console->WriteLine("");
   console->WriteLine(Joined("For report: ", config.report_name));
   console->WriteLine(Joined("Title: ", config.report_title));
   // Each condition is tested and written on its own; the switches make
   // exactly one of them hold.
-  if (options.page_end_text.empty()) console->WriteLine("ASCII Text File");
-  if (options.page_end_text == "\f") console->WriteLine("FormFeed (12) appended to reports");
-  if (!options.color_code[1].empty()) {
-    console->WriteLine("PCBoard 14.5 @X00 graphics option enabled");
+  const ReportOptions& report = options.report;
+  if (report.page_end == PageEnd::kNone) console->WriteLine("ASCII Text File");
+  if (report.page_end == PageEnd::kFormFeed) {
+    console->WriteLine("FormFeed (12) appended to reports");
   }
+  if (report.graphics) console->WriteLine("PCBoard 14.5 @X00 graphics option enabled");
   console->WriteLine("");
   console->WriteLine(Joined("Configuration: ", config_name));
   console->WriteLine(Joined("Defined Subcategories: ", PlainNumber(config.subcat_count)));
@@ -95,6 +99,31 @@ void ShowFinalRow(const ScanState& scan, Console* console) {
 void ShowAbortRow(Console* console) {
   console->LocateColumn(kIndentColumn);
   console->WriteLine("*** Aborting -- No caller file(s) processed ***");
+}
+
+void ShowConfigurationCheck(const ConfigurationCheck& check, Console* console) {
+  if (check.undefined_levels) {
+    console->WriteLine(std::string(19, ' ') + "*** Undefined Security Levels Found ***");
+  }
+  switch (check.state) {
+    case ConfigState::kSound: break;
+    case ConfigState::kOpenSubcategory:
+      console->WriteLine(std::string(14, ' ') +
+                         "*** Missing last Subcategory Total Definition ***");
+      break;
+    case ConfigState::kDuplicateLevel:
+      console->WriteLine(std::string(15, ' ') + "*** Security Level(s) defined more than once ***");
+      break;
+    case ConfigState::kInvalidRange:
+      console->WriteLine(std::string(15, ' ') + "*** Invalid Security Level Range Definition ***");
+      break;
+  }
+}
+
+void ShowNoMinutesEnding(std::string_view minutes_marker, Console* console) {
+  console->WriteLine("");
+  console->WriteLine("     *** Unable to accumulate time - no time used entries found ***");
+  console->WriteLine(Joined("               I was looking for: ", minutes_marker));
 }
 
 void ProgressRow::ShowProgress(ProgressForm form, const StampText& first, const StampText& last) {

@@ -5,9 +5,13 @@
 
 #include <string_view>
 
-#include "common/console.h"
+#include "analysis/history_file.h"
+#include "analysis/scan_state.h"
 #include "common/progress.h"
-#include "common/run_state.h"
+#include "config/config_data.h"
+#include "config/configuration_check.h"
+#include "run/command_line.h"
+#include "run/console.h"
 
 namespace tierlog {
 
@@ -33,6 +37,15 @@ void ShowFinalRow(const ScanState& scan, Console* console);
 // At column 15 of the cursor's row (row 18 after the final row):
 // "*** Aborting -- No caller file(s) processed ***".
 void ShowAbortRow(Console* console);
+
+// The configuration check at the cursor (below the final row), each line
+// from column 1: undefined levels found, then the line for ConfigState 1, 2
+// or 3; nothing for a sound configuration without undefined levels.
+void ShowConfigurationCheck(const ConfigurationCheck& check, Console* console);
+
+// At the cursor: an empty line, the line that no minutes were found and the
+// one that names the minutes marker looked for.
+void ShowNoMinutesEnding(std::string_view minutes_marker, Console* console);
 
 // The progress row for the scanner: row 17 from column 15, in the counting
 // form (FirstText, "  processing to:  ", LastText) or the passing form

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "run/console_screen.h"
 #include "run/screen_model.h"
 
@@ -27,17 +28,6 @@ std::vector<std::string> Screen(std::vector<std::string> top) {
   return top;
 }
 
-RunOptions Options(bool sharing, bool form_feed, bool graphics) {
-  RunOptions options;
-  if (sharing) options.sharing_text = "ON";
-  if (form_feed) options.page_end_text = "\f";
-  if (graphics) {
-    options.page_end_text = "@WAIT@";
-    options.color_code = {"@X03", "@X07", "@X09", "@X0A", "@X0B", "@X0C", "@X0E", "@X0F"};
-  }
-  return options;
-}
-
 class StatusDisplay : public ::testing::Test {
  protected:
   StatusDisplay() {
@@ -50,14 +40,15 @@ class StatusDisplay : public ::testing::Test {
     ShowStatusScreen(options_, config_, history_, "TIERLOG.CFG", log, &screen_);
   }
 
-  RunOptions options_ = Options(false, false, false);
+  RunOptions options_;
   ConfigData config_;
   HistoryState history_;
   ScreenModel screen_;
 };
 
-constexpr std::string_view kRow1 =
-    "Caller Log Security Level Report 3.1              Copyright 2026 TIERLOG authors";
+const std::string kRow1 = "Caller Log Security Level Report " + std::string(kVersionText) +
+                          std::string(17 - kVersionText.size(), ' ') +
+                          "Copyright 2026 TIERLOG authors";
 
 TEST_F(StatusDisplay, RowOneIsExactlyEightyWide) {
   ASSERT_EQ(kRow1.size(), 80u);
@@ -87,7 +78,7 @@ TEST_F(StatusDisplay, WithoutHistoryRowElevenIsTheLastLine) {
 
 TEST_F(StatusDisplay, HistoryWithoutDataShowsBlanksAndNoData) {
   config_.history_name = "TIERLOG.HST";
-  options_ = Options(true, false, false);
+  options_.sharing = true;
   ShowFor("CALLER1");
   std::vector<std::string> rows = Rows(screen_);
   EXPECT_EQ(rows[3], "File Sharing is ON");
@@ -113,18 +104,18 @@ TEST_F(StatusDisplay, HistoryPeriodAfterData) {
 
 TEST_F(StatusDisplay, RowEightFollowsTheSwitches) {
   struct Case {
-    bool form_feed, graphics;
+    std::string_view switches;
     std::string_view row8;
   };
   constexpr Case kCases[] = {
-      {false, false, "ASCII Text File"},
-      {true, false, "FormFeed (12) appended to reports"},
-      {false, true, "PCBoard 14.5 @X00 graphics option enabled"},
-      {true, true, "PCBoard 14.5 @X00 graphics option enabled"},
+      {"", "ASCII Text File"},
+      {"/F", "FormFeed (12) appended to reports"},
+      {"/G", "PCBoard 14.5 @X00 graphics option enabled"},
+      {"/F /G", "PCBoard 14.5 @X00 graphics option enabled"},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.row8);
-    options_ = Options(false, c.form_feed, c.graphics);
+    SCOPED_TRACE(c.switches);
+    options_ = OptionsFromTail(c.switches);
     ShowFor("CALLER1");
     std::vector<std::string> rows = Rows(screen_);
     EXPECT_EQ(rows[7], c.row8);
@@ -171,6 +162,64 @@ TEST_F(StatusDisplay, NothingReadShowsBlankDatesAndTheAbortRow) {
   // Lines written afterwards at the cursor start in column 1 of row 19.
   screen_.WriteLine("next");
   EXPECT_EQ(Rows(screen_)[18], "next");
+}
+
+// The rows from `first` on, as many as `lines` and one more, which stays empty.
+std::vector<std::string> RowsFrom(const ScreenModel& screen, int first, size_t lines) {
+  std::vector<std::string> rows = Rows(screen);
+  return std::vector<std::string>(rows.begin() + (first - 1),
+                                  rows.begin() + (first - 1) + static_cast<int>(lines) + 1);
+}
+
+TEST_F(StatusDisplay, ConfigurationCheckLinesStandBelowTheFinalRow) {
+  const std::string kUndefined = std::string(19, ' ') + "*** Undefined Security Levels Found ***";
+  const std::string kMissing =
+      std::string(14, ' ') + "*** Missing last Subcategory Total Definition ***";
+  const std::string kTwice =
+      std::string(15, ' ') + "*** Security Level(s) defined more than once ***";
+  const std::string kRange =
+      std::string(15, ' ') + "*** Invalid Security Level Range Definition ***";
+  using enum ConfigState;
+  struct Case {
+    ConfigurationCheck check;
+    std::vector<std::string> lines;
+  };
+  const Case kCases[] = {
+      {{false, kSound}, {}},
+      {{true, kSound}, {kUndefined}},
+      {{false, kOpenSubcategory}, {kMissing}},
+      {{false, kDuplicateLevel}, {kTwice}},
+      {{false, kInvalidRange}, {kRange}},
+      {{true, kOpenSubcategory}, {kUndefined, kMissing}},
+      {{true, kDuplicateLevel}, {kUndefined, kTwice}},
+      {{true, kInvalidRange}, {kUndefined, kRange}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "undefined levels " << c.check.undefined_levels << ", state "
+                                    << static_cast<int>(c.check.state));
+    ScreenModel screen;
+    ShowFinalRow(ScanState(), &screen);
+    ShowConfigurationCheck(c.check, &screen);
+    std::vector<std::string> expected = c.lines;
+    expected.push_back("");
+    EXPECT_EQ(RowsFrom(screen, 18, c.lines.size()), expected);
+    EXPECT_EQ(screen.cursor_row(), 18 + static_cast<int>(c.lines.size()));
+    EXPECT_EQ(screen.cursor_column(), 1);
+  }
+}
+
+TEST_F(StatusDisplay, NoMinutesEndingNamesTheMarker) {
+  ShowFor("CALLER1");
+  ShowFinalRow(ScanState(), &screen_);
+  ShowNoMinutesEnding("      Time Used:", &screen_);
+  EXPECT_EQ(RowsFrom(screen_, 18, 3),
+            (std::vector<std::string>{
+                "",
+                "     *** Unable to accumulate time - no time used entries found ***",
+                "               I was looking for:       Time Used:",
+                "",
+            }));
+  EXPECT_EQ(screen_.cursor_row(), 21);
 }
 
 TEST_F(StatusDisplay, LongNamesWrapAndPushTheLaterLinesDown) {

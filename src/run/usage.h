@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/version.h"
 #include "platform/system_help.h"
 
 namespace tierlog {
@@ -60,7 +61,5 @@ inline std::string UsageText() {
   text += system.guide;
   return text;
 }
-
-inline constexpr std::string_view kVersionBanner = "tierlog 3.1\n";
 
 }  // namespace tierlog

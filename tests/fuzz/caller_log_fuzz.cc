@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "analysis/caller_log_scanner.h"
+#include "analysis/scan_state.h"
 #include "common/byte_kernels.h"
 #include "common/byte_stream.h"
 #include "common/error.h"
-#include "common/run_state.h"
 #include "reference_models.h"
 
 namespace {

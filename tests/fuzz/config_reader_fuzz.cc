@@ -8,7 +8,7 @@
 #include "common/byte_stream.h"
 #include "common/error.h"
 #include "common/line_reader.h"
-#include "common/run_state.h"
+#include "config/config_data.h"
 #include "config/config_reader.h"
 
 namespace {
@@ -30,7 +30,8 @@ void CheckTables(const tierlog::ConfigData& config) {
   }
   for (const std::string& name : config.subcat_name) Check(name.size() <= 15);
   Check(config.subcat_count >= 0 && config.subcat_count <= 10);
-  Check(config.config_state >= 0 && config.config_state <= 3);
+  int state = static_cast<int>(config.config_state);
+  Check(state >= 0 && state <= 3);
 }
 
 }  // namespace

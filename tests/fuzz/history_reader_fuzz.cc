@@ -18,7 +18,6 @@
 #include "common/byte_stream.h"
 #include "common/error.h"
 #include "common/file_system.h"
-#include "common/run_state.h"
 
 namespace {
 
@@ -120,11 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Check(tables.new_user_aborts >= before.new_user_aborts);
 
-  tierlog::ConfigData config;
-  config.level_class[0] = 1;
-  config.level_class[255] = 2;
+  tierlog::LevelClassTable level_class{};
+  level_class[0] = 1;
+  level_class[255] = 2;
   try {
-    tierlog::ComputeTotals(config, tables);
+    tierlog::ComputeTotals(level_class, tables);
   } catch (const tierlog::Error& error) {
     Check(error.code() == tierlog::ErrorCode::kOverflow);
   }

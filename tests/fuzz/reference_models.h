@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/scan_state.h"
 #include "common/error.h"
 #include "common/numeric_value.h"
-#include "common/run_state.h"
 
 namespace tierlog::model {
 

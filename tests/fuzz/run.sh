@@ -34,16 +34,12 @@ max_len() {
 pids=()
 for target in "${targets[@]}"; do
   binary="$build/$target"
-  [ -x "$binary" ] || { echo "$target: not built (its module has not landed?)" >&2; exit 1; }
+  [ -x "$binary" ] || { echo "$target: no such fuzz target (see $build/targets.txt)" >&2; exit 1; }
   work="$here/work/$target"
   mkdir -p "$work/corpus" "$here/corpus/$target"
   cp -n "$here/corpus/$target/"* "$work/corpus/" 2>/dev/null || true
   options=(-max_len="$(max_len "$target")" -max_total_time="$seconds" -timeout=20
            -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$work/")
-  # The whole run writes a line to stderr whenever it ends without a report:
-  # libFuzzer keeps its own output and the sanitizer reports apart, and the
-  # target checks the line.
-  [ "$target" = whole_run_fuzz ] && options+=(-close_fd_mask=2)
   if [ "$workers" -gt 1 ]; then
     options+=(-fork="$workers")
     [ "${FUZZ_KEEP_GOING:-0}" = 1 ] && options+=(-ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1)

@@ -2,13 +2,10 @@
 // command switches, the configuration, the history file and the caller logs,
 // separated by the four bytes FF FE FD FC. Every run must end with status 0,
 // 1 or 2, leave only well-formed lines in TIERLOG.ERR, leave the
-// configuration and the caller logs as they were and, when stderr is captured
-// (-close_fd_mask=2), write nothing there that a terminal would act on: one
-// "tierlog: " line exactly when the status is not 0. A crash, a sanitizer
-// report or an exception escaping the run is a finding.
-#include <fcntl.h>
-#include <unistd.h>
-
+// configuration and the caller logs as they were, and write nothing to stderr
+// that a terminal would act on: one "tierlog: " line exactly when the status
+// is not 0. A crash, a sanitizer report or an exception escaping the run is a
+// finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -26,8 +24,9 @@
 #include "common/byte_stream.h"
 #include "common/error.h"
 #include "common/line_reader.h"
-#include "common/run_state.h"
+#include "config/config_data.h"
 #include "config/config_reader.h"
+#include "platform/environment.h"
 #include "run/driver.h"
 #include "run/log_list.h"
 
@@ -35,12 +34,6 @@ namespace {
 
 constexpr std::string_view kSeparator = "\xff\xfe\xfd\xfc";
 constexpr size_t kMaxLogs = 8;
-
-// An unlinked scratch file that takes the run's stderr, or -1 when stderr is
-// not captured. It is captured only when libFuzzer writes its own output and
-// the sanitizer reports elsewhere (-close_fd_mask=2 or 3), so that a crash
-// report is never lost in it.
-int g_stderr_capture = -1;
 
 void Check(bool condition) {
   if (!condition) std::abort();
@@ -133,34 +126,24 @@ void CheckStderr(std::string_view text, int status) {
   }
 }
 
-std::string ReadCapture() {
-  std::string text;
-  char buffer[4096];
-  for (off_t at = 0;;) {
-    ssize_t got = ::pread(g_stderr_capture, buffer, sizeof buffer, at);
-    if (got <= 0) break;
-    text.append(buffer, static_cast<size_t>(got));
-    at += got;
-  }
-  return text;
-}
+// The system's files and clock, with stdout that is not a terminal and goes
+// nowhere, and stderr kept for the checks.
+class FuzzEnvironment : public tierlog::Environment {
+ public:
+  tierlog::FileSystem* Files() override { return system_->Files(); }
+  bool StdoutIsTerminal() override { return false; }
+  bool WriteStdout(std::string_view) override { return true; }
+  void WriteStderr(std::string_view bytes) override { err.append(bytes); }
+  tierlog::DateTime LocalNow() override { return system_->LocalNow(); }
+  int64_t MonotonicMilliseconds() override { return system_->MonotonicMilliseconds(); }
+
+  std::string err;
+
+ private:
+  std::unique_ptr<tierlog::Environment> system_ = tierlog::NewSystemEnvironment();
+};
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  // The run's status screen goes nowhere, and stdout is not a terminal.
-  int null = ::open("/dev/null", O_WRONLY);
-  if (null >= 0) ::dup2(null, STDOUT_FILENO);
-  for (int i = 1; i < *argc; ++i) {
-    std::string_view arg = (*argv)[i];
-    if (arg.starts_with("-close_fd_mask=") && (std::atoi(arg.data() + 15) & 2) != 0) {
-      char path[] = "/tmp/tierlog-fuzz-stderr-XXXXXX";
-      g_stderr_capture = ::mkstemp(path);
-      if (g_stderr_capture >= 0) ::unlink(path);
-    }
-  }
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string_view> parts =
@@ -195,8 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (logs.size() < kMaxLogs && walker.Next(&name)) logs.push_back(name);
   }
 
-  char pattern[] = "/tmp/tierlog-fuzz-XXXXXX";
-  Check(::mkdtemp(pattern) != nullptr);
+  // Under the system's temporary directory (TMPDIR, else /tmp).
+  std::string pattern = (std::filesystem::temp_directory_path() / "tierlog-fuzz-XXXXXX").string();
+  Check(::mkdtemp(pattern.data()) != nullptr);
   std::filesystem::path dir(pattern);
   std::filesystem::path previous = std::filesystem::current_path();
   WriteFile(dir / "TIERLOG.CFG", config_text);
@@ -219,19 +203,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   std::filesystem::current_path(dir);
-  int saved_stderr = -1;
-  if (g_stderr_capture >= 0) {
-    Check(::ftruncate(g_stderr_capture, 0) == 0 && ::lseek(g_stderr_capture, 0, SEEK_SET) == 0);
-    saved_stderr = ::dup(STDERR_FILENO);
-    ::dup2(g_stderr_capture, STDERR_FILENO);
-  }
-  int status = tierlog::RunTierlog(tail);
-  if (saved_stderr >= 0) {
-    ::dup2(saved_stderr, STDERR_FILENO);
-    ::close(saved_stderr);
-    CheckStderr(ReadCapture(), status);
-  }
+  FuzzEnvironment env;
+  int status = tierlog::RunTierlog(tail, &env);
   std::filesystem::current_path(previous);
+  CheckStderr(env.err, status);
   Check(status == 0 || status == 1 || status == 2);
   // A not-found line holds a log name as it stands, CR and LF included.
   if (!config_read || config.log_list.find_first_of("\r\n") == std::string::npos) {

@@ -1,14 +1,16 @@
 // Running the built program in a scratch directory.
-#include "e2e_support.h"
+#include "support/run_binary.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
-namespace tierlog::testing {
+namespace tierlog::test {
 namespace {
 
 // True for "MM-DD-YYYY HH:MM:SS ".
@@ -24,11 +26,16 @@ bool IsLogStamp(std::string_view text) {
 
 }  // namespace
 
-RunResult RunTierlogIn(const std::string& directory, const std::vector<std::string>& args,
-                       const std::string& capture_directory) {
-  const std::string& capture = capture_directory.empty() ? directory : capture_directory;
-  std::string out_path = capture + "/.stdout";
-  std::string err_path = capture + "/.stderr";
+RunResult RunCommandIn(const std::string& directory, const std::vector<std::string>& command,
+                       const CommandOptions& options) {
+  const std::string& capture =
+      options.capture_directory.empty() ? directory : options.capture_directory;
+  std::string out_path = options.capture ? capture + "/.stdout" : "/dev/null";
+  std::string err_path = options.capture ? capture + "/.stderr" : "/dev/null";
+  std::vector<std::string> words = command;
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
@@ -38,24 +45,32 @@ RunResult RunTierlogIn(const std::string& directory, const std::vector<std::stri
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    std::vector<char*> argv;
-    std::string binary = TIERLOG_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copies = args;
-    for (std::string& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
+    for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
   RunResult result;
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = ReadFileBytes(out_path);
-  result.err = ReadFileBytes(err_path);
-  std::filesystem::remove(out_path);
-  std::filesystem::remove(err_path);
+  result.peak_rss_kb = usage.ru_maxrss;
+  if (options.capture) {
+    result.out = ReadFileBytes(out_path);
+    result.err = ReadFileBytes(err_path);
+    std::filesystem::remove(out_path);
+    std::filesystem::remove(err_path);
+  }
   return result;
+}
+
+RunResult RunTierlogIn(const std::string& directory, const std::vector<std::string>& args,
+                       const std::string& capture_directory) {
+  std::vector<std::string> command = {TIERLOG_BINARY};
+  command.insert(command.end(), args.begin(), args.end());
+  CommandOptions options;
+  options.capture_directory = capture_directory;
+  return RunCommandIn(directory, command, options);
 }
 
 std::map<std::string, std::string> DirectoryContents(const std::string& directory) {
@@ -65,13 +80,6 @@ std::map<std::string, std::string> DirectoryContents(const std::string& director
     contents[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
   }
   return contents;
-}
-
-std::string CallerLogCall(std::string_view stamp, int level, int minutes) {
-  return "*****************************************************************\r\n" +
-         std::string(stamp) + " Node 1  JOHN DOE  (2400) (N)  SPRINGFIELD\r\n" +
-         "      Caller Security: " + std::to_string(level) + "\r\n" +
-         "      Minutes Used: " + std::to_string(minutes) + "\r\n";
 }
 
 void WriteSampleColourReport(const ScopedTempDir& dir) {
@@ -103,4 +111,4 @@ std::vector<std::string> ErrorLogBodies(const ScopedTempDir& dir) {
   return bodies;
 }
 
-}  // namespace tierlog::testing
+}  // namespace tierlog::test

@@ -1,5 +1,5 @@
 // The scratch directory, on the standard library's file system alone.
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,7 +7,7 @@
 #include <random>
 #include <sstream>
 
-namespace tierlog::testing {
+namespace tierlog::test {
 
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -54,4 +54,4 @@ bool ScopedTempDir::Exists(std::string_view name) const {
   return std::filesystem::exists(File(name));
 }
 
-}  // namespace tierlog::testing
+}  // namespace tierlog::test

@@ -1,35 +1,27 @@
-// Test-only builders for the report tests: the run options of each switch,
-// hand-built configurations and counts, a string sink, and CR LF line joins.
+// Test-only builders for the report tests: the report options of each
+// switch, hand-built configurations and counts, a report written to a
+// string, the golden reports under tests/data/report/, and CR LF line joins.
 #pragma once
 
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
 
-#include "common/byte_stream.h"
-#include "common/run_state.h"
+#include "analysis/scan_state.h"
+#include "analysis/subcategory_totals.h"
+#include "config/config_data.h"
+#include "report/report_context.h"
+#include "report/report_options.h"
 #include "report/report_writer.h"
+#include "support/byte_sinks.h"
 
 namespace tierlog::report_testing {
 
-inline RunOptions PlainOptions() { return RunOptions(); }
-
-inline RunOptions FormFeedOptions() {
-  RunOptions options;
-  options.page_end_text = "\f";
-  return options;
-}
-
-inline RunOptions GraphicsOptions() {
-  RunOptions options;
-  options.page_end_text = "@WAIT@";
-  options.color_code = {"@X03", "@X07", "@X09", "@X0A", "@X0B", "@X0C", "@X0E", "@X0F"};
-  options.pause_off_text = "@POFF@";
-  options.pause_on_text = "@PON@";
-  options.clear_text = "@CLS@";
-  options.tab_shift = 4;
-  return options;
-}
+inline ReportOptions PlainOptions() { return ReportOptions(); }
+inline ReportOptions FormFeedOptions() { return {.page_end = PageEnd::kFormFeed}; }
+inline ReportOptions GraphicsOptions() { return {.page_end = PageEnd::kWait, .graphics = true}; }
 
 // Each line followed by CR LF.
 inline std::string Crlf(std::initializer_list<std::string_view> lines) {
@@ -41,23 +33,64 @@ inline std::string Crlf(std::initializer_list<std::string_view> lines) {
   return text;
 }
 
-class StringSink : public ByteSink {
- public:
-  void Write(std::string_view bytes) override { bytes_ += bytes; }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
+using StringSink = test::RecordingSink;
 
 // Everything one report reads.
 struct ReportInput {
-  RunOptions options;
+  ReportOptions options;
   ConfigData config;
   ScanState scan;
   Totals totals;
   LevelTables tables;
 };
+
+// A report over a ReportInput, written to a string.
+class StringReport {
+ public:
+  // `in` must outlive the report.
+  explicit StringReport(ReportInput* in)
+      : writer_(&sink_),
+        context_{.options = in->options,
+                 .config = in->config,
+                 .scan = in->scan,
+                 .totals = in->totals,
+                 .tables = &in->tables,
+                 .writer = &writer_} {}
+
+  ReportContext* context() { return &context_; }
+  // Everything written so far.
+  const std::string& bytes() {
+    writer_.Flush();
+    return sink_.bytes();
+  }
+
+ private:
+  StringSink sink_;
+  ReportWriter writer_;
+  ReportContext context_;
+};
+
+// The bytes of tests/data/report/`name`: a configuration, a caller log, or a
+// golden report (a whole report as a run writes it). A file that cannot be
+// read gives a text that says so, which no comparison accepts.
+inline std::string ReportFixture(std::string_view name) {
+  std::string path = std::string(TIERLOG_SOURCE_DIR) + "/tests/data/report/" + std::string(name);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "(cannot read " + path + ")";
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What stands in `text` after the first `after` and before the next
+// `before` after it; empty when either is missing.
+inline std::string Between(const std::string& text, std::string_view after,
+                           std::string_view before) {
+  size_t from = text.find(after);
+  if (from == std::string::npos) return {};
+  from += after.size();
+  size_t to = text.find(before, from);
+  if (to == std::string::npos) return {};
+  return text.substr(from, to - from);
+}
 
 // Appends an entry of subcategory `subcat` placing `level` (to `range_end`).
 inline void AddEntry(ConfigData* config, int level, int range_end, int subcat,
@@ -76,7 +109,7 @@ inline void SetPeriod(ScanState* scan) {
 }
 
 // Three subcategories Regular, Verified, Sysops with 120, 60, 20 calls and
-// 1500, 900, 400 minutes.
+// 1500, 900, 400 minutes: the Summary of summary.rpt.
 inline ReportInput SummaryExample() {
   ReportInput in;
   AddEntry(&in.config, 10, 0, 1, "Regular user");
@@ -105,7 +138,8 @@ inline ReportInput SummaryExample() {
 // Levels 10 Unverified and 20 New members (Visitors), the range 30-40
 // Regular members and 50 Sponsors (Members), 100 Sysop (Staff); one call
 // each at 0 (an aborted new user), 20, 35, 77 (undefined) and 100; minutes
-// 2, 15, 30, 8 and 45 at the same levels.
+// 2, 15, 30, 8 and 45 at the same levels. The tables that levels.cfg and
+// CALLER give, whose report is levels.rpt.
 inline ReportInput LevelExample() {
   ReportInput in;
   AddEntry(&in.config, 10, 0, 1, "Unverified");

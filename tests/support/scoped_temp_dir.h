@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tierlog::testing {
+namespace tierlog::test {
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.
@@ -31,4 +31,4 @@ class ScopedTempDir {
 // The contents of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 
-}  // namespace tierlog::testing
+}  // namespace tierlog::test

@@ -1,0 +1,42 @@
+// What the caller logs and the history file add up over a run: the calls and
+// minutes per security level, and the scanner's running state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "common/fixed_text.h"
+#include "common/table_sizes.h"
+
+namespace tierlog {
+
+// The CallStamp that means "no call seen yet".
+inline constexpr double kNoCallStamp = 9999999999.0;
+
+// Calls and minutes per security level, accumulated over the history and the
+// caller logs of this run.
+struct LevelTables {
+  std::array<int32_t, kLevelCount> level_calls{};  // [0]: aborted log-ins and level 0
+  std::array<int32_t, kLevelCount> level_minutes{};
+  int16_t new_user_aborts = 0;
+};
+
+// The scanner's running state; never reset between the logs of a run.
+struct ScanState {
+  double first_stamp = kNoCallStamp;  // smallest CallStamp seen in this run
+  double last_stamp = 0;              // largest CallStamp seen in this run
+  // Largest CallStamp of the dated lines read so far in the current log;
+  // until a log's first dated line it keeps its value from the log before.
+  double log_stamp = 0;
+  StampText first_text;  // NULs until first set
+  StampText last_text;
+  int16_t current_level = 0;      // level credited with minutes lines
+  bool security_counted = false;  // the current call's security line was counted
+  bool login_pending = false;     // a call opened that no security line closed yet
+  bool new_user_pending = false;  // the last dated line held "NEW USER"
+  // When an error ends the scan of a log: the 1-based number of the line it
+  // was handling (for a failed read, the line being read); 0 otherwise.
+  int64_t error_line = 0;
+};
+
+}  // namespace tierlog

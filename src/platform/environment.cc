@@ -1,0 +1,38 @@
+// The system's environment, made of the files, streams and clock that each
+// system supplies behind their own headers.
+#include "platform/environment.h"
+
+#include <optional>
+
+#include "platform/system_file_system.h"
+#include "platform/terminal.h"
+
+namespace tierlog {
+namespace {
+
+class SystemEnvironment : public Environment {
+ public:
+  FileSystem* Files() override { return files_.get(); }
+  bool StdoutIsTerminal() override {
+    // Asked of the system once: on Windows the question turns cursor
+    // control on.
+    if (!terminal_) terminal_ = tierlog::StdoutIsTerminal();
+    return *terminal_;
+  }
+  bool WriteStdout(std::string_view bytes) override { return WriteToStdout(bytes); }
+  void WriteStderr(std::string_view bytes) override { WriteToStderr(bytes); }
+  DateTime LocalNow() override { return tierlog::LocalNow(); }
+  int64_t MonotonicMilliseconds() override { return tierlog::MonotonicMilliseconds(); }
+
+ private:
+  std::unique_ptr<FileSystem> files_ = NewSystemFileSystem();
+  std::optional<bool> terminal_;
+};
+
+}  // namespace
+
+std::unique_ptr<Environment> NewSystemEnvironment() {
+  return std::make_unique<SystemEnvironment>();
+}
+
+}  // namespace tierlog

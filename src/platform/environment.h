@@ -1,0 +1,41 @@
+// What a run reaches of the world outside it: the files, standard output
+// (and whether it is a terminal), standard error and the clock. The run asks
+// only this object; the program's entry point builds the system's one, and
+// tests hand in one held in memory.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "common/file_system.h"
+#include "platform/clock.h"
+
+namespace tierlog {
+
+class Environment {
+ public:
+  virtual ~Environment() = default;
+
+  // The files, by DOS-style names; owned by the environment.
+  virtual FileSystem* Files() = 0;
+  // True when standard output is a terminal that understands cursor control.
+  // The one place a run asks; the answer does not change during the run.
+  virtual bool StdoutIsTerminal() = 0;
+  // Writes all of `bytes` to standard output; false when a write failed.
+  virtual bool WriteStdout(std::string_view bytes) = 0;
+  // Writes all of `bytes` to standard error; a failure is ignored, as there
+  // is nowhere left to report it.
+  virtual void WriteStderr(std::string_view bytes) = 0;
+  // The local date and time, rounded to the nearest second.
+  virtual DateTime LocalNow() = 0;
+  // Milliseconds from an arbitrary start; never goes back.
+  virtual int64_t MonotonicMilliseconds() = 0;
+};
+
+// The operating system's environment: its files (see system_file_system.h),
+// the process's stdout and stderr (terminal.h) and the system clock
+// (clock.h).
+std::unique_ptr<Environment> NewSystemEnvironment();
+
+}  // namespace tierlog

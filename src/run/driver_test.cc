@@ -1,0 +1,223 @@
+// The whole run in this process, on files held in memory: each injected
+// fault ends the run with its exit status, its one stderr line and its
+// error-log line, and leaves the history and the report as the step it
+// struck allows.
+#include "run/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/caller_log.h"
+#include "support/memory_environment.h"
+
+namespace tierlog {
+namespace {
+
+using test::Call;
+using test::Fault;
+using test::FileOp;
+using test::MemoryEnvironment;
+
+// A board with a history and a hundred levels, so that its report is handed
+// to the file in several writes.
+std::string Config() {
+  std::string config = "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n@Fault board\r\n";
+  for (int level = 10; level < 110; ++level) {
+    config += std::to_string(level) + " Level " + std::to_string(level) + "\r\n";
+  }
+  return config + "*Members\r\n";
+}
+
+// The clock of MemoryEnvironment, as an error-log line begins.
+constexpr std::string_view kStamp = "10-15-1991 19:20:00 ";
+constexpr std::string_view kSee = "; see TIERLOG.ERR\n";
+// Set for every run, so that the log is read in several pieces.
+constexpr size_t kReadPiece = 64;
+
+// The files after an earlier sound run, and a log that has grown since.
+MemoryEnvironment EarlierRun() {
+  MemoryEnvironment env;
+  env.files.read_piece = kReadPiece;
+  env.files.files["TIERLOG.CFG"] = Config();
+  env.files.files["CALLER1"] = Call("10-15-91 (19:20)", 10, 25);
+  EXPECT_EQ(RunTierlog("", &env), 0);
+  EXPECT_EQ(env.err, "");
+  env.files.files["CALLER1"] += Call("10-16-91 (08:05)", 10, 5);
+  return env;
+}
+
+// What a file holds when the first `count` bytes of its new contents (all
+// of them: SIZE_MAX) were written over its old ones.
+std::string Mixed(const std::string& old_bytes, const std::string& new_bytes, size_t count) {
+  if (count >= new_bytes.size()) return new_bytes;
+  return new_bytes.substr(0, count) + (old_bytes.size() > count ? old_bytes.substr(count) : "");
+}
+
+struct FaultRow {
+  std::string what;
+  std::vector<Fault> faults;
+  std::string err;        // all of stderr
+  std::string error_log;  // all of TIERLOG.ERR
+  size_t history_new;     // bytes of the new history record that stay
+  size_t report_new;      // bytes of the new report that stay
+};
+
+Fault Failing(FileOp op, std::string_view name, int nth, ErrorCode error) {
+  Fault fault;
+  fault.op = op;
+  fault.name = name;
+  fault.nth = nth;
+  fault.error = error;
+  return fault;
+}
+
+Fault ShortWrite(std::string_view name, size_t bytes) {
+  Fault fault = Failing(FileOp::kWrite, name, 1, ErrorCode::kDiskFull);
+  fault.short_write = bytes;
+  return fault;
+}
+
+Fault OutOfMemory(FileOp op, std::string_view name, int nth) {
+  Fault fault = Failing(op, name, nth, ErrorCode::kDeviceIoError);
+  fault.out_of_memory = true;
+  return fault;
+}
+
+// The terminal-error line of TIERLOG.ERR.
+std::string TerminalLine(int number) {
+  return std::string(kStamp) + " " + std::to_string(number) + "  Terminal Error \r\n";
+}
+
+// The stderr line of a terminal error: what failed, then what was written.
+std::string EndLine(std::string_view failure, std::string_view written) {
+  return "tierlog: " + std::string(failure) + "; " + std::string(written) + std::string(kSee);
+}
+
+std::vector<FaultRow> FaultRows(int report_writes) {
+  constexpr std::string_view kNothing = "nothing written";
+  constexpr std::string_view kHistoryKept = "history updated, no report written";
+  constexpr std::string_view kHistoryTorn = "history file may be incomplete, no report written";
+  const std::string log_error = "error 57 (device I/O error) reading caller log CALLER1, line 3";
+  std::vector<FaultRow> rows = {
+      {"configuration read fails",
+       {Failing(FileOp::kRead, "TIERLOG.CFG", 1, ErrorCode::kDeviceIoError)},
+       EndLine("error 57 (device I/O error) reading configuration file TIERLOG.CFG", kNothing),
+       TerminalLine(57),
+       0,
+       0},
+      {"history read fails",
+       {Failing(FileOp::kRead, "HIST.DAT", 1, ErrorCode::kDiskMediaError)},
+       EndLine("error 72 (disk-media error) reading history file HIST.DAT", kNothing),
+       TerminalLine(72),
+       0,
+       0},
+      {"read error in the middle of the log",
+       {Failing(FileOp::kRead, "CALLER1", 3, ErrorCode::kDeviceIoError)},
+       EndLine(log_error, kNothing),
+       TerminalLine(57),
+       0,
+       0},
+      {"out of memory while the log is read",
+       {OutOfMemory(FileOp::kRead, "CALLER1", 1)},
+       EndLine("error 7 (out of memory) reading caller log CALLER1, line 1", kNothing),
+       TerminalLine(7),
+       0,
+       0},
+      {"history record write fails",
+       {Failing(FileOp::kWrite, "HIST.DAT", 1, ErrorCode::kDeviceIoError)},
+       EndLine("error 57 (device I/O error) writing history file HIST.DAT", kHistoryTorn),
+       TerminalLine(57),
+       0,
+       0},
+      {"history record written short on a full disk",
+       {ShortWrite("HIST.DAT", 100)},
+       EndLine("error 61 (disk full) writing history file HIST.DAT", kHistoryTorn),
+       TerminalLine(61),
+       100,
+       0},
+      {"history record not synced",
+       {Failing(FileOp::kSync, "HIST.DAT", 1, ErrorCode::kDeviceIoError)},
+       EndLine("error 57 (device I/O error) writing history file HIST.DAT", kHistoryTorn),
+       TerminalLine(57),
+       SIZE_MAX,
+       0},
+      {"report cannot be created",
+       {Failing(FileOp::kOpen, "REPORT.TXT", 1, ErrorCode::kPathFileAccessError)},
+       EndLine("error 75 (path/file access error) creating report REPORT.TXT", kHistoryKept),
+       TerminalLine(75),
+       SIZE_MAX,
+       0},
+      {"report written short on a full disk",
+       {ShortWrite("REPORT.TXT", 10)},
+       EndLine("error 61 (disk full) writing report REPORT.TXT", kHistoryKept),
+       TerminalLine(61),
+       SIZE_MAX,
+       0},
+      {"out of memory while the report is written",
+       {OutOfMemory(FileOp::kWrite, "REPORT.TXT", 1)},
+       EndLine("error 7 (out of memory) writing report REPORT.TXT", kHistoryKept),
+       TerminalLine(7),
+       SIZE_MAX,
+       0},
+      {"new report cannot take the old one's place",
+       {Failing(FileOp::kReplace, "REPORT.TXT", 1, ErrorCode::kPermissionDenied)},
+       EndLine("error 70 (permission denied) writing report REPORT.TXT", kHistoryKept),
+       TerminalLine(70),
+       SIZE_MAX,
+       0},
+      // The error log's line goes to stderr instead, and the end line says so.
+      {"error log cannot be written either",
+       {Failing(FileOp::kRead, "CALLER1", 3, ErrorCode::kDeviceIoError),
+        Failing(FileOp::kWrite, "TIERLOG.ERR", 1, ErrorCode::kDiskFull)},
+       "tierlog: the error log TIERLOG.ERR could not be written (error 61 (disk full)); its "
+       "line was: " +
+           std::string(kStamp) + " 57  Terminal Error \n" + "tierlog: " + log_error +
+           "; nothing written; could not write TIERLOG.ERR\n",
+       "",
+       0,
+       0},
+  };
+  for (int n = 1; n <= report_writes; ++n) {
+    rows.push_back({"report write " + std::to_string(n) + " of " + std::to_string(report_writes),
+                    {Failing(FileOp::kWrite, "REPORT.TXT", n, ErrorCode::kDiskFull)},
+                    EndLine("error 61 (disk full) writing report REPORT.TXT", kHistoryKept),
+                    TerminalLine(61),
+                    SIZE_MAX,
+                    0});
+  }
+  return rows;
+}
+
+TEST(DriverFaults, EachFaultEndsTheRunWithItsLinesAndLeavesTheFilesAsTheStepAllows) {
+  // The files of a sound second run, and how many writes its report takes.
+  MemoryEnvironment sound = EarlierRun();
+  const std::string old_history = sound.files.files["HIST.DAT"];
+  const std::string old_report = sound.files.files["REPORT.TXT"];
+  ASSERT_EQ(old_history.size(), 2090u);
+  int writes_before = sound.files.Count(FileOp::kWrite, "REPORT.TXT");
+  ASSERT_EQ(RunTierlog("", &sound), 0);
+  const std::string new_history = sound.files.files["HIST.DAT"];
+  const std::string new_report = sound.files.files["REPORT.TXT"];
+  ASSERT_NE(new_history, old_history);
+  ASSERT_NE(new_report, old_report);
+  int report_writes = sound.files.Count(FileOp::kWrite, "REPORT.TXT") - writes_before;
+  ASSERT_GE(report_writes, 2);
+
+  for (const FaultRow& row : FaultRows(report_writes)) {
+    SCOPED_TRACE(row.what);
+    MemoryEnvironment env = EarlierRun();
+    for (const Fault& fault : row.faults) env.files.Inject(fault);
+    EXPECT_EQ(RunTierlog("", &env), 2);
+    EXPECT_EQ(env.err, row.err);
+    EXPECT_EQ(env.files.files["TIERLOG.ERR"], row.error_log);
+    EXPECT_EQ(env.files.files["HIST.DAT"], Mixed(old_history, new_history, row.history_new));
+    EXPECT_EQ(env.files.files["REPORT.TXT"], Mixed(old_report, new_report, row.report_new));
+    EXPECT_EQ(env.files.files["CALLER1"],
+              Call("10-15-91 (19:20)", 10, 25) + Call("10-16-91 (08:05)", 10, 5));
+  }
+}
+
+}  // namespace
+}  // namespace tierlog

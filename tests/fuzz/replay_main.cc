@@ -1,0 +1,75 @@
+// Runs a fuzz target's checks once on every file of its corpus, without the
+// fuzzer, so that the ordinary test build (any compiler) replays the corpus:
+//   <target>_replay CORPUS_DIRECTORY...
+// Exits 0 when every input passed. A failed check aborts; the input that
+// made it is named on stderr first.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+
+namespace {
+
+// The input being run, for the abort handler.
+char g_current[4096];
+
+void NameTheInput(int) {
+  constexpr char kPrefix[] = "replay: the input that failed: ";
+  // Only calls that are safe in a signal handler.
+  (void)!::write(STDERR_FILENO, kPrefix, sizeof kPrefix - 1);
+  (void)!::write(STDERR_FILENO, g_current, std::strlen(g_current));
+  (void)!::write(STDERR_FILENO, "\n", 1);
+  ::signal(SIGABRT, SIG_DFL);
+  ::raise(SIGABRT);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s CORPUS_DIRECTORY...\n", argv[0]);
+    return 2;
+  }
+  std::vector<std::filesystem::path> inputs;
+  for (int i = 1; i < argc; ++i) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(argv[i], error)) {
+      if (entry.is_regular_file()) inputs.push_back(entry.path());
+    }
+    if (error) {
+      std::fprintf(stderr, "replay: %s: %s\n", argv[i], error.message().c_str());
+      return 2;
+    }
+  }
+  if (inputs.empty()) {
+    std::fprintf(stderr, "replay: no inputs\n");
+    return 2;
+  }
+  std::sort(inputs.begin(), inputs.end());
+  ::signal(SIGABRT, NameTheInput);
+  if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
+  for (const std::filesystem::path& input : inputs) {
+    std::string name = input.string();
+    std::snprintf(g_current, sizeof g_current, "%s", name.c_str());
+    std::string bytes = ReadFile(input);
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
+  std::printf("replayed %zu inputs\n", inputs.size());
+  return 0;
+}

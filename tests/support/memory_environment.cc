@@ -1,0 +1,17 @@
+// The environment held in memory.
+#include "support/memory_environment.h"
+
+namespace tierlog::test {
+
+bool MemoryEnvironment::WriteStdout(std::string_view bytes) {
+  if (stdout_fails) return false;
+  out.append(bytes);
+  return true;
+}
+
+int64_t MemoryEnvironment::MonotonicMilliseconds() {
+  milliseconds += tick_ms;
+  return milliseconds;
+}
+
+}  // namespace tierlog::test

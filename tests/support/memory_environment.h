@@ -1,0 +1,35 @@
+// An Environment held in memory for running TIERLOG in the test process: its
+// files are a MemoryFileSystem (with its faults), standard output and error
+// are kept as text, and the clock stands where the test sets it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/environment.h"
+#include "support/memory_file_system.h"
+
+namespace tierlog::test {
+
+class MemoryEnvironment : public Environment {
+ public:
+  MemoryFileSystem files;
+  std::string out;            // what was written to standard output
+  std::string err;            // what was written to standard error
+  bool terminal = false;      // the answer to StdoutIsTerminal()
+  bool stdout_fails = false;  // every write to standard output fails
+  DateTime now{1991, 10, 15, 19, 20, 0};
+  // The monotonic clock: it advances by `tick_ms` each time it is read.
+  int64_t milliseconds = 0;
+  int64_t tick_ms = 0;
+
+  FileSystem* Files() override { return &files; }
+  bool StdoutIsTerminal() override { return terminal; }
+  bool WriteStdout(std::string_view bytes) override;
+  void WriteStderr(std::string_view bytes) override { err.append(bytes); }
+  DateTime LocalNow() override { return now; }
+  int64_t MonotonicMilliseconds() override;
+};
+
+}  // namespace tierlog::test

@@ -1,0 +1,57 @@
+// Running the built tierlog binary, or a command that runs it, in a scratch
+// directory (POSIX only), and reading what a run leaves there.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/scoped_temp_dir.h"
+
+namespace tierlog::test {
+
+struct RunResult {
+  int exit_status = -1;  // 128 + the signal's number when a signal ended it
+  std::string out;       // what the command wrote to stdout
+  std::string err;       // what it wrote to stderr
+  long peak_rss_kb = 0;  // the peak resident memory of the process
+};
+
+struct CommandOptions {
+  // Whether stdout and stderr are kept; otherwise they go to /dev/null.
+  bool capture = true;
+  // Where the files that keep them are written (and removed afterwards):
+  // the command's own directory when empty.
+  std::string capture_directory;
+  // Variables set for the command, each to its value.
+  std::vector<std::pair<std::string, std::string>> environment;
+};
+
+// Runs `command` (its first word the program, looked up in PATH when it has
+// no "/") in `directory`, stdin from /dev/null, stdout and stderr captured
+// as `options` say (so stdout is not a terminal).
+RunResult RunCommandIn(const std::string& directory, const std::vector<std::string>& command,
+                       const CommandOptions& options = {});
+
+// Runs the tierlog binary with `args` in `directory`, stdout and stderr
+// captured in files of `capture_directory` (`directory` when empty).
+RunResult RunTierlogIn(const std::string& directory, const std::vector<std::string>& args,
+                       const std::string& capture_directory = "");
+
+// Every entry of `directory` (not its subdirectories) by name, with the
+// bytes it holds (through a symbolic link, those of the file it names).
+std::map<std::string, std::string> DirectoryContents(const std::string& directory);
+
+// Copies the sample board (examples/bbs) into `dir` and runs the program
+// there with /G, so that `dir` holds the board's report with colour codes,
+// SECURITY.RPT. Fails the test when the run fails.
+void WriteSampleColourReport(const ScopedTempDir& dir);
+
+// The lines of TIERLOG.ERR in `dir`, each without the date, the time and the
+// blank after each (the first 20 bytes), and without its CR LF. Fails the
+// test when a line does not start with "MM-DD-YYYY HH:MM:SS ".
+std::vector<std::string> ErrorLogBodies(const ScopedTempDir& dir);
+
+}  // namespace tierlog::test
