@@ -55,6 +55,26 @@ std::string Mixed(const std::string& old_bytes, const std::string& new_bytes, si
   return new_bytes.substr(0, count) + (old_bytes.size() > count ? old_bytes.substr(count) : "");
 }
 
+TEST(Driver, ScreenAndEndLineGoToTheEnvironmentAsItsTerminalAnswerSays) {
+  for (bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "terminal" : "not a terminal");
+    MemoryEnvironment env;
+    env.terminal = terminal;
+    env.files.files["TIERLOG.CFG"] = "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n";
+    EXPECT_EQ(RunTierlog("", &env), 1);  // the log is missing
+    // Cursor control on a terminal, the plain transcript otherwise.
+    EXPECT_EQ(env.out.starts_with("\x1b[H\x1b[2J"), terminal) << env.out;
+    EXPECT_NE(env.out.find("ERROR: CALLER1 not found!"), std::string::npos) << env.out;
+    EXPECT_EQ(env.err,
+              "tierlog: no caller log processed (none found, or none held a dated line); nothing "
+              "written" +
+                  std::string(kSee));
+    EXPECT_EQ(env.files.files["TIERLOG.ERR"],
+              std::string(kStamp) + " 53  File not found: CALLER1\r\n" + std::string(kStamp) +
+                  "Aborting - Caller file(s) not found\r\n");
+  }
+}
+
 struct FaultRow {
   std::string what;
   std::vector<Fault> faults;

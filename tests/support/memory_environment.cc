@@ -9,9 +9,4 @@ bool MemoryEnvironment::WriteStdout(std::string_view bytes) {
   return true;
 }
 
-int64_t MemoryEnvironment::MonotonicMilliseconds() {
-  milliseconds += tick_ms;
-  return milliseconds;
-}
-
 }  // namespace tierlog::test

@@ -19,17 +19,16 @@ class MemoryEnvironment : public Environment {
   std::string err;            // what was written to standard error
   bool terminal = false;      // the answer to StdoutIsTerminal()
   bool stdout_fails = false;  // every write to standard output fails
+  // The clock: the local time and the monotonic milliseconds it gives.
   DateTime now{1991, 10, 15, 19, 20, 0};
-  // The monotonic clock: it advances by `tick_ms` each time it is read.
   int64_t milliseconds = 0;
-  int64_t tick_ms = 0;
 
   FileSystem* Files() override { return &files; }
   bool StdoutIsTerminal() override { return terminal; }
   bool WriteStdout(std::string_view bytes) override;
   void WriteStderr(std::string_view bytes) override { err.append(bytes); }
   DateTime LocalNow() override { return now; }
-  int64_t MonotonicMilliseconds() override;
+  int64_t MonotonicMilliseconds() override { return milliseconds; }
 };
 
 }  // namespace tierlog::test

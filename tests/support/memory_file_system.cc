@@ -79,15 +79,27 @@ class MemoryFileSystem::Output : public OutputFile {
   bool closed_ = false;
 };
 
-class MemoryFileSystem::Binary : public BinaryFile {
+// A file written where it stands in `files`, and read there at offsets.
+template <typename Interface>
+class MemoryFileSystem::Stored : public Interface {
  public:
-  Binary(MemoryFileSystem* owner, std::string name)
+  Stored(MemoryFileSystem* owner, std::string name)
       : owner_(owner), name_(std::move(name)), bytes_(&owner->files[name_]) {}
   int64_t Length() override { return static_cast<int64_t>(bytes_->size()); }
   size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
     owner_->Check(FileOp::kRead, name_);
     return CopyOut(*bytes_, offset, buffer, size);
   }
+
+ protected:
+  MemoryFileSystem* owner_;
+  std::string name_;
+  std::string* bytes_;
+};
+
+class MemoryFileSystem::Binary : public Stored<BinaryFile> {
+ public:
+  using Stored::Stored;
   void WriteAt(int64_t offset, std::string_view bytes) override {
     if (const Fault* fault = owner_->Next(FileOp::kWrite, name_)) {
       Put(offset, bytes.substr(0, std::min(fault->short_write, bytes.size())));
@@ -117,21 +129,12 @@ class MemoryFileSystem::Binary : public BinaryFile {
     unsynced_ = true;
   }
 
-  MemoryFileSystem* owner_;
-  std::string name_;
-  std::string* bytes_;
   bool unsynced_ = false;
 };
 
-class MemoryFileSystem::Appending : public AppendFile {
+class MemoryFileSystem::Appending : public Stored<AppendFile> {
  public:
-  Appending(MemoryFileSystem* owner, std::string name)
-      : owner_(owner), name_(std::move(name)), bytes_(&owner->files[name_]) {}
-  int64_t Length() override { return static_cast<int64_t>(bytes_->size()); }
-  size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
-    owner_->Check(FileOp::kRead, name_);
-    return CopyOut(*bytes_, offset, buffer, size);
-  }
+  using Stored::Stored;
   void Truncate(int64_t length) override {
     owner_->Check(FileOp::kTruncate, name_);
     owner_->Resize(bytes_, static_cast<size_t>(length));
@@ -146,11 +149,6 @@ class MemoryFileSystem::Appending : public AppendFile {
     owner_->Check(FileOp::kClose, name_);
     ++owner_->closes;
   }
-
- private:
-  MemoryFileSystem* owner_;
-  std::string name_;
-  std::string* bytes_;
 };
 
 MemoryFileSystem::MemoryFileSystem() = default;

@@ -82,6 +82,8 @@ class MemoryFileSystem : public FileSystem {
  private:
   class Input;
   class Output;
+  template <typename Interface>
+  class Stored;
   class Binary;
   class Appending;
 
