@@ -140,6 +140,8 @@ class FuzzEnvironment : public tierlog::Environment {
   bool StdoutIsTerminal() override { return false; }
   bool WriteStdout(std::string_view) override { return true; }
   void WriteStderr(std::string_view bytes) override { err.append(bytes); }
+  bool WriteStdoutBytes(std::string_view) override { return true; }
+  void WriteStderrBytes(std::string_view bytes) override { err.append(bytes); }
   tierlog::DateTime LocalNow() override { return system_->LocalNow(); }
   int64_t MonotonicMilliseconds() override { return system_->MonotonicMilliseconds(); }
 
