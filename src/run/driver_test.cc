@@ -1,24 +1,29 @@
-// The whole run in this process, on files held in memory: each injected
-// fault ends the run with its exit status, its one stderr line and its
-// error-log line, and leaves the history and the report as the step it
-// struck allows.
+// Whole runs in this process, on files held in memory: how each run ends,
+// what it leaves in the error log and on stderr, and, for each injected
+// fault, what stays of the history and the report.
 #include "run/driver.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "run/usage.h"
 #include "support/caller_log.h"
+#include "support/error_log_lines.h"
 #include "support/memory_environment.h"
 
 namespace tierlog {
 namespace {
 
 using test::Call;
+using test::ErrorLogBodies;
 using test::Fault;
 using test::FileOp;
 using test::MemoryEnvironment;
+
+using Bodies = std::vector<std::string>;
 
 // A board with a history and a hundred levels, so that its report is handed
 // to the file in several writes.
@@ -53,6 +58,227 @@ MemoryEnvironment EarlierRun() {
 std::string Mixed(const std::string& old_bytes, const std::string& new_bytes, size_t count) {
   if (count >= new_bytes.size()) return new_bytes;
   return new_bytes.substr(0, count) + (old_bytes.size() > count ? old_bytes.substr(count) : "");
+}
+
+constexpr std::string_view kSoundConfig =
+    "CALLER,1,2,3\r\nREPORT.TXT\r\n@Test board\r\n10 Users\r\n*Members\r\n";
+
+// The bodies of the lines of the error log in `env`.
+Bodies LogBodies(MemoryEnvironment& env) { return ErrorLogBodies(env.files.files["TIERLOG.ERR"]); }
+
+TEST(Driver, MissingConfigurationFileLeavesOneNotFoundLine) {
+  MemoryEnvironment env;
+  EXPECT_EQ(RunTierlog("", &env), 2);
+  EXPECT_EQ(env.out, "");
+  EXPECT_EQ(LogBodies(env), (Bodies{" 53  File not found: TIERLOG.CFG"}));
+}
+
+TEST(Driver, MissingConfigurationNameIsLoggedUpperCased) {
+  MemoryEnvironment env;
+  RunTierlog("none.cfg /g", &env);
+  EXPECT_EQ(LogBodies(env), (Bodies{" 53  File not found: NONE.CFG"}));
+}
+
+TEST(Driver, LevelEntryWithoutDescriptionIsTerminalError5) {
+  for (std::string_view config :
+       {"CALLER1\r\nREPORT.TXT\r\n10", "CALLER1\r\nREPORT.TXT\r\n10\r\n*Members\r\n"}) {
+    SCOPED_TRACE(config);
+    MemoryEnvironment env;
+    env.files.files["TIERLOG.CFG"] = config;
+    env.files.files["CALLER1"] = Call("10-15-91 (19:20)", 10, 25);
+    EXPECT_EQ(RunTierlog("", &env), 2);
+    EXPECT_EQ(LogBodies(env), (Bodies{" 5  Terminal Error "}));
+    EXPECT_EQ(env.files.files.count("REPORT.TXT"), 0u);
+    EXPECT_EQ(env.out, "");  // ended before the first status screen
+  }
+}
+
+TEST(Driver, MissingLogIsSkippedAndTheOthersRead) {
+  MemoryEnvironment env;
+  env.files.files["TIERLOG.CFG"] = kSoundConfig;
+  env.files.files["CALLER1"] = Call("10-15-91 (19:20)", 10, 25);
+  env.files.files["CALLER3"] = Call("10-16-91 (08:05)", 10, 5);
+  EXPECT_EQ(RunTierlog("", &env), 0);
+  EXPECT_EQ(LogBodies(env), (Bodies{" 53  File not found: CALLER2"}));
+  const std::string& report = env.files.files["REPORT.TXT"];
+  EXPECT_NE(report.find("10-15-91 (19:20) to 10-16-91 (08:05)"), std::string::npos) << report;
+}
+
+TEST(Driver, AllLogsMissingAborts) {
+  MemoryEnvironment env;
+  env.files.files["TIERLOG.CFG"] = kSoundConfig;
+  EXPECT_EQ(RunTierlog("", &env), 1);
+  EXPECT_EQ(LogBodies(env),
+            (Bodies{" 53  File not found: CALLER1", " 53  File not found: CALLER2",
+                    " 53  File not found: CALLER3", "Aborting - Caller file(s) not found"}));
+  EXPECT_EQ(env.files.files.count("REPORT.TXT"), 0u);
+  EXPECT_NE(env.out.find("*** Aborting -- No caller file(s) processed ***"), std::string::npos)
+      << env.out;
+}
+
+TEST(Driver, LogsWithoutDatedLinesAbort) {
+  MemoryEnvironment env;
+  env.files.files["TIERLOG.CFG"] = "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n";
+  env.files.files["CALLER1"] = "just text\r\n      Minutes Used: 5\r\n";
+  RunTierlog("", &env);
+  EXPECT_EQ(LogBodies(env), (Bodies{"Aborting - Caller file(s) not found"}));
+}
+
+TEST(Driver, EntriesAfterTheLastSubcategoryLogAConfigurationLine) {
+  MemoryEnvironment env;
+  env.files.files["TIERLOG.CFG"] = "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n20 Extra\r\n";
+  env.files.files["CALLER1"] = Call("10-15-91 (19:20)", 10, 25);
+  RunTierlog("", &env);
+  EXPECT_EQ(LogBodies(env), (Bodies{"Configuration Error in: TIERLOG.CFG"}));
+  EXPECT_EQ(env.files.files.count("REPORT.TXT"), 1u);
+  EXPECT_NE(env.out.find("*** Missing last Subcategory Total Definition ***"), std::string::npos)
+      << env.out;
+}
+
+TEST(Driver, EmptyLogListIsTerminalError52) {
+  MemoryEnvironment env;
+  env.files.files["TIERLOG.CFG"] = "\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n";
+  RunTierlog("", &env);
+  EXPECT_EQ(LogBodies(env), (Bodies{" 52  Terminal Error "}));
+}
+
+TEST(Driver, ErrorLogLineReplacesACtrlZMark) {
+  MemoryEnvironment env;
+  env.files.files["TIERLOG.ERR"] = "old line\r\n\x1a";
+  RunTierlog("", &env);
+  const std::string& log = env.files.files["TIERLOG.ERR"];
+  ASSERT_EQ(log.substr(0, 10), "old line\r\n");
+  EXPECT_EQ(log.find('\x1a'), std::string::npos);
+  EXPECT_EQ(log.substr(30), " 53  File not found: TIERLOG.CFG\r\n");
+}
+
+TEST(Driver, ErrorLogWithoutMarkIsAppendedTo) {
+  MemoryEnvironment env;
+  std::string old(300, 'x');
+  old[10] = '\x1a';  // not within the last 128 bytes
+  env.files.files["TIERLOG.ERR"] = old;
+  RunTierlog("", &env);
+  const std::string& log = env.files.files["TIERLOG.ERR"];
+  EXPECT_EQ(log.substr(0, 300), old);
+  EXPECT_EQ(log.substr(320), " 53  File not found: TIERLOG.CFG\r\n");
+}
+
+TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
+  struct Case {
+    std::string name;
+    std::string config;  // TIERLOG.CFG; empty: none
+    std::string log;     // CALLER1; empty: none
+    int exit_status;
+    std::string err;  // all of stderr
+  };
+  const std::string call = Call("10-15-91 (19:20)", 10, 25);
+  const std::string see_log = "; see TIERLOG.ERR\n";
+  const Case cases[] = {
+      {"report written", "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n", call, 0,
+       ""},
+      {"report written with configuration warnings",
+       "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n20 Extra\r\n", call, 0, ""},
+      {"configuration not found", "", call, 2,
+       "tierlog: error 53 (file not found) opening configuration file TIERLOG.CFG; nothing "
+       "written" +
+           see_log},
+      {"configuration with Unix line ends", "CALLER1\nREPORT.TXT\n10 Users\n*Members\n", call, 2,
+       "tierlog: error 62 (input past end of file) reading configuration file TIERLOG.CFG; "
+       "nothing written" +
+           see_log},
+      {"level entry without description", "CALLER1\r\nREPORT.TXT\r\n10\r\n*Members\r\n", call, 2,
+       "tierlog: error 5 (illegal function call) reading configuration file TIERLOG.CFG; nothing "
+       "written" +
+           see_log},
+      {"empty log list", "\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n", call, 2,
+       "tierlog: error 52 (bad file name or number) opening caller log (empty name); nothing "
+       "written" +
+           see_log},
+      {"short minutes marker meets a short line",
+       "CALLER1\r\nREPORT.TXT\r\n%Min\r\n10 Users\r\n*Members\r\n", call + "      Min 5\r\n", 2,
+       "tierlog: error 5 (illegal function call) reading caller log CALLER1, line 5; nothing "
+       "written" +
+           see_log},
+      {"nothing processed", "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n", "", 1,
+       "tierlog: no caller log processed (none found, or none held a dated line); nothing "
+       "written" +
+           see_log},
+      {"no minutes", "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n",
+       "*****\r\n10-15-91 (19:20) Node 1  JOHN DOE\r\n      Caller Security: 10\r\n", 1,
+       "tierlog: no minutes found (looked for lines beginning with \"      Minutes Used:\"); "
+       "history updated, no report written\n"},
+      {"empty report name", "CALLER1\r\n\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n", call, 2,
+       "tierlog: error 52 (bad file name or number) creating report (empty name); history "
+       "updated, no report written" +
+           see_log},
+      {"no subcategory item", "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n", call, 2,
+       "tierlog: error 11 (division by zero) writing report REPORT.TXT; nothing written" + see_log},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryEnvironment env;
+    if (!c.config.empty()) env.files.files["TIERLOG.CFG"] = c.config;
+    if (!c.log.empty()) env.files.files["CALLER1"] = c.log;
+    EXPECT_EQ(RunTierlog("", &env), c.exit_status);
+    EXPECT_EQ(env.err, c.err);
+    // The line sends the sysop to TIERLOG.ERR only when the run wrote to it.
+    if (env.err.find("see TIERLOG.ERR") != std::string::npos) {
+      EXPECT_EQ(env.files.files.count("TIERLOG.ERR"), 1u);
+    }
+  }
+}
+
+// A sound board with a history, so that a real run would change files.
+void WriteBoard(MemoryEnvironment* env) {
+  env->files.files["TIERLOG.CFG"] =
+      "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n";
+  env->files.files["CALLER1"] = Call("10-15-91 (19:20)", 10, 25);
+}
+
+TEST(Driver, HelpAndVersionInEverySpellingTouchNoFile) {
+  struct Case {
+    std::string tail;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"--help", UsageText()},
+      {"--HELP", UsageText()},
+      {"--Help /G", UsageText()},
+      {"-h", UsageText()},
+      {"-H", UsageText()},
+      {"-?", UsageText()},
+      {"/?", UsageText()},
+      {"  /?", UsageText()},
+      {"--version", std::string(kVersionBanner)},
+      {"--VERSION", std::string(kVersionBanner)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    MemoryEnvironment env;
+    WriteBoard(&env);
+    const auto before = env.files.files;
+    EXPECT_EQ(RunTierlog(c.tail, &env), 0);
+    EXPECT_EQ(env.out, c.out);
+    EXPECT_EQ(env.err, "");
+    EXPECT_EQ(env.files.files, before);  // no report, history or TIERLOG.ERR
+    EXPECT_EQ(env.files.Count(FileOp::kOpen), 0);
+  }
+}
+
+TEST(Driver, UnknownDoubleDashOptionPrintsTheUsageAndTouchesNothing) {
+  for (std::string_view tail : {"--frob", "--Verbose /G", "--", "--help=yes"}) {
+    SCOPED_TRACE(tail);
+    MemoryEnvironment env;
+    WriteBoard(&env);
+    const auto before = env.files.files;
+    EXPECT_EQ(RunTierlog(tail, &env), 2);
+    EXPECT_EQ(env.out, "");
+    // Named as typed, not upper-cased.
+    std::string word(tail.substr(0, tail.find(' ')));
+    EXPECT_EQ(env.err, "tierlog: unknown option " + word + "\n" + UsageText());
+    EXPECT_EQ(env.files.files, before);
+    EXPECT_EQ(env.files.Count(FileOp::kOpen), 0);
+  }
 }
 
 TEST(Driver, ScreenAndEndLineGoToTheEnvironmentAsItsTerminalAnswerSays) {

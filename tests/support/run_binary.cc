@@ -11,20 +11,6 @@
 #include <filesystem>
 
 namespace tierlog::test {
-namespace {
-
-// True for "MM-DD-YYYY HH:MM:SS ".
-bool IsLogStamp(std::string_view text) {
-  constexpr std::string_view kShape = "99-99-9999 99:99:99 ";
-  if (text.size() != kShape.size()) return false;
-  for (size_t i = 0; i < kShape.size(); ++i) {
-    bool digit = text[i] >= '0' && text[i] <= '9';
-    if (kShape[i] == '9' ? !digit : text[i] != kShape[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 RunResult RunCommandIn(const std::string& directory, const std::vector<std::string>& command,
                        const CommandOptions& options) {
@@ -94,21 +80,7 @@ void WriteSampleColourReport(const ScopedTempDir& dir) {
 }
 
 std::vector<std::string> ErrorLogBodies(const ScopedTempDir& dir) {
-  std::vector<std::string> bodies;
-  std::string log = dir.Read("TIERLOG.ERR");
-  size_t start = 0;
-  while (start < log.size()) {
-    size_t end = log.find("\r\n", start);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "error log line without CR LF: " << log.substr(start);
-      break;
-    }
-    std::string line = log.substr(start, end - start);
-    EXPECT_TRUE(line.size() >= 20 && IsLogStamp(line.substr(0, 20))) << line;
-    bodies.push_back(line.size() >= 20 ? line.substr(20) : line);
-    start = end + 2;
-  }
-  return bodies;
+  return ErrorLogBodies(dir.Read("TIERLOG.ERR"));
 }
 
 }  // namespace tierlog::test

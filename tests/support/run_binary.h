@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/error_log_lines.h"
 #include "support/scoped_temp_dir.h"
 
 namespace tierlog::test {
@@ -49,9 +50,7 @@ std::map<std::string, std::string> DirectoryContents(const std::string& director
 // SECURITY.RPT. Fails the test when the run fails.
 void WriteSampleColourReport(const ScopedTempDir& dir);
 
-// The lines of TIERLOG.ERR in `dir`, each without the date, the time and the
-// blank after each (the first 20 bytes), and without its CR LF. Fails the
-// test when a line does not start with "MM-DD-YYYY HH:MM:SS ".
+// The lines of TIERLOG.ERR in `dir`, as ErrorLogBodies of its text gives them.
 std::vector<std::string> ErrorLogBodies(const ScopedTempDir& dir);
 
 }  // namespace tierlog::test
