@@ -91,6 +91,11 @@ class FileSystem {
   virtual std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) = 0;
   // Opens for binary reading and writing, creating the file when it is missing.
   virtual std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) = 0;
+  // Opens an existing file for binary reading only, never creating it: a dry
+  // run's look at the history. Returns nullptr when the open fails with
+  // error 53 (file not found), as OpenForReading; every other failure raises.
+  // Writing through the file raises.
+  virtual std::unique_ptr<BinaryFile> OpenForBinaryReading(std::string_view name) = 0;
   // Opens for appending, creating the file when it is missing, and waits for
   // the lock of AppendFile.
   virtual std::unique_ptr<AppendFile> OpenForAppending(std::string_view name) = 0;

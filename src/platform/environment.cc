@@ -21,6 +21,8 @@ class SystemEnvironment : public Environment {
   }
   bool WriteStdout(std::string_view bytes) override { return WriteToStdout(bytes); }
   void WriteStderr(std::string_view bytes) override { WriteToStderr(bytes); }
+  bool WriteStdoutBytes(std::string_view bytes) override { return WriteBytesToStdout(bytes); }
+  void WriteStderrBytes(std::string_view bytes) override { WriteBytesToStderr(bytes); }
   DateTime LocalNow() override { return tierlog::LocalNow(); }
   int64_t MonotonicMilliseconds() override { return tierlog::MonotonicMilliseconds(); }
 

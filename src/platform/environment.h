@@ -27,6 +27,11 @@ class Environment {
   // Writes all of `bytes` to standard error; a failure is ignored, as there
   // is nowhere left to report it.
   virtual void WriteStderr(std::string_view bytes) = 0;
+  // The same two with the bytes unchanged, whatever the system's line ends
+  // (a file's bytes shown in place of the file): where the two above write
+  // a line feed as CR LF, these do not.
+  virtual bool WriteStdoutBytes(std::string_view bytes) = 0;
+  virtual void WriteStderrBytes(std::string_view bytes) = 0;
   // The local date and time, rounded to the nearest second.
   virtual DateTime LocalNow() = 0;
   // Milliseconds from an arbitrary start; never goes back.

@@ -246,6 +246,13 @@ class SystemFileSystem : public FileSystem {
     return std::make_unique<SystemBinaryFile>(OpenNativeFile(name, NativeOpenMode::kReadWrite));
   }
 
+  std::unique_ptr<BinaryFile> OpenForBinaryReading(std::string_view name) override {
+    CheckName(name);
+    std::unique_ptr<NativeFile> file = OpenNativeFile(name, NativeOpenMode::kReadNormal);
+    if (file == nullptr) return nullptr;
+    return std::make_unique<SystemBinaryFile>(std::move(file));
+  }
+
   std::unique_ptr<AppendFile> OpenForAppending(std::string_view name) override {
     CheckName(name);
     return std::make_unique<SystemAppendFile>(OpenNativeFile(name, NativeOpenMode::kAppend));

@@ -73,6 +73,18 @@ TEST_F(SystemFileSystemTest, OpenForReadingErrorNumbers) {
     }
     ExpectError(52, [&] { files_->OpenForReading("", mode); });
   }
+  // The binary open for reading refuses names as the text open does.
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.what) + " (binary)");
+    std::unique_ptr<BinaryFile> file;
+    int raised = RaisedNumber([&] { file = files_->OpenForBinaryReading(dir_.File(c.name)); });
+    EXPECT_EQ(raised, c.expected == 53 ? 0 : c.expected);
+    if (c.expected == 53) {
+      EXPECT_EQ(file, nullptr);
+    }
+  }
+  ExpectError(52, [&] { files_->OpenForBinaryReading(""); });
+  EXPECT_EQ(NamesIn(dir_.path()), (std::set<std::string>{"plain", "sub"}));
 }
 
 TEST_F(SystemFileSystemTest, OpenForWritingErrorNumbers) {
@@ -218,6 +230,20 @@ TEST_F(SystemFileSystemTest, BinaryFileReadsAndWritesAtOffsets) {
   // case asked for.
   std::unique_ptr<BinaryFile> again = files_->OpenForReadWrite(dir_.File("HISTORY.dat"));
   EXPECT_EQ(again->Length(), 10);
+  EXPECT_EQ(NamesIn(dir_.path()), (std::set<std::string>{"History.DAT", "plain", "sub"}));
+}
+
+TEST_F(SystemFileSystemTest, BinaryFileForReadingReadsAtOffsetsAndRefusesWrites) {
+  dir_.Write("History.DAT", std::string("hELlo\0\0\0xy", 10));
+  std::unique_ptr<BinaryFile> file = files_->OpenForBinaryReading(dir_.File("HISTORY.dat"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Length(), 10);
+  char buffer[16] = {};
+  ASSERT_EQ(file->ReadAt(8, buffer, 16), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "xy");
+  EXPECT_NE(RaisedNumber([&] { file->WriteAt(0, "x"); }), 0);
+  file->Close();
+  EXPECT_EQ(dir_.Read("History.DAT"), std::string("hELlo\0\0\0xy", 10));
   EXPECT_EQ(NamesIn(dir_.path()), (std::set<std::string>{"History.DAT", "plain", "sub"}));
 }
 

@@ -17,5 +17,9 @@ bool StdoutIsTerminal();
 // text; a file or a pipe gets them with every line feed written as CR LF.
 bool WriteToStdout(std::string_view bytes);
 void WriteToStderr(std::string_view bytes);
+// The same, with the bytes unchanged on every system: on Windows a file or a
+// pipe gets them as they are (a line feed gains no CR), a console as text.
+bool WriteBytesToStdout(std::string_view bytes);
+void WriteBytesToStderr(std::string_view bytes);
 
 }  // namespace tierlog

@@ -32,5 +32,7 @@ bool StdoutIsTerminal() {
 
 bool WriteToStdout(std::string_view bytes) { return WriteAll(STDOUT_FILENO, bytes); }
 void WriteToStderr(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
+bool WriteBytesToStdout(std::string_view bytes) { return WriteAll(STDOUT_FILENO, bytes); }
+void WriteBytesToStderr(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
 
 }  // namespace tierlog

@@ -1,7 +1,7 @@
 // Standard output and error on Windows. A console gets UTF-16 through
 // WriteConsoleW, so the glyphs show whatever the console's code page is and
 // the code page is never changed; anything else (a file, a pipe) gets the
-// bytes with CR LF line ends.
+// bytes with CR LF line ends, or unchanged where they are written as bytes.
 #include <windows.h>
 
 #include <algorithm>
@@ -55,15 +55,7 @@ bool WriteConsoleText(HANDLE handle, std::string_view bytes) {
   return true;
 }
 
-// Every line feed becomes CR LF, the line end of text files on this system.
-bool WriteFileText(HANDLE handle, std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size() + bytes.size() / 16);
-  for (char c : bytes) {
-    if (c == '\n') text += '\r';
-    text += c;
-  }
-  std::string_view rest = text;
+bool WriteFileBytes(HANDLE handle, std::string_view rest) {
   while (!rest.empty()) {
     DWORD written = 0;
     const DWORD piece = static_cast<DWORD>(std::min<size_t>(rest.size(), 1u << 30));
@@ -73,13 +65,28 @@ bool WriteFileText(HANDLE handle, std::string_view bytes) {
   return true;
 }
 
+// Every line feed becomes CR LF, the line end of text files on this system.
+std::string WithCrLf(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 16);
+  for (char c : bytes) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  return text;
+}
+
+// How a file or a pipe gets the bytes.
+enum class LineEnds { kCrLf, kUnchanged };
+
 // Returns false when a write failed or there is no stream to write to.
-bool WriteTo(DWORD which, std::string_view bytes) {
+bool WriteTo(DWORD which, std::string_view bytes, LineEnds line_ends) {
   HANDLE handle = ::GetStdHandle(which);
   DWORD mode = 0;
   if (IsConsole(handle, &mode)) return WriteConsoleText(handle, bytes);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
-  return WriteFileText(handle, bytes);
+  if (line_ends == LineEnds::kUnchanged) return WriteFileBytes(handle, bytes);
+  return WriteFileBytes(handle, WithCrLf(bytes));
 }
 
 }  // namespace
@@ -99,7 +106,15 @@ bool StdoutIsTerminal() {
   return true;
 }
 
-bool WriteToStdout(std::string_view bytes) { return WriteTo(STD_OUTPUT_HANDLE, bytes); }
-void WriteToStderr(std::string_view bytes) { WriteTo(STD_ERROR_HANDLE, bytes); }
+bool WriteToStdout(std::string_view bytes) {
+  return WriteTo(STD_OUTPUT_HANDLE, bytes, LineEnds::kCrLf);
+}
+void WriteToStderr(std::string_view bytes) { WriteTo(STD_ERROR_HANDLE, bytes, LineEnds::kCrLf); }
+bool WriteBytesToStdout(std::string_view bytes) {
+  return WriteTo(STD_OUTPUT_HANDLE, bytes, LineEnds::kUnchanged);
+}
+void WriteBytesToStderr(std::string_view bytes) {
+  WriteTo(STD_ERROR_HANDLE, bytes, LineEnds::kUnchanged);
+}
 
 }  // namespace tierlog

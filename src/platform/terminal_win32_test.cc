@@ -49,6 +49,18 @@ TEST(TerminalWin32, RedirectedOutputIsNoTerminalAndGetsCrLfLineEnds) {
   EXPECT_EQ(dir.Read("err"), "tierlog: a\r\n");
 }
 
+TEST(TerminalWin32, BytesReachAFileUnchanged) {
+  ScopedTempDir dir;
+  {
+    RedirectedHandle out(STD_OUTPUT_HANDLE, dir.File("out"));
+    RedirectedHandle err(STD_ERROR_HANDLE, dir.File("err"));
+    EXPECT_TRUE(WriteBytesToStdout("report\r\nlone\nfeed\r\n\x0c\xb3"));
+    WriteBytesToStderr("10-15-1991 19:20:00  53  File not found: CALLER1\r\n");
+  }
+  EXPECT_EQ(dir.Read("out"), "report\r\nlone\nfeed\r\n\x0c\xb3");
+  EXPECT_EQ(dir.Read("err"), "10-15-1991 19:20:00  53  File not found: CALLER1\r\n");
+}
+
 TEST(TerminalWin32, NoStandardHandleIsQuiet) {
   HANDLE previous = ::GetStdHandle(STD_OUTPUT_HANDLE);
   ::SetStdHandle(STD_OUTPUT_HANDLE, nullptr);

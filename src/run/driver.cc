@@ -24,6 +24,7 @@
 #include "run/command_line.h"
 #include "run/console_screen.h"
 #include "run/display_command.h"
+#include "run/dry_run.h"
 #include "run/error_log.h"
 #include "run/log_list.h"
 #include "run/output_guard.h"
@@ -247,9 +248,35 @@ constexpr CommandOption kCommandOptions[] = {
     {"--HELP", ShowUsage}, {"--VERSION", ShowVersion},
 };
 
+// The word that makes a report run a dry run (run/dry_run.h), in any case.
+constexpr std::string_view kDryRunWord = "--DRY-RUN";
+
+// The raw tail after its first word.
+std::string_view AfterFirstWord(std::string_view raw_tail) {
+  raw_tail = TrimLeadingBlanks(raw_tail);
+  return raw_tail.substr(FirstWord(raw_tail).size());
+}
+
+// Whether `word` is one of the blank-separated words of the prepared tail.
+bool HasWord(std::string_view tail, std::string_view word) {
+  for (tail = TrimLeadingBlanks(tail); !tail.empty(); tail = TrimLeadingBlanks(tail)) {
+    std::string_view next = tail.substr(0, tail.find(' '));
+    if (next == word) return true;
+    tail.remove_prefix(next.size());
+  }
+  return false;
+}
+
 }  // namespace
 
 int RunTierlog(std::string_view command_tail, Environment* env) {
+  // A tail that begins with the dry-run word is the tail of the run to try.
+  bool dry_run = false;
+  while (PrepareTail(FirstWord(command_tail)) == kDryRunWord) {
+    dry_run = true;
+    command_tail = AfterFirstWord(command_tail);
+  }
+  // The commands below touch no file, dry run or not.
   if (std::optional<DisplayCommand> display = DisplayCommandFromTail(command_tail)) {
     return RunDisplayCommand(*display, env);
   }
@@ -265,6 +292,12 @@ int RunTierlog(std::string_view command_tail, Environment* env) {
     env->WriteStderr(StderrLine("tierlog: unknown option " + std::string(FirstWord(command_tail))));
     env->WriteStderr(UsageText());
     return kExitFailure;
+  }
+  // Further on in the tail, where the name and the switches pass over it, the
+  // word still makes the run a dry one: a trial is never taken for a real run.
+  if (dry_run || HasWord(tail, kDryRunWord)) {
+    DryRunEnvironment dry(env);
+    return RunReport(tail, &dry);
   }
   return RunReport(tail, env);
 }

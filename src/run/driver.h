@@ -15,8 +15,12 @@ namespace tierlog {
 // minutes found), 2 on a failure (configuration file not found, a terminal
 // error, an unknown "--" option). Every end but the first leaves one line on
 // stderr saying why. A display command (--view, --html) returns its own: 0,
-// or 2 when its file cannot be read or shown. Everything outside the run
-// (files, stdout, stderr, the clock) is reached through `env`.
+// or 2 when its file cannot be read or shown. A tail that begins with
+// "--dry-run" (in any case) runs the rest of the tail as a dry run
+// (run/dry_run.h), which returns what the real run would; the word further
+// on among the words of a report run's tail makes it a dry run too.
+// Everything outside the run (files, stdout, stderr, the clock) is reached
+// through `env`.
 int RunTierlog(std::string_view command_tail, Environment* env);
 
 }  // namespace tierlog

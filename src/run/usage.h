@@ -16,6 +16,7 @@ inline std::string UsageText() {
   const SystemHelp& system = kSystemHelp;
   std::string text =
       "Usage: tierlog [CONFIG] [/S] [/F] [/G]\n"
+      "       tierlog --dry-run [CONFIG] [/S] [/F] [/G]\n"
       "       tierlog --view FILE | --html FILE\n"
       "       tierlog --help | -h | -? | /?\n"
       "       tierlog --version\n"
@@ -30,6 +31,14 @@ inline std::string UsageText() {
       "  /F      end each report section with a form feed\n"
       "  /G      write PCBoard colour codes and display macros into the report;\n"
       "          sections end with @WAIT@ (takes precedence over /F)\n"
+      "  --dry-run\n"
+      "          run as the rest of the command line would, but touch no file:\n"
+      "          the history is read, not written (nor created); the report goes\n"
+      "          to standard output instead of its file (on a terminal with every\n"
+      "          byte shown as its glyph); the lines for TIERLOG.ERR go to\n"
+      "          standard error; no screen is shown. The exit status is the real\n"
+      "          run's. Writes the real run would find refused (a read-only file,\n"
+      "          a full disk) are not tried.\n"
       "  --help, -h, -?, /?\n"
       "          print this text (in any case) and touch no file\n"
       "  --version\n"

@@ -60,6 +60,9 @@ class MemoryFileSystem : public tierlog::FileSystem {
     Check(name == "HIST.DAT");
     return std::make_unique<MemoryFile>(&bytes_);
   }
+  std::unique_ptr<tierlog::BinaryFile> OpenForBinaryReading(std::string_view) override {
+    std::abort();
+  }
   std::unique_ptr<tierlog::AppendFile> OpenForAppending(std::string_view) override { std::abort(); }
   std::optional<tierlog::FileIdentity> IdentifyFile(std::string_view) override { std::abort(); }
   const std::string& bytes() const { return bytes_; }

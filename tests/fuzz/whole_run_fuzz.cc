@@ -4,14 +4,17 @@
 // 1 or 2, leave only well-formed lines in TIERLOG.ERR, leave the
 // configuration and the caller logs as they were, and write nothing to stderr
 // that a terminal would act on: one "tierlog: " line exactly when the status
-// is not 0. A crash, a sanitizer report or an exception escaping the run is a
-// finding.
+// is not 0. A dry run of the same tail first must leave every file of the
+// directory as it was and end as the real run then does: its status, its
+// report on stdout, the real run's error-log lines and end line on stderr.
+// A crash, a sanitizer report or an exception escaping the run is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -28,6 +31,7 @@
 #include "config/config_reader.h"
 #include "platform/environment.h"
 #include "run/driver.h"
+#include "run/dry_run.h"
 #include "run/log_list.h"
 
 namespace {
@@ -78,6 +82,30 @@ std::string ReadStream(std::ifstream& in) {
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return ReadStream(in);
+}
+
+// Every file of `dir` by name, with its bytes.
+std::map<std::string, std::string> Contents(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    contents[entry.path().filename().string()] = ReadFile(entry.path());
+  }
+  return contents;
+}
+
+// Error-log lines without the date and time that begin each: two runs write
+// them at different moments.
+std::string WithoutStamps(std::string_view lines) {
+  constexpr size_t kStampSize = 20;
+  std::string bodies;
+  while (!lines.empty()) {
+    size_t end = lines.find("\r\n");
+    end = end == std::string_view::npos ? lines.size() : end + 2;
+    std::string_view line = lines.substr(0, end);
+    bodies += line.substr(std::min(kStampSize, line.size()));
+    lines.remove_prefix(end);
+  }
+  return bodies;
 }
 
 // Each line of the error log: "MM-DD-YYYY HH:MM:SS " and a body, ended by CR LF.
@@ -140,9 +168,15 @@ class FuzzEnvironment : public tierlog::Environment {
   bool StdoutIsTerminal() override { return false; }
   bool WriteStdout(std::string_view) override { return true; }
   void WriteStderr(std::string_view bytes) override { err.append(bytes); }
+  bool WriteStdoutBytes(std::string_view bytes) override {
+    out.append(bytes);
+    return true;
+  }
+  void WriteStderrBytes(std::string_view bytes) override { err.append(bytes); }
   tierlog::DateTime LocalNow() override { return system_->LocalNow(); }
   int64_t MonotonicMilliseconds() override { return system_->MonotonicMilliseconds(); }
 
+  std::string out;  // what was written as bytes: a dry run's report
   std::string err;
 
  private:
@@ -208,6 +242,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::filesystem::exists(dir / logs[i], refused)) inputs.emplace_back(logs[i], parts[3 + i]);
   }
 
+  const std::map<std::string, std::string> before = Contents(dir);
+  std::filesystem::current_path(dir);
+  FuzzEnvironment dry;
+  int dry_status = tierlog::RunTierlog("--dry-run " + tail, &dry);
+  std::filesystem::current_path(previous);
+  Check(Contents(dir) == before);
+
   std::filesystem::current_path(dir);
   FuzzEnvironment env;
   int status = tierlog::RunTierlog(tail, &env);
@@ -218,6 +259,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!config_read || config.log_list.find_first_of("\r\n") == std::string::npos) {
     CheckErrorLog(dir / "TIERLOG.ERR");
   }
+
+  Check(dry_status == status);
+  Check(dry.err.ends_with(env.err));
+  // The dry run's stderr has the lines the real run appends, as text; a
+  // Ctrl-Z in a log name is cut off by the next line appended to the file.
+  if (!config_read ||
+      config.log_list.find_first_of(std::string_view("\r\n\x1a", 3)) == std::string::npos) {
+    std::string lines = dry.err.substr(0, dry.err.size() - env.err.size());
+    Check(WithoutStamps(lines) ==
+          WithoutStamps(tierlog::ShownAsText(ReadFile(dir / "TIERLOG.ERR"))));
+  }
+  if (status == 0) Check(dry.out == ReadFile(dir / config.report_name));
   // Neither the report nor the history is ever written over an input.
   for (const auto& [name, bytes] : inputs) Check(ReadFile(dir / name) == bytes);
   std::filesystem::remove_all(dir);

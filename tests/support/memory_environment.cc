@@ -2,8 +2,26 @@
 #include "support/memory_environment.h"
 
 namespace tierlog::test {
+namespace {
+
+void AppendText(std::string_view bytes, bool crlf, std::string* stream) {
+  for (char c : bytes) {
+    if (c == '\n' && crlf) *stream += '\r';
+    *stream += c;
+  }
+}
+
+}  // namespace
 
 bool MemoryEnvironment::WriteStdout(std::string_view bytes) {
+  if (stdout_fails) return false;
+  AppendText(bytes, crlf_text, &out);
+  return true;
+}
+
+void MemoryEnvironment::WriteStderr(std::string_view bytes) { AppendText(bytes, crlf_text, &err); }
+
+bool MemoryEnvironment::WriteStdoutBytes(std::string_view bytes) {
   if (stdout_fails) return false;
   out.append(bytes);
   return true;

@@ -19,6 +19,9 @@ class MemoryEnvironment : public Environment {
   std::string err;            // what was written to standard error
   bool terminal = false;      // the answer to StdoutIsTerminal()
   bool stdout_fails = false;  // every write to standard output fails
+  // WriteStdout and WriteStderr write each line feed as CR LF, as Windows
+  // does for a file; the byte writers keep the bytes as they are.
+  bool crlf_text = false;
   // The clock: the local time and the monotonic milliseconds it gives.
   DateTime now{1991, 10, 15, 19, 20, 0};
   int64_t milliseconds = 0;
@@ -26,7 +29,9 @@ class MemoryEnvironment : public Environment {
   FileSystem* Files() override { return &files; }
   bool StdoutIsTerminal() override { return terminal; }
   bool WriteStdout(std::string_view bytes) override;
-  void WriteStderr(std::string_view bytes) override { err.append(bytes); }
+  void WriteStderr(std::string_view bytes) override;
+  bool WriteStdoutBytes(std::string_view bytes) override;
+  void WriteStderrBytes(std::string_view bytes) override { err.append(bytes); }
   DateTime LocalNow() override { return now; }
   int64_t MonotonicMilliseconds() override { return milliseconds; }
 };

@@ -132,6 +132,20 @@ class MemoryFileSystem::Binary : public Stored<BinaryFile> {
   bool unsynced_ = false;
 };
 
+class MemoryFileSystem::ReadOnly : public Stored<BinaryFile> {
+ public:
+  using Stored::Stored;
+  void WriteAt(int64_t, std::string_view) override {
+    owner_->Check(FileOp::kWrite, name_);
+    Raise(ErrorCode::kDeviceIoError);
+  }
+  void Sync() override { owner_->Check(FileOp::kSync, name_); }
+  void Close() override {
+    owner_->Check(FileOp::kClose, name_);
+    ++owner_->closes;
+  }
+};
+
 class MemoryFileSystem::Appending : public Stored<AppendFile> {
  public:
   using Stored::Stored;
@@ -204,6 +218,14 @@ std::unique_ptr<BinaryFile> MemoryFileSystem::OpenForReadWrite(std::string_view 
   Check(FileOp::kOpen, name);
   ++opens;
   return std::make_unique<Binary>(this, std::string(name));
+}
+
+std::unique_ptr<BinaryFile> MemoryFileSystem::OpenForBinaryReading(std::string_view name) {
+  if (name.empty()) Raise(ErrorCode::kBadFileNameOrNumber);
+  Check(FileOp::kOpen, name);
+  if (files.find(name) == files.end()) return nullptr;
+  ++opens;
+  return std::make_unique<ReadOnly>(this, std::string(name));
 }
 
 std::unique_ptr<AppendFile> MemoryFileSystem::OpenForAppending(std::string_view name) {

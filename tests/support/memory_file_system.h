@@ -20,7 +20,7 @@ namespace tierlog::test {
 
 // The operations a fault can strike.
 enum class FileOp {
-  kOpen,      // any of the four opens
+  kOpen,      // any of the opens
   kRead,      // InputFile::Read, ReadAt of a binary or an appended file
   kWrite,     // OutputFile::Write, BinaryFile::WriteAt, AppendFile::Append
   kSync,      // BinaryFile::Sync
@@ -76,6 +76,8 @@ class MemoryFileSystem : public FileSystem {
   std::unique_ptr<InputFile> OpenForReading(std::string_view name, ReadMode mode) override;
   std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) override;
   std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) override;
+  // A missing file is not found (nullptr); a write raises 57.
+  std::unique_ptr<BinaryFile> OpenForBinaryReading(std::string_view name) override;
   std::unique_ptr<AppendFile> OpenForAppending(std::string_view name) override;
   std::optional<FileIdentity> IdentifyFile(std::string_view name) override;
 
@@ -85,6 +87,7 @@ class MemoryFileSystem : public FileSystem {
   template <typename Interface>
   class Stored;
   class Binary;
+  class ReadOnly;
   class Appending;
 
   // Counts `op` on `name` and gives the fault that strikes it, if any.

@@ -10,7 +10,10 @@
 #   error 55 before anything is written, as on Linux;
 # - a run that fails while its report is written leaves the old report
 #   whole and no temporary file;
-# - two runs at once in one directory both get every line into TIERLOG.ERR.
+# - two runs at once in one directory both get every line into TIERLOG.ERR;
+# - a dry run prints on stdout the very bytes of the report that the Linux
+#   run writes (CR LF kept, not turned into CR CR LF), its error-log lines on
+#   stderr end in one CR LF, and it leaves every file as it was.
 # Usage: check_windows_build.sh WINDOWS_BUILD_DIR LINUX_TIERLOG SOURCE_DIR
 set -euo pipefail
 
@@ -174,5 +177,40 @@ bad=$(masked_error_log "$together" | tr -d '\r' | grep -cvE "$whole" || true)
 [ "$bad" -eq 0 ] || fail "TIERLOG.ERR holds $bad lines that are not whole"
 [ "$(grep -c 'Aborting' "$together/TIERLOG.ERR")" -eq 2 ] || fail "not two abort lines"
 echo "ok: both runs' 602 lines are in TIERLOG.ERR, each whole"
+
+echo "== A dry run"
+# Every file of the directory $1 with its bytes and modification time.
+listing() { (cd "$1" && find . -printf '%p %s %T@\n' | sort && find . -type f -exec sha256sum {} + | sort); }
+# Sets every time in $1 back, so that any write shows.
+age() { find "$1" -exec touch -d '2000-01-01 00:00:00' {} +; }
+dry_windows=$(board windows-dry)
+dry_linux=$(board linux-dry)
+for switches in "" "/G"; do
+  age "$dry_windows"
+  before=$(listing "$dry_windows")
+  status=0
+  (cd "$dry_windows" && wine_run "$tierlog_exe" --dry-run $switches </dev/null \
+    >"$scratch/dry.rpt" 2>"$scratch/dry.err") || status=$?
+  [ "$status" -eq 0 ] || fail "the dry run ${switches:-without switches} ended with status $status"
+  [ ! -s "$scratch/dry.err" ] || { cat "$scratch/dry.err" >&2; fail "the dry run wrote to stderr"; }
+  [ "$(listing "$dry_windows")" = "$before" ] || fail "the dry run ${switches:-without switches} changed a file"
+  run_linux "$dry_linux" $switches
+  cmp "$scratch/dry.rpt" "$dry_linux/SECURITY.RPT" ||
+    fail "the dry run ${switches:-without switches} did not print the Linux run's report"
+  # The next dry run reads the history that the Linux run wrote.
+  cp "$dry_linux/SECURITY.HST" "$dry_windows/SECURITY.HST"
+done
+[ ! -e "$dry_windows/TIERLOG.ERR" ] || fail "a dry run created TIERLOG.ERR"
+rm "$dry_windows/CALLER2"
+age "$dry_windows"
+before=$(listing "$dry_windows")
+(cd "$dry_windows" && wine_run "$tierlog_exe" --dry-run </dev/null >/dev/null 2>"$scratch/dry.err") ||
+  fail "the dry run with CALLER2 missing ended with status $?"
+[ "$(listing "$dry_windows")" = "$before" ] || fail "the dry run with CALLER2 missing changed a file"
+masked_line=$(head -n 1 "$scratch/dry.err" |
+  sed -E 's/^[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} /MM-DD-YYYY HH:MM:SS /')
+[ "$masked_line" = $'MM-DD-YYYY HH:MM:SS  53  File not found: CALLER2\r' ] ||
+  { od -c "$scratch/dry.err" | head >&2; fail "the dry run's not-found line on stderr is not one CR LF line"; }
+echo "ok: a dry run prints the Linux run's report byte for byte and changes no file"
 
 echo "Windows build check passed"

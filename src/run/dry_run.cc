@@ -1,0 +1,134 @@
+// The environment of a dry run: the real one's files read, none written.
+#include "run/dry_run.h"
+
+#include <optional>
+#include <utility>
+
+#include "common/error.h"
+#include "run/cp437.h"
+
+namespace tierlog {
+namespace {
+
+// The report: held whole, as the real report takes its name only once it is
+// complete, and shown on standard output when it is closed.
+class ReportOnStdout : public OutputFile {
+ public:
+  explicit ReportOnStdout(Environment* real) : real_(real) {}
+
+  void Write(std::string_view bytes) override {
+    if (closed_) Raise(ErrorCode::kBadFileNameOrNumber);
+    bytes_.append(bytes);
+  }
+
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    bool written = real_->StdoutIsTerminal() ? real_->WriteStdoutBytes(ShownAsText(bytes_))
+                                             : real_->WriteStdoutBytes(bytes_);
+    if (!written) Raise(ErrorCode::kDeviceIoError);
+  }
+
+ private:
+  Environment* real_;
+  std::string bytes_;
+  bool closed_ = false;
+};
+
+// The history: read where it exists, empty where it does not; written
+// nowhere.
+class ReadOnlyHistory : public BinaryFile {
+ public:
+  explicit ReadOnlyHistory(std::unique_ptr<BinaryFile> file) : file_(std::move(file)) {}
+
+  int64_t Length() override { return file_ == nullptr ? 0 : file_->Length(); }
+  size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
+    return file_ == nullptr ? 0 : file_->ReadAt(offset, buffer, size);
+  }
+  void WriteAt(int64_t, std::string_view) override {}
+  void Sync() override {}
+  void Close() override {
+    if (file_ != nullptr) file_->Close();
+  }
+
+ private:
+  std::unique_ptr<BinaryFile> file_;  // nullptr: the file does not exist
+};
+
+// The error log: each line appended goes to standard error. It holds nothing
+// before, so no end-of-file mark is looked for and nothing is cut.
+class LinesOnStderr : public AppendFile {
+ public:
+  explicit LinesOnStderr(Environment* real) : real_(real) {}
+
+  int64_t Length() override { return 0; }
+  size_t ReadAt(int64_t, char*, size_t) override { return 0; }
+  void Truncate(int64_t) override {}
+  void Append(std::string_view bytes) override { real_->WriteStderrBytes(ShownAsText(bytes)); }
+  void Close() override {}
+
+ private:
+  Environment* real_;
+};
+
+class DryRunFileSystem : public FileSystem {
+ public:
+  explicit DryRunFileSystem(Environment* real) : real_(real), files_(real->Files()) {}
+
+  std::unique_ptr<InputFile> OpenForReading(std::string_view name, ReadMode mode) override {
+    return files_->OpenForReading(name, mode);
+  }
+
+  std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) override {
+    // Where no file could be (an empty name, a directory that does not
+    // exist), the real create refuses the name as it refuses it in the real
+    // run, before anything is made. A device it opens there is closed again
+    // unwritten.
+    if (!files_->IdentifyFile(name)) {
+      std::unique_ptr<OutputFile> unwritten = files_->CreateForWriting(name);
+    }
+    return std::make_unique<ReportOnStdout>(real_);
+  }
+
+  std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) override {
+    return std::make_unique<ReadOnlyHistory>(files_->OpenForBinaryReading(name));
+  }
+
+  std::unique_ptr<BinaryFile> OpenForBinaryReading(std::string_view name) override {
+    return files_->OpenForBinaryReading(name);
+  }
+
+  std::unique_ptr<AppendFile> OpenForAppending(std::string_view) override {
+    return std::make_unique<LinesOnStderr>(real_);
+  }
+
+  std::optional<FileIdentity> IdentifyFile(std::string_view name) override {
+    return files_->IdentifyFile(name);
+  }
+
+ private:
+  Environment* real_;
+  FileSystem* files_;
+};
+
+}  // namespace
+
+DryRunEnvironment::DryRunEnvironment(Environment* real)
+    : real_(real), files_(std::make_unique<DryRunFileSystem>(real)) {}
+
+DryRunEnvironment::~DryRunEnvironment() = default;
+
+std::string ShownAsText(std::string_view bytes) {
+  constexpr std::string_view kLineEnd = "\r\n";
+  std::string shown;
+  shown.reserve(bytes.size());
+  for (;;) {
+    size_t end = bytes.find(kLineEnd);
+    AppendCp437AsUtf8(bytes.substr(0, end), &shown);
+    if (end == std::string_view::npos) return shown;
+    shown += kLineEnd;
+    bytes.remove_prefix(end + kLineEnd.size());
+  }
+}
+
+}  // namespace tierlog

@@ -1,0 +1,59 @@
+// A dry run: a report run that goes as the real one would, reading every file
+// the real run reads and writing none. Its environment wraps the real one:
+// the report goes to standard output, the error-log lines to standard error,
+// the history is read and never written, and the screen is not shown.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/file_system.h"
+#include "platform/environment.h"
+
+namespace tierlog {
+
+// What a dry run's environment does with what the run asks of it:
+// - files are read as the real environment reads them; the history (a file
+//   opened for reading and writing) is read without being created, a missing
+//   one reads as empty, and its writes go nowhere;
+// - the report (a file created for writing) is held until it is closed, then
+//   written to the real standard output: byte for byte, or, when that is a
+//   terminal, as text (see ShownAsText());
+// - each line appended to a file (the error log) goes to the real standard
+//   error as text, its CR LF kept;
+// - its own standard output is the run's console, which a dry run does not
+//   show: StdoutIsTerminal() is false and what is written there goes nowhere;
+// - standard error and the clocks are the real ones.
+// A report name that leads nowhere a file could be (a directory that does not
+// exist) is handed to the real create, so that the dry run fails where the
+// real one would; nothing can be created there. Names are otherwise checked
+// only as the run itself checks them (FindOutputClash): a write that the real
+// run would find refused (a read-only file, a full disk) is never tried.
+class DryRunEnvironment : public Environment {
+ public:
+  // `real` must outlive this environment.
+  explicit DryRunEnvironment(Environment* real);
+  ~DryRunEnvironment() override;
+
+  FileSystem* Files() override { return files_.get(); }
+  bool StdoutIsTerminal() override { return false; }
+  bool WriteStdout(std::string_view) override { return true; }
+  bool WriteStdoutBytes(std::string_view) override { return true; }
+  void WriteStderr(std::string_view bytes) override { real_->WriteStderr(bytes); }
+  void WriteStderrBytes(std::string_view bytes) override { real_->WriteStderrBytes(bytes); }
+  DateTime LocalNow() override { return real_->LocalNow(); }
+  int64_t MonotonicMilliseconds() override { return real_->MonotonicMilliseconds(); }
+
+ private:
+  Environment* real_;
+  std::unique_ptr<FileSystem> files_;
+};
+
+// `bytes` in a form that a terminal may be given: every byte of each line as
+// its code page 437 glyph (byte 0 a blank), so that none acts as a control
+// code, and each CR LF that ends a line kept as it is.
+std::string ShownAsText(std::string_view bytes);
+
+}  // namespace tierlog

@@ -1,0 +1,195 @@
+// Dry runs in this process, on files held in memory: no write of any kind
+// reaches the files, the report reaches standard output whole or not at all,
+// a terminal gets it as text, and the word that asks for a dry run is found
+// wherever a sysop may put it.
+#include "run/dry_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/driver.h"
+#include "run/usage.h"
+#include "support/caller_log.h"
+#include "support/memory_environment.h"
+
+namespace tierlog {
+namespace {
+
+using test::Call;
+using test::Fault;
+using test::FileOp;
+using test::MemoryEnvironment;
+
+constexpr std::string_view kStamp = "10-15-1991 19:20:00 ";
+
+// A board with a history that an earlier run began, and a log that has
+// grown since.
+MemoryEnvironment Board() {
+  MemoryEnvironment env;
+  env.files.files["TIERLOG.CFG"] =
+      "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n@Board\r\n10 Users\r\n*M\r\n";
+  env.files.files["CALLER1"] = Call("10-15-91 (19:20)", 10, 25);
+  EXPECT_EQ(RunTierlog("", &env), 0);
+  env.files.files["CALLER1"] += Call("10-16-91 (08:05)", 10, 5);
+  env.out.clear();
+  return env;
+}
+
+// How many operations that change a file were asked of `env`'s files.
+std::vector<int> WriteCounts(const MemoryEnvironment& env) {
+  std::vector<int> counts;
+  for (FileOp op : {FileOp::kWrite, FileOp::kSync, FileOp::kReplace, FileOp::kTruncate}) {
+    counts.push_back(env.files.Count(op));
+  }
+  return counts;
+}
+
+TEST(DryRunEnvironment, ReportGoesToStdoutAndNoFileIsWritten) {
+  MemoryEnvironment real = Board();
+  MemoryEnvironment dry = Board();
+  const auto files = dry.files.files;
+  const std::vector<int> writes = WriteCounts(dry);
+  EXPECT_EQ(RunTierlog("--dry-run /G", &dry), 0);
+  EXPECT_EQ(dry.files.files, files);
+  EXPECT_EQ(WriteCounts(dry), writes);  // not even tried
+  EXPECT_EQ(dry.err, "");
+
+  EXPECT_EQ(RunTierlog("/G", &real), 0);
+  EXPECT_EQ(dry.out, real.files.files["REPORT.TXT"]);             // no screen before or after it
+  EXPECT_NE(real.files.files["HIST.DAT"], files.at("HIST.DAT"));  // the real run moved it on
+}
+
+TEST(DryRunEnvironment, FaultsOfTheFilesItReadsEndItAsTheRealRun) {
+  for (FileOp op : {FileOp::kOpen, FileOp::kRead, FileOp::kClose}) {
+    SCOPED_TRACE(static_cast<int>(op));
+    Fault fault;
+    fault.op = op;
+    fault.name = "HIST.DAT";
+    fault.error = ErrorCode::kDiskMediaError;
+    MemoryEnvironment real = Board();
+    MemoryEnvironment dry = Board();
+    const auto files = dry.files.files;
+    real.files.Inject(fault);
+    dry.files.Inject(fault);
+    EXPECT_EQ(RunTierlog("--dry-run", &dry), 2);
+    EXPECT_EQ(RunTierlog("", &real), 2);
+    EXPECT_EQ(dry.files.files, files);
+    EXPECT_EQ(dry.out, "");
+    EXPECT_EQ(dry.err, std::string(kStamp) + " 72  Terminal Error \r\n" + real.err);
+  }
+}
+
+TEST(DryRunEnvironment, MissingHistoryReadsAsEmptyAndIsNotCreated) {
+  MemoryEnvironment real = Board();
+  real.files.files.erase("HIST.DAT");
+  MemoryEnvironment dry = real;
+  EXPECT_EQ(RunTierlog("--dry-run", &dry), 0);
+  EXPECT_EQ(dry.files.files.count("HIST.DAT"), 0u);
+  EXPECT_EQ(RunTierlog("", &real), 0);
+  EXPECT_EQ(dry.out, real.files.files["REPORT.TXT"]);
+}
+
+TEST(DryRunEnvironment, StdoutThatFailsEndsTheRunWithError57) {
+  MemoryEnvironment env = Board();
+  env.stdout_fails = true;
+  EXPECT_EQ(RunTierlog("--dry-run", &env), 2);
+  EXPECT_EQ(env.err, std::string(kStamp) +
+                         " 57  Terminal Error \r\n"
+                         "tierlog: error 57 (device I/O error) writing report REPORT.TXT; history "
+                         "updated, no report written; see TIERLOG.ERR\n");
+}
+
+// Where text written to stdout and stderr gets CR LF line ends (Windows, for
+// a file or a pipe), the report and the error-log lines still arrive as they
+// are: no CR is put before their line feeds.
+TEST(DryRunEnvironment, ReportAndLinesKeepTheirBytesWhereTextGetsCrLf) {
+  MemoryEnvironment real = Board();
+  real.files.files["TIERLOG.CFG"] += "20 After the last group\r\n";  // a configuration line
+  MemoryEnvironment dry = real;
+  dry.crlf_text = true;
+  EXPECT_EQ(RunTierlog("--dry-run /F", &dry), 0);
+  EXPECT_EQ(RunTierlog("/F", &real), 0);
+  EXPECT_EQ(dry.out, real.files.files["REPORT.TXT"]);
+  EXPECT_EQ(dry.err, real.files.files["TIERLOG.ERR"]);
+  EXPECT_NE(dry.err.find("Configuration Error in: TIERLOG.CFG\r\n"), std::string::npos) << dry.err;
+}
+
+TEST(DryRunEnvironment, TerminalGetsTheReportAsTextAndNoScreen) {
+  MemoryEnvironment real = Board();
+  // A title and a log name whose bytes a terminal would act on.
+  real.files.files["TIERLOG.CFG"] =
+      "CALLER,1,\x1b\r\nREPORT.TXT\r\n&HIST.DAT\r\n@\x1b[2J\xb3 Board\r\n10 Users\r\n*M\r\n";
+  MemoryEnvironment dry = real;
+  dry.terminal = true;
+  EXPECT_EQ(RunTierlog("--dry-run", &dry), 0);
+  EXPECT_EQ(RunTierlog("", &real), 0);
+  EXPECT_EQ(dry.out, ShownAsText(real.files.files["REPORT.TXT"]));
+  EXPECT_EQ(dry.out.find('\x1b'), std::string::npos);
+  EXPECT_NE(dry.out.find("\xe2\x86\x90[2J\xe2\x94\x82 Board\r\n"), std::string::npos) << dry.out;
+  EXPECT_EQ(dry.err, std::string(kStamp) + " 53  File not found: CALLER\xe2\x86\x90\r\n");
+}
+
+TEST(DryRunEnvironment, ShownAsTextKeepsOnlyCrLfLineEnds) {
+  struct Case {
+    std::string_view bytes;
+    std::string_view shown;
+  };
+  const Case kCases[] = {
+      {"", ""},
+      {"a\r\nb", "a\r\nb"},
+      {"\r\n\r\n", "\r\n\r\n"},
+      {"\x1b[H\x0c@X0E\r\n", "\xe2\x86\x90[H\xe2\x99\x80@X0E\r\n"},  // ESC and form feed as glyphs
+      {"lone\r cr, lone\n lf", "lone\xe2\x99\xaa cr, lone\xe2\x97\x99 lf"},
+      {"\r\r\n", "\xe2\x99\xaa\r\n"},
+      {std::string_view("\0\xb3", 2), " \xe2\x94\x82"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(ShownAsText(c.bytes), c.shown);
+  }
+}
+
+TEST(DryRunEnvironment, TheWordIsFoundFirstOrAmongTheWordsInAnyCase) {
+  struct Case {
+    std::string tail;
+    int status;
+    bool untouched;  // every file stays as it was
+  };
+  const Case kCases[] = {
+      {"--dry-run", 0, true},
+      {"  --DRY-RUN   TIERLOG.CFG", 0, true},
+      {"--Dry-Run --dry-run /g", 0, true},
+      {"TIERLOG.CFG /G --dry-run", 0, true},
+      {"/G --dry-run", 0, true},
+      {"TIERLOG.CFG", 0, false},
+      {"TIERLOG.CFG --dry-runs", 0, false},  // another word, passed over as before
+      {"--dry-run NONE.CFG", 2, true},
+      {"--dry-runs", 2, true},  // an unknown option touches no file either
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.tail);
+    MemoryEnvironment env = Board();
+    const auto files = env.files.files;
+    EXPECT_EQ(RunTierlog(c.tail, &env), c.status);
+    EXPECT_EQ(env.files.files == files, c.untouched);
+  }
+}
+
+TEST(DryRunEnvironment, OtherCommandsAfterTheWordRunAsThemselves) {
+  MemoryEnvironment env;
+  env.files.files["SHOW.TXT"] = "@X0EYellow\r\n";
+  EXPECT_EQ(RunTierlog("--dry-run --help", &env), 0);
+  EXPECT_EQ(env.out, UsageText());
+  env.out.clear();
+  EXPECT_EQ(RunTierlog("--dry-run --view SHOW.TXT", &env), 0);
+  EXPECT_EQ(env.out, "Yellow\n");
+  env.out.clear();
+  EXPECT_EQ(RunTierlog("--dry-run --hlep", &env), 2);
+  EXPECT_EQ(env.err, "tierlog: unknown option --hlep\n" + UsageText());
+  EXPECT_EQ(env.files.files.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tierlog
