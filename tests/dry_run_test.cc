@@ -30,14 +30,7 @@ struct Snapshot {
   bool operator==(const Snapshot&) const = default;
 };
 
-// Sets every time in `dir` an hour back, so that any write moves it
-// whatever the file system's clock granularity, and takes the snapshot.
-Snapshot AgedSnapshot(const ScopedTempDir& dir) {
-  const fs::file_time_type past = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
-    fs::last_write_time(entry.path(), past);
-  }
-  fs::last_write_time(dir.path(), past);
+Snapshot CurrentSnapshot(const ScopedTempDir& dir) {
   Snapshot snapshot;
   snapshot.bytes = DirectoryContents(dir.path());
   for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
@@ -47,14 +40,15 @@ Snapshot AgedSnapshot(const ScopedTempDir& dir) {
   return snapshot;
 }
 
-Snapshot CurrentSnapshot(const ScopedTempDir& dir) {
-  Snapshot snapshot;
-  snapshot.bytes = DirectoryContents(dir.path());
+// Sets every time in `dir` an hour back, so that any write moves it
+// whatever the file system's clock granularity, and takes the snapshot.
+Snapshot AgedSnapshot(const ScopedTempDir& dir) {
+  const fs::file_time_type past = fs::file_time_type::clock::now() - std::chrono::hours(1);
   for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
-    snapshot.times[entry.path().filename().string()] = fs::last_write_time(entry.path());
+    fs::last_write_time(entry.path(), past);
   }
-  snapshot.directory_time = fs::last_write_time(dir.path());
-  return snapshot;
+  fs::last_write_time(dir.path(), past);
+  return CurrentSnapshot(dir);
 }
 
 void CopySampleBoard(const ScopedTempDir& dir) {

@@ -130,6 +130,12 @@ class CheckedFile {
     if (file_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber);
     return *file_;
   }
+  int64_t OpenLength() { return Open().Length(); }
+  size_t ReadOpenAt(int64_t offset, char* buffer, size_t size) {
+    NativeFile& file = Open();
+    CheckRange(offset, size);
+    return size == 0 ? 0 : file.ReadAt(offset, buffer, size);
+  }
   void CloseFile() {
     if (file_ == nullptr) return;
     std::unique_ptr<NativeFile> file = std::move(file_);
@@ -144,12 +150,10 @@ class SystemBinaryFile : public BinaryFile, private CheckedFile {
  public:
   explicit SystemBinaryFile(std::unique_ptr<NativeFile> file) : CheckedFile(std::move(file)) {}
 
-  int64_t Length() override { return Open().Length(); }
+  int64_t Length() override { return OpenLength(); }
 
   size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
-    NativeFile& file = Open();
-    CheckRange(offset, size);
-    return size == 0 ? 0 : file.ReadAt(offset, buffer, size);
+    return ReadOpenAt(offset, buffer, size);
   }
 
   void WriteAt(int64_t offset, std::string_view bytes) override {
@@ -169,12 +173,10 @@ class SystemAppendFile : public AppendFile, private CheckedFile {
  public:
   explicit SystemAppendFile(std::unique_ptr<NativeFile> file) : CheckedFile(std::move(file)) {}
 
-  int64_t Length() override { return Open().Length(); }
+  int64_t Length() override { return OpenLength(); }
 
   size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
-    NativeFile& file = Open();
-    CheckRange(offset, size);
-    return size == 0 ? 0 : file.ReadAt(offset, buffer, size);
+    return ReadOpenAt(offset, buffer, size);
   }
 
   void Truncate(int64_t length) override {
