@@ -4,10 +4,10 @@
 // the report that the real run then writes, and ends as the real run ends.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,8 +71,24 @@ RunResult DryRun(const ScopedTempDir& dir, std::vector<std::string> args) {
 
 // Text with the date and time that begin each error-log line masked.
 std::string Masked(const std::string& text) {
-  static const std::regex kStamp(R"((^|\n)\d\d-\d\d-\d{4} \d\d:\d\d:\d\d )");
-  return std::regex_replace(text, kStamp, "$1MM-DD-YYYY HH:MM:SS ");
+  constexpr std::string_view kShape = "dd-dd-dddd dd:dd:dd ";
+  constexpr std::string_view kMask = "MM-DD-YYYY HH:MM:SS ";
+  auto is_stamp = [&](size_t at) {
+    if (text.size() - at < kShape.size()) return false;
+    for (size_t i = 0; i < kShape.size(); ++i) {
+      const char c = text[at + i];
+      if (kShape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(c)) : c != kShape[i]) {
+        return false;
+      }
+    }
+    return true;
+  };
+  std::string masked = text;
+  for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+    if (is_stamp(at)) masked.replace(at, kMask.size(), kMask);
+    if (text.find('\n', at) == std::string::npos) break;
+  }
+  return masked;
 }
 
 TEST(DryRun, SampleBoardPrintsTheReportTheRealRunThenWrites) {
