@@ -32,6 +32,17 @@ inline void CheckCandidate(const char* p, size_t n, size_t at, DatedWords* found
   }
 }
 
+// Checks each candidate whose bit is set in `mask`; bit k stands for the
+// position base + k. Candidates on the line's last byte or past its end
+// (the vector sets look into the slack) are left out.
+inline void CheckCandidates(const char* p, size_t n, size_t base, uint64_t mask,
+                            DatedWords* found) {
+  for (; mask != 0; mask &= mask - 1) {
+    const size_t at = base + static_cast<size_t>(std::countr_zero(mask));
+    if (at + 1 < n) CheckCandidate(p, n, at, found);
+  }
+}
+
 // ---- Portable: a byte at a time.
 
 bool MarkPortable(const char* data, size_t size, uint64_t* marks) {
@@ -149,11 +160,7 @@ __attribute__((target("sse2"))) DatedWords FindDatedWordsSse2(PaddedView line) {
                        _mm_and_si128(_mm_cmpeq_epi8(a, o_char), _mm_cmpeq_epi8(b, f_char)));
       mask |= Mask16(hits) << j;
     }
-    while (mask != 0) {
-      const size_t at = i + static_cast<size_t>(std::countr_zero(mask));
-      mask &= mask - 1;
-      if (at + 1 < n) CheckCandidate(p, n, at, &found);
-    }
+    CheckCandidates(p, n, i, mask, &found);
   }
   return found;
 }
@@ -231,11 +238,7 @@ __attribute__((target("avx2"))) DatedWords FindDatedWordsAvx2(PaddedView line) {
   const size_t n = line.size();
   for (size_t i = 0; i + 1 < n; i += 64) {
     uint64_t mask = WordCandidates32(p + i) | WordCandidates32(p + i + 32) << 32;
-    while (mask != 0) {
-      const size_t at = i + static_cast<size_t>(std::countr_zero(mask));
-      mask &= mask - 1;
-      if (at + 1 < n) CheckCandidate(p, n, at, &found);
-    }
+    CheckCandidates(p, n, i, mask, &found);
   }
   return found;
 }
