@@ -1,7 +1,7 @@
 # Cross compiling for 64-bit Windows with MinGW-w64 (Debian's
 # g++-mingw-w64-x86-64-posix). The C and C++ runtimes are linked statically,
 # so that tierlog.exe runs on a bare Windows. Programs built here run under
-# wine in a private prefix inside the build directory (tests, test discovery).
+# wine in a private prefix inside the build directory (the unit tests).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
