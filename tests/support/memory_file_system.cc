@@ -197,9 +197,13 @@ void MemoryFileSystem::Check(FileOp op, std::string_view name) {
   if (const Fault* fault = Next(op, name)) Fail(*fault);
 }
 
-std::unique_ptr<InputFile> MemoryFileSystem::OpenForReading(std::string_view name, ReadMode) {
+void MemoryFileSystem::CheckOpen(std::string_view name) {
   if (name.empty()) Raise(ErrorCode::kBadFileNameOrNumber);
   Check(FileOp::kOpen, name);
+}
+
+std::unique_ptr<InputFile> MemoryFileSystem::OpenForReading(std::string_view name, ReadMode) {
+  CheckOpen(name);
   auto found = files.find(name);
   if (found == files.end()) return nullptr;
   ++opens;
@@ -207,30 +211,26 @@ std::unique_ptr<InputFile> MemoryFileSystem::OpenForReading(std::string_view nam
 }
 
 std::unique_ptr<OutputFile> MemoryFileSystem::CreateForWriting(std::string_view name) {
-  if (name.empty()) Raise(ErrorCode::kBadFileNameOrNumber);
-  Check(FileOp::kOpen, name);
+  CheckOpen(name);
   ++opens;
   return std::make_unique<Output>(this, std::string(name));
 }
 
 std::unique_ptr<BinaryFile> MemoryFileSystem::OpenForReadWrite(std::string_view name) {
-  if (name.empty()) Raise(ErrorCode::kBadFileNameOrNumber);
-  Check(FileOp::kOpen, name);
+  CheckOpen(name);
   ++opens;
   return std::make_unique<Binary>(this, std::string(name));
 }
 
 std::unique_ptr<BinaryFile> MemoryFileSystem::OpenForBinaryReading(std::string_view name) {
-  if (name.empty()) Raise(ErrorCode::kBadFileNameOrNumber);
-  Check(FileOp::kOpen, name);
+  CheckOpen(name);
   if (files.find(name) == files.end()) return nullptr;
   ++opens;
   return std::make_unique<ReadOnly>(this, std::string(name));
 }
 
 std::unique_ptr<AppendFile> MemoryFileSystem::OpenForAppending(std::string_view name) {
-  if (name.empty()) Raise(ErrorCode::kBadFileNameOrNumber);
-  Check(FileOp::kOpen, name);
+  CheckOpen(name);
   ++opens;
   return std::make_unique<Appending>(this, std::string(name));
 }

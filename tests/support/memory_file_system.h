@@ -94,6 +94,9 @@ class MemoryFileSystem : public FileSystem {
   const Fault* Next(FileOp op, std::string_view name);
   // Counts `op` on `name` and raises when a fault strikes it.
   void Check(FileOp op, std::string_view name);
+  // What every open does first: an empty name is 52, then the open is counted
+  // and may be struck by a fault.
+  void CheckOpen(std::string_view name);
   // Takes the growth of a file from `from` to `to` bytes out of the room, or
   // raises 61 and takes nothing.
   void Grow(size_t from, size_t to);
