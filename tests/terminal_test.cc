@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/version.h"
-#include "run/cp437.h"
+#include "console/cp437.h"
 #include "support/caller_log.h"
 #include "support/run_binary.h"
 

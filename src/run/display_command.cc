@@ -6,11 +6,11 @@
 
 #include "common/error.h"
 #include "common/line_reader.h"
-#include "run/cp437.h"
-#include "run/display_codes.h"
-#include "run/display_html.h"
-#include "run/display_layout.h"
-#include "run/display_view.h"
+#include "console/cp437.h"
+#include "display/display_codes.h"
+#include "display/display_html.h"
+#include "display/display_layout.h"
+#include "display/display_view.h"
 
 namespace tierlog {
 namespace {

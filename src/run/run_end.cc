@@ -2,7 +2,7 @@
 #include "run/run_end.h"
 
 #include "common/program_texts.h"
-#include "run/cp437.h"
+#include "console/cp437.h"
 
 namespace tierlog {
 namespace {

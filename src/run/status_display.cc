@@ -9,7 +9,7 @@
 #include "common/plain_number.h"
 #include "common/program_texts.h"
 #include "common/version.h"
-#include "run/console_screen.h"
+#include "console/console_screen.h"
 
 namespace tierlog {
 namespace {

@@ -10,8 +10,8 @@
 #include "common/progress.h"
 #include "config/config_data.h"
 #include "config/configuration_check.h"
+#include "console/console.h"
 #include "run/command_line.h"
-#include "run/console.h"
 
 namespace tierlog {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/version.h"
-#include "run/console_screen.h"
-#include "run/screen_model.h"
+#include "console/console_screen.h"
+#include "console/screen_model.h"
 
 namespace tierlog {
 namespace {

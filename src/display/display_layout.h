@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/display_codes.h"
+#include "display/display_codes.h"
 
 namespace tierlog {
 

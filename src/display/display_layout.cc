@@ -1,5 +1,5 @@
 // Laying a display file out on 80 columns.
-#include "run/display_layout.h"
+#include "display/display_layout.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // Showing a laid-out display file on a terminal or as plain text.
-#include "run/display_view.h"
+#include "display/display_view.h"
 
 #include <optional>
 
-#include "run/cp437.h"
+#include "console/cp437.h"
 
 namespace tierlog {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/console_screen.h"
+#include "console/console_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run/cp437.h"
+#include "console/cp437.h"
 
 namespace tierlog {
 namespace {

@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "run/console.h"
+#include "console/console.h"
 
 namespace tierlog {
 

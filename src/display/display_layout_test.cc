@@ -1,4 +1,4 @@
-#include "run/display_layout.h"
+#include "display/display_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Writing a display file as a web page.
-#include "run/display_html.h"
+#include "display/display_html.h"
 
 #include <cstdint>
 #include <optional>
 
 #include "common/program_texts.h"
-#include "run/cp437.h"
-#include "run/display_layout.h"
+#include "console/cp437.h"
+#include "display/display_layout.h"
 
 namespace tierlog {
 namespace {

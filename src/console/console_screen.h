@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/console.h"
-#include "run/screen_model.h"
+#include "console/console.h"
+#include "console/screen_model.h"
 
 namespace tierlog {
 

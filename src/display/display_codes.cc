@@ -1,5 +1,5 @@
 // Splitting a display file into text, colour codes and display macros.
-#include "run/display_codes.h"
+#include "display/display_codes.h"
 
 namespace tierlog {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/display_codes.h"
+#include "display/display_codes.h"
 
 #include <gtest/gtest.h>
 

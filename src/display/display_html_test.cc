@@ -1,11 +1,11 @@
-#include "run/display_html.h"
+#include "display/display_html.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/version.h"
-#include "run/display_codes.h"
+#include "display/display_codes.h"
 
 namespace tierlog {
 namespace {

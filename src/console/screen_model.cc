@@ -1,5 +1,5 @@
 // The screen model's operations.
-#include "run/screen_model.h"
+#include "console/screen_model.h"
 
 #include <algorithm>
 #include <cstring>

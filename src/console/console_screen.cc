@@ -1,10 +1,10 @@
 // Drawing the screen model on a terminal, or writing its transcript.
-#include "run/console_screen.h"
+#include "console/console_screen.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "run/cp437.h"
+#include "console/cp437.h"
 
 namespace tierlog {
 namespace {

@@ -1,10 +1,10 @@
-#include "run/display_view.h"
+#include "display/display_view.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "run/display_codes.h"
+#include "display/display_codes.h"
 
 namespace tierlog {
 namespace {

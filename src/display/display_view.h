@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/display_layout.h"
+#include "display/display_layout.h"
 
 namespace tierlog {
 

@@ -1,5 +1,5 @@
 // The code page 437 glyph table and its UTF-8 form.
-#include "run/cp437.h"
+#include "console/cp437.h"
 
 #include <array>
 #include <cstdint>
