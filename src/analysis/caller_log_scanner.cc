@@ -25,7 +25,7 @@ constexpr double kBelowAnyStamp = -std::numeric_limits<double>::infinity();
 constexpr LinePrefix kSecurityPrefix(kSecurityMarker);
 
 // Characters `count` from 1-based `position`, shorter or empty past the end.
-std::string_view Piece(std::string_view line, size_t position, size_t count) {
+std::string_view FieldAt(std::string_view line, size_t position, size_t count) {
   if (line.size() < position) return {};
   return line.substr(position - 1, count);
 }
@@ -53,7 +53,7 @@ __attribute__((noinline)) double JoinedStamp(PaddedView line) {
   char joined[10];
   size_t size = 0;
   for (size_t position : {7u, 1u, 4u, 11u, 14u}) {
-    for (char c : Piece(line.view(), position, 2)) joined[size++] = c;
+    for (char c : FieldAt(line.view(), position, 2)) joined[size++] = c;
   }
   return NumericValue(std::string_view(joined, size));
 }
@@ -113,7 +113,7 @@ __attribute__((noinline)) int16_t LevelFromText(std::string_view field) {
 
 // The level of a security line: positions 24-26, 0 to 255.
 __attribute__((always_inline)) inline int16_t SecurityLevel(std::string_view line) {
-  const std::string_view field = Piece(line, kLevelPosition, kLevelLength);
+  const std::string_view field = FieldAt(line, kLevelPosition, kLevelLength);
   const int32_t whole = CommonWholeNumber(field);
   return whole >= 0 ? static_cast<int16_t>(std::min(whole, 255)) : LevelFromText(field);
 }

@@ -1,6 +1,8 @@
 // The caller-log scanner: one pass over an open caller log that counts calls
 // and minutes per security level, aborted log-ins at level 0 and those of new
-// users apart, and tracks the first and last call of the run.
+// users apart, and tracks the first and last call of the run. The same rules,
+// written plainly a line at a time, are model::ScanLog in
+// tests/support/reference_models.h: read that first.
 #pragma once
 
 #include <string_view>

@@ -43,7 +43,7 @@ class Error : public std::exception {
 
 // The meaning of an error number, as the error table gives it ("path not
 // found" for 76). The one place that holds these texts.
-const char* ErrorText(ErrorCode code);
+const char* ErrorMeaning(ErrorCode code);
 
 // Throws Error(code). The run's one handler in the driver catches it.
 [[noreturn]] void Raise(ErrorCode code);

@@ -126,13 +126,14 @@ class CheckedFile {
  protected:
   explicit CheckedFile(std::unique_ptr<NativeFile> file) : file_(std::move(file)) {}
 
-  NativeFile& Open() {
+  // The native file, still open; raises 52 once it has been closed.
+  NativeFile& RequireOpen() {
     if (file_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber);
     return *file_;
   }
-  int64_t OpenLength() { return Open().Length(); }
+  int64_t OpenLength() { return RequireOpen().Length(); }
   size_t ReadOpenAt(int64_t offset, char* buffer, size_t size) {
-    NativeFile& file = Open();
+    NativeFile& file = RequireOpen();
     CheckRange(offset, size);
     return size == 0 ? 0 : file.ReadAt(offset, buffer, size);
   }
@@ -157,12 +158,12 @@ class SystemBinaryFile : public BinaryFile, private CheckedFile {
   }
 
   void WriteAt(int64_t offset, std::string_view bytes) override {
-    NativeFile& file = Open();
+    NativeFile& file = RequireOpen();
     CheckRange(offset, bytes.size());
     if (!bytes.empty()) file.WriteAt(offset, bytes);
   }
 
-  void Sync() override { Open().Sync(); }
+  void Sync() override { RequireOpen().Sync(); }
 
   void Close() override { CloseFile(); }
 };
@@ -180,13 +181,13 @@ class SystemAppendFile : public AppendFile, private CheckedFile {
   }
 
   void Truncate(int64_t length) override {
-    NativeFile& file = Open();
+    NativeFile& file = RequireOpen();
     CheckRange(length, 0);
     file.Truncate(length);
   }
 
   void Append(std::string_view bytes) override {
-    NativeFile& file = Open();
+    NativeFile& file = RequireOpen();
     if (bytes.empty()) return;
     const int64_t before = file.Length();
     try {

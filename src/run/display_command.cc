@@ -23,7 +23,7 @@ std::string FileMessage(std::string_view name, std::string_view message) {
   return line + ": " + std::string(message) + "\n";
 }
 
-std::string ErrorText(const Error& error) {
+std::string DisplayErrorText(const Error& error) {
   return std::string(error.what()) + " (error " + std::to_string(error.number()) + ")";
 }
 
@@ -35,14 +35,14 @@ std::optional<std::string> ReadDisplayFile(std::string_view name, FileSystem* fi
   try {
     std::unique_ptr<InputFile> file = files->OpenForReading(name, ReadMode::kNormal);
     if (file == nullptr) {
-      output.err(FileMessage(name, ErrorText(Error(ErrorCode::kFileNotFound))));
+      output.err(FileMessage(name, DisplayErrorText(Error(ErrorCode::kFileNotFound))));
       return std::nullopt;
     }
     return ReadAllText(file.get());
   } catch (const Error& error) {
-    output.err(FileMessage(name, ErrorText(error)));
+    output.err(FileMessage(name, DisplayErrorText(error)));
   } catch (const std::bad_alloc&) {
-    output.err(FileMessage(name, ErrorText(Error(ErrorCode::kOutOfMemory))));
+    output.err(FileMessage(name, DisplayErrorText(Error(ErrorCode::kOutOfMemory))));
   }
   return std::nullopt;
 }

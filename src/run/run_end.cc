@@ -47,7 +47,7 @@ std::string_view Written(const EndFacts& facts) {
 }
 
 std::string ErrorWords(ErrorCode error) {
-  return "error " + std::to_string(static_cast<int>(error)) + " (" + ErrorText(error) + ")";
+  return "error " + std::to_string(static_cast<int>(error)) + " (" + ErrorMeaning(error) + ")";
 }
 
 }  // namespace

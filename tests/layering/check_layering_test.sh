@@ -32,7 +32,7 @@ plants=(
   'display/display_html.h|#include "platform/environment.h"|display/ may not include "platform/environment.h"'
   'config/config_reader_test.cc|#include "run/driver.h"|config/ may not include "run/driver.h"'
   'report/summary_section.cc|#include <unistd.h>|system header <unistd.h> outside platform/'
-  'report/section_parts.cc|#include <gtest/gtest.h>|system header <gtest/gtest.h> outside platform/'
+  'report/section_rules.cc|#include <gtest/gtest.h>|system header <gtest/gtest.h> outside platform/'
   'report/report.h|#include "support/test_data.h"|"support/test_data.h" is not a header of the source folders'
 )
 copy="$scratch/src"

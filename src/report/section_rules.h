@@ -1,4 +1,4 @@
-// Pieces the report sections share: quotients under the report's division
+// The rules the report sections share: quotients under the report's division
 // rules, subcategory values looked up by number, the level texts, the
 // heading of the level sections and the range fold.
 #pragma once

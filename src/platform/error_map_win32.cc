@@ -1,7 +1,7 @@
 // The system's error codes translated to the program's error numbers.
-#include "platform/windows_error_map.h"
-
 #include <windows.h>
+
+#include "platform/error_map.h"
 
 namespace tierlog {
 namespace {

@@ -53,14 +53,14 @@ inline std::vector<std::string> Lines(std::string_view raw) {
   return lines;
 }
 
-inline std::string Piece(std::string_view line, size_t position, size_t count) {
+inline std::string FieldAt(std::string_view line, size_t position, size_t count) {
   if (line.size() < position) return {};
   return std::string(line.substr(position - 1, count));
 }
 
 inline double Stamp(std::string_view line) {
-  return NumericValue(Piece(line, 7, 2) + Piece(line, 1, 2) + Piece(line, 4, 2) +
-                      Piece(line, 11, 2) + Piece(line, 14, 2));
+  return NumericValue(FieldAt(line, 7, 2) + FieldAt(line, 1, 2) + FieldAt(line, 4, 2) +
+                      FieldAt(line, 11, 2) + FieldAt(line, 14, 2));
 }
 
 inline int32_t Increment(int32_t count) {
@@ -118,7 +118,7 @@ inline void ScanLine(const std::string& line, std::string_view marker, double hi
     slot = static_cast<int32_t>(rounded);
   }
   if (!s->security_counted && std::string_view(line).starts_with("      Caller Security:")) {
-    const double value = NumericValue(Piece(line, 24, 3));
+    const double value = NumericValue(FieldAt(line, 24, 3));
     const auto level = static_cast<int16_t>(std::nearbyint(std::clamp(value, 0.0, 255.0)));
     int32_t& calls = t->level_calls[static_cast<size_t>(level)];
     calls = Increment(calls);

@@ -1,8 +1,8 @@
 // The Windows error translation table, row by row.
-#include "platform/windows_error_map.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include "platform/error_map.h"
 
 namespace tierlog {
 namespace {
@@ -59,7 +59,7 @@ constexpr Case kCases[] = {
     {ERROR_IO_DEVICE, Op::kWrite, 57},
 };
 
-TEST(WindowsErrorMap, MapsEachCodeByOperation) {
+TEST(ErrorMapWin32, MapsEachCodeByOperation) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message()
                  << "code " << c.code << " operation " << static_cast<int>(c.operation));

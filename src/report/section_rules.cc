@@ -1,5 +1,5 @@
-// Shared pieces of the report sections.
-#include "report/section_parts.h"
+// The rules the report sections share.
+#include "report/section_rules.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "report/section_parts.h"
+#include "report/section_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 using test::ExpectError;
 
-TEST(SectionParts, QuotientRaisesOverflowForZeroByZeroAndDivisionByZeroOtherwise) {
+TEST(SectionRules, QuotientRaisesOverflowForZeroByZeroAndDivisionByZeroOtherwise) {
   EXPECT_DOUBLE_EQ(Quotient(1300, 80), 16.25);
   EXPECT_DOUBLE_EQ(Percent(1, 3), 100.0 / 3.0);
   ExpectError(6, [] { Quotient(0, 0); });
@@ -21,7 +21,7 @@ TEST(SectionParts, QuotientRaisesOverflowForZeroByZeroAndDivisionByZeroOtherwise
   ExpectError(11, [] { Quotient(-5, -0.0); });
 }
 
-TEST(SectionParts, CountFormatSwitch) {
+TEST(SectionRules, CountFormatSwitch) {
   struct Case {
     int32_t total;
     int subcats;
@@ -42,7 +42,7 @@ TEST(SectionParts, CountFormatSwitch) {
   ExpectError(11, [] { SwitchedCountFormat(kCountTemplate, 5, 0); });
 }
 
-TEST(SectionParts, LevelTexts) {
+TEST(SectionRules, LevelTexts) {
   struct Case {
     int level;
     int range_end;
@@ -62,7 +62,7 @@ TEST(SectionParts, LevelTexts) {
   }
 }
 
-TEST(SectionParts, FoldAddsTheRangeIntoItsFirstLevel) {
+TEST(SectionRules, FoldAddsTheRangeIntoItsFirstLevel) {
   std::array<int32_t, kLevelCount> table{};
   for (size_t x = 0; x < table.size(); ++x) table[x] = 1;
   FoldRange({10, 20}, &table);
@@ -78,7 +78,7 @@ TEST(SectionParts, FoldAddsTheRangeIntoItsFirstLevel) {
   EXPECT_EQ(table[250], 6);
 }
 
-TEST(SectionParts, FoldOutsideThe32BitRangeIsOverflow) {
+TEST(SectionRules, FoldOutsideThe32BitRangeIsOverflow) {
   ExpectError(6, [] {
     std::array<int32_t, kLevelCount> table{};
     table[1] = std::numeric_limits<int32_t>::max();
@@ -87,7 +87,7 @@ TEST(SectionParts, FoldOutsideThe32BitRangeIsOverflow) {
   });
 }
 
-TEST(SectionParts, SubcategoryNumbersOutsideTheTables) {
+TEST(SectionRules, SubcategoryNumbersOutsideTheTables) {
   Totals totals;
   totals.class_calls[10] = 4;
   totals.class_minutes[10] = 40;

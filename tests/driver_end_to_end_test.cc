@@ -14,7 +14,7 @@
 namespace tierlog::test {
 namespace {
 
-TEST(Driver, ConfigurationNameComesFromTheUpperCasedTail) {
+TEST(DriverEndToEnd, ConfigurationNameComesFromTheUpperCasedTail) {
   ScopedTempDir dir;
   dir.Write("my.cfg", "caller1\r\nreport.txt\r\n10 Users\r\n*Members\r\n");
   dir.Write("caller1", Call("10-15-91 (19:20)", 10, 25));
@@ -26,7 +26,7 @@ TEST(Driver, ConfigurationNameComesFromTheUpperCasedTail) {
   EXPECT_TRUE(dir.Exists("report.txt"));
 }
 
-TEST(Driver, OutputsTheSystemRefusesSayWhyOnStderr) {
+TEST(DriverEndToEnd, OutputsTheSystemRefusesSayWhyOnStderr) {
   struct Case {
     std::string name;
     std::string config;  // TIERLOG.CFG
@@ -72,7 +72,7 @@ void ExpectOnlyPrintable(std::string_view text) {
   }
 }
 
-TEST(Driver, NamesOnStderrCannotActOnTheTerminal) {
+TEST(DriverEndToEnd, NamesOnStderrCannotActOnTheTerminal) {
   // ESC [ 2 J clears a terminal, BEL rings it, byte 155 is a one-byte CSI.
   const std::string shown_config = "A\u2190[2J\u2022.CFG";
   {

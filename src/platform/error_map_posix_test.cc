@@ -1,9 +1,9 @@
 // The errno translation table, row by row.
-#include "platform/errno_map.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
+
+#include "platform/error_map.h"
 
 namespace tierlog {
 namespace {
@@ -59,7 +59,7 @@ constexpr Case kCases[] = {
     {ENOSPC, Op::kRead, false, 57},
 };
 
-TEST(ErrnoMap, MapsEachErrnoByOperation) {
+TEST(ErrorMapPosix, MapsEachErrnoByOperation) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message()
                  << "errno " << c.error_number << " operation " << static_cast<int>(c.operation)

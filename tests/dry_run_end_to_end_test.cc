@@ -91,7 +91,7 @@ std::string Masked(const std::string& text) {
   return masked;
 }
 
-TEST(DryRun, SampleBoardPrintsTheReportTheRealRunThenWrites) {
+TEST(DryRunEndToEnd, SampleBoardPrintsTheReportTheRealRunThenWrites) {
   ScopedTempDir dir;
   CopySampleBoard(dir);
   // No history yet, then with the one the first real run leaves; plain and
@@ -111,7 +111,7 @@ TEST(DryRun, SampleBoardPrintsTheReportTheRealRunThenWrites) {
   }
 }
 
-TEST(DryRun, OtherEndsEndAsTheRealRunAndTouchNothing) {
+TEST(DryRunEndToEnd, OtherEndsEndAsTheRealRunAndTouchNothing) {
   const std::string log = Call("10-15-91 (19:20)", 10, 25);
   struct Case {
     std::string what;

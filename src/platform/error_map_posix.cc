@@ -1,7 +1,7 @@
 // The system's error codes translated to the program's error numbers.
-#include "platform/errno_map.h"
-
 #include <cerrno>
+
+#include "platform/error_map.h"
 
 namespace tierlog {
 namespace {
