@@ -7,10 +7,6 @@
 
 namespace tierlog {
 
-// True when `a` and `b` are equal once the ASCII letters A-Z and a-z are
-// folded to one case; every other byte must match exactly.
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
-
 // The host path for the DOS-style `name`. Every "\" becomes "/", and repeated
 // separators count as one. When the name exists with its exact case it is
 // returned as it stands (one status check, no directory listing). Otherwise it

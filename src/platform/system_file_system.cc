@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "common/ascii_case.h"
 #include "common/error.h"
 #include "platform/native_file.h"
 
@@ -207,14 +208,6 @@ class SystemAppendFile : public AppendFile, private CheckedFile {
 
   void Close() override { CloseFile(); }
 };
-
-// `text` with the ASCII letters in upper case.
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 class SystemFileSystem : public FileSystem {
  public:

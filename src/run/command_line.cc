@@ -1,6 +1,7 @@
 // The command tail.
 #include "run/command_line.h"
 
+#include "common/ascii_case.h"
 #include "common/program_texts.h"
 #include "common/text_cut.h"
 
@@ -9,11 +10,7 @@ namespace tierlog {
 std::string PrepareTail(std::string_view raw_tail) {
   size_t end = raw_tail.find_first_of(std::string_view("\r\0", 2));
   if (end != std::string_view::npos) raw_tail = raw_tail.substr(0, end);
-  std::string tail(TrimLeadingBlanks(raw_tail));
-  for (char& c : tail) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return tail;
+  return UpperAscii(TrimLeadingBlanks(raw_tail));
 }
 
 std::string_view FirstWord(std::string_view tail) {
