@@ -28,6 +28,10 @@ const char* ErrorMeaning(ErrorCode code) {
   return "error";
 }
 
+std::string ErrorWords(ErrorCode code) {
+  return "error " + std::to_string(static_cast<int>(code)) + " (" + ErrorMeaning(code) + ")";
+}
+
 const char* Error::what() const noexcept { return ErrorMeaning(code_); }
 
 void Raise(ErrorCode code) { throw Error(code); }

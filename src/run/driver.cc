@@ -95,8 +95,8 @@ bool Run::LogLine(std::string_view body) {
     std::string line = ErrorLogLine(now, body);
     line.resize(line.size() - 2);  // without its CR LF
     env_->WriteStderr(StderrLine("tierlog: the error log " + std::string(kErrorLogName) +
-                                 " could not be written (error " + std::to_string(error.number()) +
-                                 " (" + ErrorMeaning(error.code()) + ")); its line was: " + line));
+                                 " could not be written (" + ErrorWords(error.code()) +
+                                 "); its line was: " + line));
     last_line_logged_ = false;
   }
   return last_line_logged_;

@@ -46,10 +46,6 @@ std::string_view Written(const EndFacts& facts) {
   return history_written ? "history updated, no report written" : "nothing written";
 }
 
-std::string ErrorWords(ErrorCode error) {
-  return "error " + std::to_string(static_cast<int>(error)) + " (" + ErrorMeaning(error) + ")";
-}
-
 }  // namespace
 
 int ExitStatus(RunEnd end) {
