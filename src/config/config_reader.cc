@@ -60,7 +60,7 @@ void ReadConfiguration(std::string_view text, ConfigData* config) {
   ItemReader reader(text);
   config->log_list = reader.ReadFirstLine();
   config->report_name = reader.ReadItem();
-  config->minutes_marker = std::string(kMarkerIndent) + "Minutes Used:";
+  config->minutes_marker = kDefaultMinutesMarker;
   ClassTableBuilder tables(config);
   while (!reader.AtEnd()) {
     std::string item = reader.ReadItem();
