@@ -18,7 +18,6 @@
 #include "common/text_cut.h"
 #include "config/config_data.h"
 #include "config/config_reader.h"
-#include "config/configuration_check.h"
 #include "console/console_screen.h"
 #include "platform/environment.h"
 #include "report/report.h"
@@ -162,9 +161,10 @@ RunEnd Run::Phases() {
     return RunEnd::kNoMinutes;
   }
   step_ = RunStep::kConfigCheck;
-  ConfigurationCheck check = CheckConfiguration(config_, totals.class_calls[0]);
-  ShowConfigurationCheck(check, screen_);
-  if (check.NeedsLogLine()) LogLine(ConfigurationErrorBody(config_name_));
+  // Calls at undefined levels (ClassCalls[0]) are only shown; a ConfigState
+  // above 0 is logged too.
+  ShowConfigurationCheck(totals.class_calls[0] > 0, config_.config_state, screen_);
+  if (config_.config_state != ConfigState::kSound) LogLine(ConfigurationErrorBody(config_name_));
   WriteReportFile(totals);
   return RunEnd::kReportWritten;
 }
