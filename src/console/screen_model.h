@@ -14,10 +14,10 @@ namespace tierlog {
 //
 // WriteLine writes at the cursor without clearing the rest of the row, then
 // puts the cursor at column 1 of the next row. A text that runs past column
-// 80 goes on at column 1 of the next row. The cursor may stand one row below
-// the screen (row 26) after the last row has been written; the screen scrolls
-// up by one row only when something is then written there, so a final line on
-// row 25 does not push row 1 off the screen by itself.
+// 80 goes on at column 1 of the next row. After the last row has been
+// written the cursor may stand one row below the screen, on row 26. The
+// screen scrolls up by one row only when something is then written there, so
+// a final line on row 25 does not push row 1 off the screen by itself.
 class ScreenModel : public Console {
  public:
   ScreenModel();
