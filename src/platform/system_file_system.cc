@@ -37,18 +37,6 @@ void CheckRange(int64_t offset, size_t size) {
   }
 }
 
-class SystemInputFile : public InputFile {
- public:
-  explicit SystemInputFile(std::unique_ptr<NativeFile> file) : file_(std::move(file)) {}
-
-  size_t Read(char* buffer, size_t size) override {
-    return size == 0 ? 0 : file_->Read(buffer, size);
-  }
-
- private:
-  std::unique_ptr<NativeFile> file_;
-};
-
 // An output file whose Close() commits it. Written in place (a device, a
 // pipe), it is the file itself. Staged, it is a temporary file beside the
 // one it replaces: Close() writes it out, syncs it and moves it over the
@@ -146,6 +134,21 @@ class CheckedFile {
 
  private:
   std::unique_ptr<NativeFile> file_;
+};
+
+class SystemInputFile : public InputFile, private CheckedFile {
+ public:
+  explicit SystemInputFile(std::unique_ptr<NativeFile> file) : CheckedFile(std::move(file)) {}
+
+  size_t Read(char* buffer, size_t size) override {
+    return size == 0 ? 0 : RequireOpen().Read(buffer, size);
+  }
+
+  int64_t Length() override { return OpenLength(); }
+
+  size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
+    return ReadOpenAt(offset, buffer, size);
+  }
 };
 
 class SystemBinaryFile : public BinaryFile, private CheckedFile {
