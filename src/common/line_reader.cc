@@ -76,8 +76,9 @@ bool LineReader::Fill() {
 
 void LineReader::CleanRest() {
   if (clean_end_ >= end_) return;
-  end_ =
-      clean_end_ + CleanChunk(*kernels_, buffer_.data() + clean_end_, end_ - clean_end_, &at_end_);
+  end_ = clean_end_ +
+         CleanChunk(*kernels_, buffer_.data() + clean_end_, end_ - clean_end_, &ended_at_ctrl_z_);
+  if (ended_at_ctrl_z_) at_end_ = true;
   clean_end_ = end_;
   buffer_[end_] = '\0';
 }

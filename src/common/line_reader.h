@@ -114,6 +114,10 @@ class LineReader {
     });
   }
 
+  // Whether the text ended at a Ctrl-Z rather than at the source's end (and
+  // the source was read no further).
+  bool ended_at_ctrl_z() const { return ended_at_ctrl_z_; }
+
  private:
   // Bytes whose line ends are found in one pass before their lines are
   // handed out; small enough to stay in the first-level cache.
@@ -133,6 +137,7 @@ class LineReader {
   size_t end_ = 0;            // end of the bytes read so far
   size_t clean_end_ = 0;      // bytes from here to end_ may hold NULs or a Ctrl-Z
   bool at_end_ = false;
+  bool ended_at_ctrl_z_ = false;
   bool skip_lf_ = false;  // the last line ended at the buffer's end with a CR
   std::array<uint64_t, kBlockSize / 64> marks_;
 };

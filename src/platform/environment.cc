@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/scan_threads.h"
 #include "platform/system_file_system.h"
 #include "platform/terminal.h"
 
@@ -25,10 +26,15 @@ class SystemEnvironment : public Environment {
   void WriteStderrBytes(std::string_view bytes) override { WriteBytesToStderr(bytes); }
   DateTime LocalNow() override { return tierlog::LocalNow(); }
   int64_t MonotonicMilliseconds() override { return tierlog::MonotonicMilliseconds(); }
+  int ScanThreads() override {
+    if (!threads_) threads_ = SystemScanThreads();
+    return *threads_;
+  }
 
  private:
   std::unique_ptr<FileSystem> files_ = NewSystemFileSystem();
   std::optional<bool> terminal_;
+  std::optional<int> threads_;
 };
 
 }  // namespace

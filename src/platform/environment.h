@@ -36,11 +36,14 @@ class Environment {
   virtual DateTime LocalNow() = 0;
   // Milliseconds from an arbitrary start; never goes back.
   virtual int64_t MonotonicMilliseconds() = 0;
+  // How many threads a large caller log may be scanned with, at least 1 (1:
+  // the scanner of a whole log alone). The system's answer is taken once.
+  virtual int ScanThreads() = 0;
 };
 
 // The operating system's environment: its files (see system_file_system.h),
-// the process's stdout and stderr (terminal.h) and the system clock
-// (clock.h).
+// the process's stdout and stderr (terminal.h), the system clock (clock.h)
+// and the threads of scan_threads.h.
 std::unique_ptr<Environment> NewSystemEnvironment();
 
 }  // namespace tierlog

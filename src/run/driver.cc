@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "analysis/caller_log_scanner.h"
 #include "analysis/history_file.h"
+#include "analysis/parallel_scan.h"
 #include "analysis/scan_state.h"
 #include "analysis/subcategory_totals.h"
 #include "common/error.h"
@@ -171,6 +171,8 @@ RunEnd Run::Phases() {
 
 void Run::ScanLogs() {
   ReadMode mode = options_.sharing ? ReadMode::kShared : ReadMode::kNormal;
+  ChunkedScanOptions chunks;
+  chunks.threads = env_->ScanThreads();
   ProgressRow progress(screen_);
   LogListWalker logs(config_.log_list);
   std::string name;
@@ -183,8 +185,8 @@ void Run::ScanLogs() {
       ShowNotFoundRow(current_log_, screen_);
     } else {
       step_ = RunStep::kLogRead;
-      ScanCallerLog(log.get(), config_.minutes_marker, history_.hist_last_stamp, &scan_, &tables_,
-                    &progress);
+      ScanLogFile(log.get(), config_.minutes_marker, history_.hist_last_stamp, &scan_, &tables_,
+                  &progress, chunks);
     }
     screen_->Refresh();
   }

@@ -45,6 +45,7 @@ class DryRunEnvironment : public Environment {
   void WriteStderrBytes(std::string_view bytes) override { real_->WriteStderrBytes(bytes); }
   DateTime LocalNow() override { return real_->LocalNow(); }
   int64_t MonotonicMilliseconds() override { return real_->MonotonicMilliseconds(); }
+  int ScanThreads() override { return real_->ScanThreads(); }
 
  private:
   Environment* real_;

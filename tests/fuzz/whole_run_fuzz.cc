@@ -173,6 +173,7 @@ class FuzzEnvironment : public tierlog::Environment {
   void WriteStderrBytes(std::string_view bytes) override { err.append(bytes); }
   tierlog::DateTime LocalNow() override { return system_->LocalNow(); }
   int64_t MonotonicMilliseconds() override { return system_->MonotonicMilliseconds(); }
+  int ScanThreads() override { return system_->ScanThreads(); }
 
   std::string out;  // what was written as bytes: a dry run's report
   std::string err;

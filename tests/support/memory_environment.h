@@ -25,6 +25,7 @@ class MemoryEnvironment : public Environment {
   // The clock: the local time and the monotonic milliseconds it gives.
   DateTime now{1991, 10, 15, 19, 20, 0};
   int64_t milliseconds = 0;
+  int scan_threads = 1;  // the answer to ScanThreads()
 
   FileSystem* Files() override { return &files; }
   bool StdoutIsTerminal() override { return terminal; }
@@ -34,6 +35,7 @@ class MemoryEnvironment : public Environment {
   void WriteStderrBytes(std::string_view bytes) override { err.append(bytes); }
   DateTime LocalNow() override { return now; }
   int64_t MonotonicMilliseconds() override { return milliseconds; }
+  int ScanThreads() override { return scan_threads; }
 };
 
 }  // namespace tierlog::test
