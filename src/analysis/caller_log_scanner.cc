@@ -243,10 +243,10 @@ void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist
 
 void ScanRestOfLog(ByteSource* rest, LogPosition* position, std::string_view minutes_marker,
                    double hist_last_stamp, ScanState* scan, LevelTables* tables,
-                   ProgressObserver* progress, const ByteKernels& kernels) {
+                   ProgressObserver* progress, const ByteKernels& kernels, size_t read_size) {
   Scanner scanner(minutes_marker, hist_last_stamp, scan, tables, kernels, *position);
   ReportingSource source(rest, &scanner, scan, progress);
-  LineReader reader(&source, LineReader::kDefaultBufferSize, kernels);
+  LineReader reader(&source, read_size, kernels);
   try {
     reader.ForEachBlock([&scanner](LineBlock& block) { scanner.Block(block); });
   } catch (...) {

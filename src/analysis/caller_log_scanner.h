@@ -5,6 +5,7 @@
 // tests/support/reference_models.h: read that first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -39,6 +40,9 @@ void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist
                    ScanState* scan, LevelTables* tables, ProgressObserver* progress,
                    const ByteKernels& kernels = HostKernels());
 
+// How much of a log the scanner reads at a time.
+inline constexpr size_t kScanReadSize = 256 * 1024;
+
 // How far the scan of a log has come: what a scan that takes the log up at a
 // line start must know of the lines before it.
 struct LogPosition {
@@ -52,10 +56,12 @@ struct LogPosition {
 // ScanCallerLog for the rest of a log: `rest` holds the log's bytes from a
 // line start on, and *position tells of the lines before it, which *scan and
 // *tables already hold. Leaves *position at the end of the log, also when it
-// raises; scan->error_line counts the lines from the log's start.
-// ScanCallerLog is this with a position at the start of the log.
+// raises; scan->error_line counts the lines from the log's start. The log
+// is read `read_size` bytes at a time (more for longer lines). ScanCallerLog
+// is this with a position at the start of the log.
 void ScanRestOfLog(ByteSource* rest, LogPosition* position, std::string_view minutes_marker,
                    double hist_last_stamp, ScanState* scan, LevelTables* tables,
-                   ProgressObserver* progress, const ByteKernels& kernels = HostKernels());
+                   ProgressObserver* progress, const ByteKernels& kernels = HostKernels(),
+                   size_t read_size = kScanReadSize);
 
 }  // namespace tierlog

@@ -131,9 +131,9 @@ class ChunkScanner {
 
   void KeepPrefixLine(PaddedView line) {
     std::string& prefix = result_->prefix;
-    if (prefix.size() + line.size() >= prefix_limit_) throw Declined{ChunkedScan::kLongPrefix};
+    if (prefix.size() + line.size() + 2 > prefix_limit_) throw Declined{ChunkedScan::kLongPrefix};
     prefix.append(line.data(), line.size());
-    if (line.size() == 0 || line.data()[line.size() - 1] != '\n') prefix += '\r';
+    if (line.size() == 0 || line.data()[line.size() - 1] != '\n') prefix += "\r\n";
     ++result_->prefix_lines;
     ++result_->lines;
   }
@@ -263,7 +263,9 @@ void ScanChunk(InputFile* log, const ChunkPlan& plan, int k, const ChunkRules& r
     return;
   }
   LogRange range(log, result->begin, result->end);
-  LineReader reader(&range, kChunkBufferSize, *rules.kernels);
+  const int64_t bytes = result->end - result->begin;
+  LineReader reader(&range, static_cast<size_t>(std::min<int64_t>(bytes, kChunkBufferSize)),
+                    *rules.kernels);
   ChunkScanner scanner(rules, result);
   try {
     reader.ForEachBlock([&scanner](LineBlock& block) { scanner.Block(block); });
@@ -290,7 +292,7 @@ ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, Chunk
     StringSource prefix(result.prefix);
     try {
       ScanRestOfLog(&prefix, &position, rules.minutes_marker, rules.hist_last_stamp, &scan,
-                    &merge->tables, nullptr, *rules.kernels);
+                    &merge->tables, nullptr, *rules.kernels, result.prefix.size());
     } catch (const Error&) {
       return ChunkedScan::kLineFailed;
     }

@@ -82,9 +82,10 @@ struct ChunkResult {
   int64_t lines = 0;             // lines in all
   bool ended_at_ctrl_z = false;  // the log's text ends in the chunk
 
-  // The lines before the chunk's first dated line, each followed by a CR
-  // unless it ends in an LF (as only the last line of a text can), for the
-  // scanner of a whole log to run with the state the chunks before leave.
+  // The lines before the chunk's first dated line, each followed by CR LF
+  // (the LF, so that a next line that begins with an LF keeps it) unless it
+  // ends in an LF (as only the last line of a text can), for the scanner of
+  // a whole log to run with the state the chunks before leave.
   std::string prefix;
   int64_t prefix_lines = 0;
 

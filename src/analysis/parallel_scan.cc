@@ -120,12 +120,6 @@ class ChunkThreads {
   std::vector<std::thread> threads_;
 };
 
-void ShowProgress(ProgressObserver* progress, const ChunkMerge& merge) {
-  if (progress != nullptr && merge.position.form != ProgressForm::kNone) {
-    progress->ShowProgress(merge.position.form, merge.scan.first_text, merge.scan.last_text);
-  }
-}
-
 }  // namespace
 
 ChunkedScan ScanLogInChunks(InputFile* log, std::string_view minutes_marker, double hist_last_stamp,
@@ -157,12 +151,14 @@ ChunkedScan ScanLogInChunks(InputFile* log, std::string_view minutes_marker, dou
     const ChunkResult result = queue.WaitFor(k);
     const ChunkedScan outcome = MergeChunk(result, rules, &merge);
     if (outcome != ChunkedScan::kScanned) return outcome;
-    ShowProgress(progress, merge);
     end = result.end;
     text_ended = result.ended_at_ctrl_z;
   }
   scanners.StopAndJoin();
 
+  // The progress row is shown from here on, by the scan of the lines after
+  // the chunks: a row shown from a merge that then declined could stay where
+  // the scan of the whole log shows none (when its first read fails).
   *scan = merge.scan;
   *tables = merge.tables;
   // The lines after the chunks, however far the log has grown meanwhile;

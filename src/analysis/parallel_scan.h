@@ -39,10 +39,9 @@ void ScanLogFile(InputFile* log, std::string_view minutes_marker, double hist_la
                  const ChunkedScanOptions& options, const ByteKernels& kernels = HostKernels());
 
 // The scan in chunks alone. Returns kScanned when it scanned the log to its
-// end (the chunks, then ScanRestOfLog on what follows them), and raises what
-// that raises. Otherwise it declines: it read the log only at offsets and
-// changed nothing but the progress row, which the scan of the whole log
-// then leaves as it would.
+// end (the chunks, then ScanRestOfLog on what follows them, which shows the
+// progress row), and raises what that raises. Otherwise it declines: it read
+// the log only at offsets and changed nothing, the progress row included.
 ChunkedScan ScanLogInChunks(InputFile* log, std::string_view minutes_marker, double hist_last_stamp,
                             ScanState* scan, LevelTables* tables, ProgressObserver* progress,
                             const ChunkedScanOptions& options,
