@@ -80,12 +80,6 @@ struct ChunkCounter {
   }
 };
 
-// The pending flags of a call as the next dated line settles them.
-void Settle(const CallState& call, ChunkCounts* counts) {
-  if (call.new_user_pending) ++counts->new_user_aborts;
-  if (call.login_pending) ++counts->level_calls[0];
-}
-
 // The lines of one chunk: those before its first dated line kept, the rest
 // counted with the call's flags cleared at it.
 class ChunkScanner {
@@ -97,26 +91,30 @@ class ChunkScanner {
         result_(result) {}
 
   void Block(LineBlock& block) {
+    LineBlock lines = block;
     PaddedView line;
+    bool first_dated = false;  // `line` is the chunk's first dated line
     if (!result_->dated) {
-      for (;;) {
-        if (!block.Next(&line)) return;
-        if (IsDated(line)) break;
+      while (lines.Next(&line)) {
+        if (IsDated(line)) {
+          result_->dated = first_dated = true;
+          break;
+        }
         KeepPrefixLine(line);
       }
-      result_->dated = true;
-      Body(line);
     }
-    // The body's lines on copies in locals, stored back once.
-    ChunkResult& r = *result_;
-    State s{r.min_stamp, r.max_stamp, r.lines, r.end_call, r.resumes};
-    LineBlock lines = block;
-    while (lines.Next(&line)) Step(line, s);
-    r.min_stamp = s.min_stamp;
-    r.max_stamp = s.max_stamp;
-    r.lines = s.lines;
-    r.end_call = s.call;
-    r.resumes = s.resumes;
+    if (result_->dated) {
+      // The body's lines on a copy of the state in locals, stored back once.
+      ChunkResult& r = *result_;
+      State s{r.min_stamp, r.max_stamp, r.lines, r.end_call, r.resumes};
+      if (first_dated) Step(line, s);
+      while (lines.Next(&line)) Step(line, s);
+      r.min_stamp = s.min_stamp;
+      r.max_stamp = s.max_stamp;
+      r.lines = s.lines;
+      r.end_call = s.call;
+      r.resumes = s.resumes;
+    }
     block = lines;
   }
 
@@ -136,18 +134,6 @@ class ChunkScanner {
     if (line.size() == 0 || line.data()[line.size() - 1] != '\n') prefix += "\r\n";
     ++result_->prefix_lines;
     ++result_->lines;
-  }
-
-  // The first dated line, out of the block's loop.
-  void Body(PaddedView line) {
-    ChunkResult& r = *result_;
-    State s{r.min_stamp, r.max_stamp, r.lines, r.end_call, r.resumes};
-    Step(line, s);
-    r.min_stamp = s.min_stamp;
-    r.max_stamp = s.max_stamp;
-    r.lines = s.lines;
-    r.end_call = s.call;
-    r.resumes = s.resumes;
   }
 
   __attribute__((always_inline)) void Step(PaddedView line, State& s) {
@@ -173,8 +159,10 @@ class ChunkScanner {
   // with the pending flags its steps settle.
   __attribute__((noinline, cold)) void Resume(State& s) {
     s.resumes = true;
-    result_->before_resume = result_->counts;
-    Settle(s.call, &result_->before_resume);
+    ChunkCounts& before = result_->before_resume;
+    before = result_->counts;
+    if (s.call.new_user_pending) ++before.new_user_aborts;
+    if (s.call.login_pending) ++before.level_calls[0];
   }
 
   const LineRules lines_;
@@ -318,16 +306,11 @@ ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, Chunk
     position.form = ProgressForm::kPassing;
     return ChunkedScan::kScanned;
   }
-  // The counts from where the chunk's lines count, with the merged call's
-  // pending flags settled there in place of the chunk's own.
+  // The counts from where the chunk's lines count, and there the merged
+  // call's pending flags settled in place of the chunk's own.
   ChunkCounts less = skipping ? result.before_resume : ChunkCounts();
-  const CallState merged_call{scan.current_level, scan.security_counted, scan.login_pending,
-                              scan.new_user_pending};
-  ChunkCounts settled;
-  Settle(merged_call, &settled);
-  for (size_t level = 0; level < kLevelCount; ++level)
-    less.level_calls[level] -= settled.level_calls[level];
-  less.new_user_aborts -= settled.new_user_aborts;
+  if (scan.login_pending) --less.level_calls[0];
+  if (scan.new_user_pending) --less.new_user_aborts;
   if (!AddCounts(result.counts, less, &merge->tables)) return ChunkedScan::kOutOfRange;
   scan.current_level = result.end_call.current_level;
   scan.security_counted = result.end_call.security_counted;
