@@ -149,7 +149,14 @@ ChunkedScan ScanLogInChunks(InputFile* log, std::string_view minutes_marker, dou
   bool text_ended = false;
   for (int k = 0; k < plan.count && !text_ended; ++k) {
     const ChunkResult result = queue.WaitFor(k);
-    const ChunkedScan outcome = MergeChunk(result, rules, &merge);
+    ChunkedScan outcome;
+    try {
+      outcome = MergeChunk(result, rules, &merge);
+    } catch (...) {
+      // Out of memory, in a thread or here: at the line after those merged.
+      scan->error_line = merge.position.lines + 1;
+      throw;
+    }
     if (outcome != ChunkedScan::kScanned) return outcome;
     end = result.end;
     text_ended = result.ended_at_ctrl_z;

@@ -33,7 +33,8 @@ struct ChunkedScanOptions {
 // its line. A log of at least `options.min_length` bytes is scanned in chunks
 // on `options.threads` threads when that gives the same outcome; otherwise,
 // and whenever the chunks decline, ScanCallerLog reads it from its start.
-// No thread outlives the call. Out of memory in a thread is raised here.
+// No thread outlives the call. Out of memory in a thread is raised here,
+// with scan->error_line at the first line of the chunk it struck.
 void ScanLogFile(InputFile* log, std::string_view minutes_marker, double hist_last_stamp,
                  ScanState* scan, LevelTables* tables, ProgressObserver* progress,
                  const ChunkedScanOptions& options, const ByteKernels& kernels = HostKernels());

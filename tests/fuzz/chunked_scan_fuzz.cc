@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   const uint8_t flags = data[0];
   std::string_view text(reinterpret_cast<const char*>(data) + 4, size - 4);
-  const std::string_view marker = (flags & 2) ? std::string_view("      Min") : "      Minutes Used:";
+  const std::string_view marker =
+      (flags & 2) ? std::string_view("      Min") : "      Minutes Used:";
   std::vector<std::string_view> logs{text};
   if (flags & 4) {
     const size_t split = text.size() * data[3] / 256;
@@ -102,16 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (grows) file.SetLength(static_cast<int64_t>(log.size() * (data[3] | 1) / 256));
       const tierlog::ScanState scan_before = chunked.scan;
       const tierlog::LevelTables tables_before = chunked.tables;
-      const tierlog::ChunkedScan outcome =
-          tierlog::ScanLogInChunks(&file, marker, hist, &chunked.scan, &chunked.tables,
-                                   &chunked_rows, options);
+      const tierlog::ChunkedScan outcome = tierlog::ScanLogInChunks(
+          &file, marker, hist, &chunked.scan, &chunked.tables, &chunked_rows, options);
       if (outcome != tierlog::ChunkedScan::kScanned) {
         Check(model::SameState(chunked.scan, scan_before));
         Check(model::SameTables(chunked.tables, tables_before));
         Check(chunked.scan.error_line == scan_before.error_line);
         tierlog::test::TextLogFile again(log);
-        tierlog::ScanCallerLog(&again, marker, hist, &chunked.scan, &chunked.tables,
-                               &chunked_rows);
+        tierlog::ScanCallerLog(&again, marker, hist, &chunked.scan, &chunked.tables, &chunked_rows);
       }
     }
   } catch (const tierlog::Error& error) {

@@ -18,6 +18,16 @@ std::string Call(std::string_view stamp, int level, int minutes) {
          "\r\n";
 }
 
+std::string CallsOfSize(size_t bytes, int first_minute) {
+  std::string log;
+  for (int call = 0; log.size() < bytes; ++call) {
+    const std::string stamp = StampAt(first_minute + call);
+    log +=
+        call % 50 == 7 ? CallWithoutMinutes(stamp, call % 120) : Call(stamp, call % 120, call % 90);
+  }
+  return log;
+}
+
 std::string DatedLine(std::string_view stamp, std::string_view rest) {
   return std::string(stamp) + " " + std::string(rest);
 }

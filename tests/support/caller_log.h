@@ -31,6 +31,11 @@ std::string MinutesLine(std::string_view field);
 // The stamp text of the minute `m` (0 or later) after 10-01-91 (00:00).
 std::string StampAt(int m);
 
+// Calls one minute apart from the minute `first_minute` on, until the log
+// holds at least `bytes` bytes: counted calls at levels 0 to 119 with 0 to
+// 89 minutes, and now and then one without its minutes line.
+std::string CallsOfSize(size_t bytes, int first_minute = 0);
+
 // A random caller log of `lines` lines: the lines of calls in time order
 // from the minute *minute on (mostly later, now and then earlier), with odd
 // lines, fields, NULs, line ends and now and then a Ctrl-Z among them; the
