@@ -93,15 +93,15 @@ TextLogFile FileFor(const Logs& logs, size_t i) {
   return file;
 }
 
-Outcome ScanWhole(const Logs& logs) {
+// What `scan_log(i, &outcome, &progress)` leaves for each log i in turn,
+// until one raises.
+template <typename ScanLog>
+Outcome ScanEach(const Logs& logs, ScanLog scan_log) {
   Outcome out;
   out.tables = logs.start;
   LastRow progress;
   try {
-    for (size_t i = 0; i < logs.texts.size(); ++i) {
-      TextLogFile file = FileFor(logs, i);
-      ScanCallerLog(&file, logs.marker, logs.hist, &out.scan, &out.tables, &progress);
-    }
+    for (size_t i = 0; i < logs.texts.size(); ++i) scan_log(i, &out, &progress);
   } catch (const Error& error) {
     out.error = error.number();
   }
@@ -109,40 +109,38 @@ Outcome ScanWhole(const Logs& logs) {
   return out;
 }
 
+Outcome ScanWhole(const Logs& logs) {
+  return ScanEach(logs, [&logs](size_t i, Outcome* out, LastRow* progress) {
+    TextLogFile file = FileFor(logs, i);
+    ScanCallerLog(&file, logs.marker, logs.hist, &out->scan, &out->tables, progress);
+  });
+}
+
 // The logs scanned as the program scans them; *outcomes gets how each log's
 // scan in chunks went (kScanned also when it raised on the lines after the
 // chunks). A decline must leave the state as it was.
 Outcome ScanChunked(const Logs& logs, const ChunkedScanOptions& options,
                     std::vector<ChunkedScan>* outcomes) {
-  Outcome out;
-  out.tables = logs.start;
-  LastRow progress;
-  try {
-    for (size_t i = 0; i < logs.texts.size(); ++i) {
-      TextLogFile file = FileFor(logs, i);
-      const ScanState scan_before = out.scan;
-      const LevelTables tables_before = out.tables;
-      ChunkedScan outcome = ChunkedScan::kScanned;
-      try {
-        outcome = ScanLogInChunks(&file, logs.marker, logs.hist, &out.scan, &out.tables, &progress,
-                                  options);
-      } catch (const Error&) {
-        outcomes->push_back(ChunkedScan::kScanned);
-        throw;
-      }
-      outcomes->push_back(outcome);
-      if (outcome != ChunkedScan::kScanned) {
-        EXPECT_TRUE(model::SameState(out.scan, scan_before));
-        EXPECT_TRUE(model::SameTables(out.tables, tables_before));
-        TextLogFile again = FileFor(logs, i);
-        ScanLogFile(&again, logs.marker, logs.hist, &out.scan, &out.tables, &progress, options);
-      }
+  return ScanEach(logs, [&](size_t i, Outcome* out, LastRow* progress) {
+    TextLogFile file = FileFor(logs, i);
+    const ScanState scan_before = out->scan;
+    const LevelTables tables_before = out->tables;
+    ChunkedScan outcome = ChunkedScan::kScanned;
+    try {
+      outcome = ScanLogInChunks(&file, logs.marker, logs.hist, &out->scan, &out->tables, progress,
+                                options);
+    } catch (const Error&) {
+      outcomes->push_back(ChunkedScan::kScanned);
+      throw;
     }
-  } catch (const Error& error) {
-    out.error = error.number();
-  }
-  out.row = progress.row;
-  return out;
+    outcomes->push_back(outcome);
+    if (outcome != ChunkedScan::kScanned) {
+      EXPECT_TRUE(model::SameState(out->scan, scan_before));
+      EXPECT_TRUE(model::SameTables(out->tables, tables_before));
+      TextLogFile again = FileFor(logs, i);
+      ScanLogFile(&again, logs.marker, logs.hist, &out->scan, &out->tables, progress, options);
+    }
+  });
 }
 
 void ExpectSame(const Outcome& chunked, const Outcome& whole) {
