@@ -320,4 +320,46 @@ ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, Chunk
   return ChunkedScan::kScanned;
 }
 
+ChunkedScan ScanInChunks(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules,
+                         ChunkResults* results, ScanState* scan, LevelTables* tables,
+                         ProgressObserver* progress) {
+  ChunkMerge merge{*scan, *tables, LogPosition()};
+  int64_t end = 0;  // where the merged chunks end
+  bool text_ended = false;
+  for (int k = 0; k < plan.count && !text_ended; ++k) {
+    const ChunkResult result = results->Take(k);
+    ChunkedScan outcome;
+    try {
+      outcome = MergeChunk(result, rules, &merge);
+    } catch (...) {
+      // Out of memory, in the chunk's scan or here: at the line after those
+      // merged.
+      results->Done();
+      scan->error_line = merge.position.lines + 1;
+      throw;
+    }
+    if (outcome != ChunkedScan::kScanned) {
+      results->Done();
+      return outcome;
+    }
+    end = result.end;
+    text_ended = result.ended_at_ctrl_z;
+  }
+  results->Done();
+
+  // The progress row is shown from here on, by the scan of the lines after
+  // the chunks: a row shown from a merge that then declined could stay where
+  // the scan of the whole log shows none (when its first read fails).
+  *scan = merge.scan;
+  *tables = merge.tables;
+  // The lines after the chunks, however far the log has grown meanwhile;
+  // none after a Ctrl-Z.
+  LogRange rest(log, end);
+  StringSource none("");
+  ScanRestOfLog(text_ended ? static_cast<ByteSource*>(&none) : &rest, &merge.position,
+                rules.minutes_marker, rules.hist_last_stamp, scan, tables, progress,
+                *rules.kernels);
+  return ChunkedScan::kScanned;
+}
+
 }  // namespace tierlog

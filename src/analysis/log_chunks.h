@@ -137,6 +137,28 @@ struct ChunkMerge {
 // unspecified). Raises what the chunk's scan raised.
 ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, ChunkMerge* merge);
 
+// Where the results of a log's chunks come from, in order: scanned on the
+// calling thread, or by threads that scan ahead.
+class ChunkResults {
+ public:
+  virtual ~ChunkResults() = default;
+  // The result of chunk `k`; called for k = 0, 1, ... in turn.
+  virtual ChunkResult Take(int k) = 0;
+  // No more results are taken: called before the lines after the chunks
+  // are read, or the scan declines.
+  virtual void Done() = 0;
+};
+
+// Scans `log` in the chunks of `plan`, their results taken from `results`
+// and merged in order, then ScanRestOfLog on the lines after them (none
+// after a Ctrl-Z), which shows the progress row. Returns kScanned, raising
+// what that raises; or declines, having changed nothing (the progress row
+// included). Out of memory in a chunk's scan is raised with
+// scan->error_line at the chunk's first line.
+ChunkedScan ScanInChunks(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules,
+                         ChunkResults* results, ScanState* scan, LevelTables* tables,
+                         ProgressObserver* progress);
+
 // The bytes of `log` from `begin` up to `end`, read at offsets; with the
 // default end, up to the end of the log, however far it grows while read.
 class LogRange : public ByteSource {

@@ -120,6 +120,18 @@ class ChunkThreads {
   std::vector<std::thread> threads_;
 };
 
+// The results as the threads hand them over; once done, the threads stop.
+class ThreadResults : public ChunkResults {
+ public:
+  ThreadResults(ChunkQueue* queue, ChunkThreads* threads) : queue_(queue), threads_(threads) {}
+  ChunkResult Take(int k) override { return queue_->WaitFor(k); }
+  void Done() override { threads_->StopAndJoin(); }
+
+ private:
+  ChunkQueue* queue_;
+  ChunkThreads* threads_;
+};
+
 }  // namespace
 
 ChunkedScan ScanLogInChunks(InputFile* log, std::string_view minutes_marker, double hist_last_stamp,
@@ -144,37 +156,8 @@ ChunkedScan ScanLogInChunks(InputFile* log, std::string_view minutes_marker, dou
   scanners.Start(threads, log, plan, rules);
   if (scanners.empty()) return ChunkedScan::kNoThreads;
 
-  ChunkMerge merge{*scan, *tables, LogPosition()};
-  int64_t end = 0;  // where the merged chunks end
-  bool text_ended = false;
-  for (int k = 0; k < plan.count && !text_ended; ++k) {
-    const ChunkResult result = queue.WaitFor(k);
-    ChunkedScan outcome;
-    try {
-      outcome = MergeChunk(result, rules, &merge);
-    } catch (...) {
-      // Out of memory, in a thread or here: at the line after those merged.
-      scan->error_line = merge.position.lines + 1;
-      throw;
-    }
-    if (outcome != ChunkedScan::kScanned) return outcome;
-    end = result.end;
-    text_ended = result.ended_at_ctrl_z;
-  }
-  scanners.StopAndJoin();
-
-  // The progress row is shown from here on, by the scan of the lines after
-  // the chunks: a row shown from a merge that then declined could stay where
-  // the scan of the whole log shows none (when its first read fails).
-  *scan = merge.scan;
-  *tables = merge.tables;
-  // The lines after the chunks, however far the log has grown meanwhile;
-  // none after a Ctrl-Z.
-  LogRange rest(log, end);
-  StringSource none("");
-  ScanRestOfLog(text_ended ? static_cast<ByteSource*>(&none) : &rest, &merge.position,
-                minutes_marker, hist_last_stamp, scan, tables, progress, kernels);
-  return ChunkedScan::kScanned;
+  ThreadResults results(&queue, &scanners);
+  return ScanInChunks(log, plan, rules, &results, scan, tables, progress);
 }
 
 void ScanLogFile(InputFile* log, std::string_view minutes_marker, double hist_last_stamp,

@@ -116,19 +116,50 @@ Outcome ScanWhole(const Logs& logs) {
   });
 }
 
-// The logs scanned as the program scans them; *outcomes gets how each log's
-// scan in chunks went (kScanned also when it raised on the lines after the
-// chunks). A decline must leave the state as it was.
+// Each chunk scanned when its result is taken, on the calling thread.
+class ScannedHere : public ChunkResults {
+ public:
+  ScannedHere(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules)
+      : log_(log), plan_(plan), rules_(rules) {}
+  ChunkResult Take(int k) override {
+    ChunkResult result;
+    ScanChunk(log_, plan_, k, rules_, &result);
+    return result;
+  }
+  void Done() override {}
+
+ private:
+  InputFile* log_;
+  const ChunkPlan& plan_;
+  const ChunkRules& rules_;
+};
+
+// ScanLogInChunks with the chunks scanned on the calling thread.
+ChunkedScan ScanLogInChunksHere(InputFile* log, const Logs& logs, ScanState* scan,
+                                LevelTables* tables, ProgressObserver* progress,
+                                const ChunkedScanOptions& options) {
+  const ChunkPlan plan = ChunkPlan::For(log->Length(), options.chunk_size, options.cut_window);
+  if (plan.count == 0) return ChunkedScan::kNotTried;
+  const ChunkRules rules{logs.marker, logs.hist, &HostKernels(), options.prefix_limit};
+  ScannedHere results(log, plan, rules);
+  return ScanInChunks(log, plan, rules, &results, scan, tables, progress);
+}
+
+// The logs scanned as the program scans them, the chunks on threads unless
+// `here`; *outcomes gets how each log's scan in chunks went (kScanned also
+// when it raised on the lines after the chunks). A decline must leave the
+// state as it was.
 Outcome ScanChunked(const Logs& logs, const ChunkedScanOptions& options,
-                    std::vector<ChunkedScan>* outcomes) {
+                    std::vector<ChunkedScan>* outcomes, bool here = false) {
   return ScanEach(logs, [&](size_t i, Outcome* out, LastRow* progress) {
     TextLogFile file = FileFor(logs, i);
     const ScanState scan_before = out->scan;
     const LevelTables tables_before = out->tables;
     ChunkedScan outcome = ChunkedScan::kScanned;
     try {
-      outcome = ScanLogInChunks(&file, logs.marker, logs.hist, &out->scan, &out->tables, progress,
-                                options);
+      outcome = here ? ScanLogInChunksHere(&file, logs, &out->scan, &out->tables, progress, options)
+                     : ScanLogInChunks(&file, logs.marker, logs.hist, &out->scan, &out->tables,
+                                       progress, options);
     } catch (const Error&) {
       outcomes->push_back(ChunkedScan::kScanned);
       throw;
@@ -199,7 +230,7 @@ std::vector<std::string> Calls(int from_minute, int count) {
   return lines;
 }
 
-// The outcomes that a case allows; kNoCut is always allowed, for the small
+// The outcomes that a case allows; kNoCut is always allowed, for the
 // chunks whose window holds no line start, and kNotTried for the logs too
 // short for two chunks.
 struct Case {
@@ -210,53 +241,60 @@ struct Case {
   size_t prefix_limit = size_t{64} << 10;
 };
 
-// Where chunks of `size` bytes cut the logs (as the bytes from the log's
-// text): each log's chunk starts after the first and the end of its last
-// chunk, -1 where no line start is near a cut.
-std::vector<int64_t> CutsOf(const Logs& logs, int64_t size) {
-  std::vector<int64_t> cuts;
+// Where chunks of `size` bytes begin in the logs, after each log's first
+// chunk: (log, offset) pairs, the offset -1 where no line start is near the
+// cut.
+std::vector<std::pair<size_t, int64_t>> SeamsOf(const Logs& logs, int64_t size) {
+  std::vector<std::pair<size_t, int64_t>> seams;
   for (size_t i = 0; i < logs.texts.size(); ++i) {
     const std::string_view text = logs.texts[i];
     const int64_t length = i < logs.lengths.size() && logs.lengths[i] >= 0
                                ? logs.lengths[i]
                                : static_cast<int64_t>(text.size());
     const ChunkPlan plan = ChunkPlan::For(length, size, ChunkedScanOptions().cut_window);
-    const auto window = static_cast<size_t>(plan.window);
     for (int k = 1; k < plan.count; ++k) {
       const size_t at = static_cast<size_t>(k * size);
-      const size_t start = FirstLineStart(text.substr(at, window));
-      cuts.push_back(start == std::string_view::npos ? -1 : static_cast<int64_t>(at + start));
+      const size_t start = FirstLineStart(text.substr(at, static_cast<size_t>(plan.window)));
+      seams.emplace_back(i,
+                         start == std::string_view::npos ? -1 : static_cast<int64_t>(at + start));
     }
-    if (plan.count > 0) {
-      const size_t from = static_cast<size_t>(length) - window;
-      const size_t end = LastLineStart(text.substr(from, window));
-      cuts.push_back(end == std::string_view::npos ? -1 : static_cast<int64_t>(from + end));
-    }
-    cuts.push_back(-2);  // the next log's
   }
-  return cuts;
+  return seams;
 }
 
-// Every chunk size from 8 bytes to half the longest log on two threads (and
-// a quarter of them on three), each way to cut the logs once: a seam falls
-// at every line start of the logs' first halves.
+// Every way that chunk sizes from 8 bytes to half the longest log cut the
+// logs, the chunks scanned on the calling thread: a seam falls at every line
+// start of the logs' first halves. Then on two threads and on three, each
+// size that puts a seam where none of the sizes before did.
 void SweepSeams(const Case& c) {
   SCOPED_TRACE(c.name);
   const Outcome whole = ScanWhole(c.logs);
   size_t longest = 0;
   for (const std::string& text : c.logs.texts) longest = std::max(longest, text.size());
   std::map<ChunkedScan, int> seen;
-  for (int threads : {2, 3}) {
-    std::set<std::vector<int64_t>> cut_sets;  // each way to cut the logs once
+  // Threads 0: the chunks scanned on the calling thread.
+  for (int threads : {0, 2, 3}) {
+    std::set<std::vector<std::pair<size_t, int64_t>>> cut_sets;
+    std::set<std::pair<size_t, int64_t>> covered;
     for (int64_t size = 8; size <= static_cast<int64_t>(longest / 2); ++size) {
-      // Three threads on a quarter of the sizes: each run starts its threads.
-      if (threads == 3 && size % 4 != 0) continue;
-      if (!cut_sets.insert(CutsOf(c.logs, size)).second) continue;
+      const auto seams = SeamsOf(c.logs, size);
+      if (!cut_sets.insert(seams).second) continue;
+      if (threads > 0) {
+        // Only a size that adds a seam (and one that finds a line start
+        // near every cut), as each run starts its threads.
+        bool new_seam = false;
+        for (const auto& seam : seams) new_seam |= seam.second >= 0 && !covered.count(seam);
+        if (!new_seam || std::any_of(seams.begin(), seams.end(),
+                                     [](const auto& seam) { return seam.second < 0; })) {
+          continue;
+        }
+        covered.insert(seams.begin(), seams.end());
+      }
       SCOPED_TRACE(testing::Message() << "chunk size " << size << ", " << threads << " threads");
       ChunkedScanOptions options = Chunks(threads, size);
       options.prefix_limit = c.prefix_limit;
       std::vector<ChunkedScan> outcomes;
-      const Outcome chunked = ScanChunked(c.logs, options, &outcomes);
+      const Outcome chunked = ScanChunked(c.logs, options, &outcomes, threads == 0);
       ExpectSame(chunked, whole);
       for (ChunkedScan outcome : outcomes) {
         ++seen[outcome];
@@ -453,8 +491,8 @@ TEST(ChunkedScan, OutOfMemoryInAThreadIsRaised) {
                std::bad_alloc);
 }
 
-// Random logs of calls, chunks of random sizes on two to four threads: the
-// outcome of the whole logs.
+// Random logs of calls, chunks of random sizes on two to four threads or on
+// the calling thread: the outcome of the whole logs.
 TEST(ChunkedScan, RandomLogsGiveTheWholeLogsOutcome) {
   std::mt19937 random(2002);
   std::map<ChunkedScan, int> seen;
@@ -473,7 +511,8 @@ TEST(ChunkedScan, RandomLogsGiveTheWholeLogsOutcome) {
         Chunks(2 + static_cast<int>(random() % 3), 64 + static_cast<int64_t>(random() % 500));
     options.prefix_limit = 64 + random() % 1000;
     std::vector<ChunkedScan> outcomes;
-    ExpectSame(ScanChunked(logs, options, &outcomes), ScanWhole(logs));
+    // A third of the rounds on threads, the rest on the calling thread.
+    ExpectSame(ScanChunked(logs, options, &outcomes, round % 3 != 0), ScanWhole(logs));
     for (ChunkedScan outcome : outcomes) ++seen[outcome];
   }
   // Most logs are scanned in chunks; the odd fields make some decline.

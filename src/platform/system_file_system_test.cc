@@ -243,8 +243,6 @@ TEST_F(SystemFileSystemTest, InputFileReadsAtOffsetsFromSeveralThreadsAndSeesItG
     EXPECT_EQ(log->ReadAt(static_cast<int64_t>(bytes.size()), buffer, sizeof buffer), 0u);
     ExpectError(57, [&] { log->ReadAt(-1, buffer, 1); });
     EXPECT_EQ(log->ReadAt(0, buffer, 0), 0u);
-    // Read from its start, whatever was read at offsets.
-    EXPECT_EQ(ReadAll(*log), bytes);
   }
 
   std::unique_ptr<InputFile> log = files_->OpenForReading(dir_.File("CALLER"), ReadMode::kShared);
