@@ -13,7 +13,9 @@
 # - two runs at once in one directory both get every line into TIERLOG.ERR;
 # - a dry run prints on stdout the very bytes of the report that the Linux
 #   run writes (CR LF kept, not turned into CR CR LF), its error-log lines on
-#   stderr end in one CR LF, and it leaves every file as it was.
+#   stderr end in one CR LF, and it leaves every file as it was;
+# - logs large enough to be scanned in chunks on four threads leave the
+#   outputs of the Linux run on one thread.
 # Usage: check_windows_build.sh WINDOWS_BUILD_DIR LINUX_TIERLOG SOURCE_DIR
 set -euo pipefail
 
@@ -212,5 +214,17 @@ masked_line=$(head -n 1 "$scratch/dry.err" |
 [ "$masked_line" = $'MM-DD-YYYY HH:MM:SS  53  File not found: CALLER2\r' ] ||
   { od -c "$scratch/dry.err" | head >&2; fail "the dry run's not-found line on stderr is not one CR LF line"; }
 echo "ok: a dry run prints the Linux run's report byte for byte and changes no file"
+
+echo "== Logs scanned in chunks on threads"
+# Three node logs of 10 MiB each, each scanned in chunks: the Windows
+# program on four threads leaves what the Linux one does on one.
+large_linux=$(board linux-large)
+large_windows=$(board windows-large)
+python3 "$source/bench/gen_caller_logs.py" --size 30M --nodes 3 --seed 22 --start 1994-03-01 \
+  --out "$large_linux" >/dev/null
+cp "$large_linux"/CALLER? "$large_windows"/
+(cd "$large_linux" && TIERLOG_THREADS=1 "$linux_tierlog" </dev/null >screen.txt)
+(cd "$large_windows" && TIERLOG_THREADS=4 wine_run "$tierlog_exe" </dev/null >screen.txt)
+same_outputs "$large_linux" "$large_windows" "logs scanned in chunks on four threads"
 
 echo "Windows build check passed"
