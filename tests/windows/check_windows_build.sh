@@ -14,7 +14,9 @@
 # - two runs at once in one directory both get every line into TIERLOG.ERR;
 # - a dry run prints on stdout the very bytes of the report that the Linux
 #   run writes (CR LF kept, not turned into CR CR LF), its error-log lines on
-#   stderr end in one CR LF, and it leaves every file as it was.
+#   stderr end in one CR LF, and it leaves every file as it was;
+# - a report named after a directory ends a dry run with error 75 and the
+#   real run's lines, as it ends the real run.
 # Usage: check_windows_build.sh WINDOWS_BUILD_DIR LINUX_TIERLOG SOURCE_DIR
 set -euo pipefail
 
@@ -226,5 +228,30 @@ masked_line=$(head -n 1 "$scratch/dry.err" |
 [ "$masked_line" = $'MM-DD-YYYY HH:MM:SS  53  File not found: CALLER2\r' ] ||
   { od -c "$scratch/dry.err" | head >&2; fail "the dry run's not-found line on stderr is not one CR LF line"; }
 echo "ok: a dry run prints the Linux run's report byte for byte and changes no file"
+
+# Masks the date and time that begin each line.
+masked() { sed -E 's/^[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} /MM-DD-YYYY HH:MM:SS /'; }
+dir_dry=$(board windows-dir-dry)
+dir_real=$(board windows-dir-real)
+for named in "$dir_dry" "$dir_real"; do
+  rm -f "$named/SECURITY.RPT"
+  mkdir "$named/SECURITY.RPT"
+done
+age "$dir_dry"
+before=$(listing "$dir_dry")
+status=0
+(cd "$dir_dry" && wine_run "$tierlog_exe" --dry-run </dev/null >/dev/null 2>"$scratch/dir-dry.err") ||
+  status=$?
+[ "$status" -eq 2 ] || fail "the dry run of a report named after a directory ended with status $status"
+[ "$(listing "$dir_dry")" = "$before" ] || fail "the dry run of a report named after a directory changed a file"
+status=0
+(cd "$dir_real" && wine_run "$tierlog_exe" </dev/null >/dev/null 2>"$scratch/dir-real.err") ||
+  status=$?
+[ "$status" -eq 2 ] || fail "the run of a report named after a directory ended with status $status"
+grep -q "error 75 (path/file access error) creating report SECURITY.RPT" "$scratch/dir-real.err" ||
+  { cat "$scratch/dir-real.err" >&2; fail "the run of a report named after a directory did not end with error 75"; }
+cmp <(masked <"$scratch/dir-dry.err") <(cat "$dir_real/TIERLOG.ERR" "$scratch/dir-real.err" | masked) ||
+  fail "the dry run of a report named after a directory did not end as the real run"
+echo "ok: a report named after a directory ends a dry run with error 75, as the real run"
 
 echo "Windows build check passed"
