@@ -279,7 +279,9 @@ class SystemFileSystem : public FileSystem {
     constexpr std::string_view kLetters =
         "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     std::string name = "TIERLOG-";
-    for (int i = 0; i < 6; ++i) name += kLetters[random_() % kLetters.size()];
+    // The distribution draws an index of size_t, however wide the engine.
+    std::uniform_int_distribution<size_t> letter(0, kLetters.size() - 1);
+    for (int i = 0; i < 6; ++i) name += kLetters[letter(random_)];
     return name + ".TMP";
   }
 

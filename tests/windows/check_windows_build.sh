@@ -3,6 +3,7 @@
 # - tierlog.exe leaves SECURITY.RPT, SECURITY.HST and TIERLOG.ERR (stamps
 #   masked) byte for byte as the Linux binary does on the same input, on the
 #   sample board and on a copy with a caller log missing;
+# - the same with /G, the report with its colour codes;
 # - a second run over the same logs leaves the history as it was;
 # - a caller log that another program holds open for writing ends a normal
 #   run with error 70, and the /S run reads it and writes the same report;
@@ -40,6 +41,12 @@ fail() {
   exit 1
 }
 
+# A 32-bit program (PE machine 0x14c) runs in a 32-bit prefix, should this
+# check be the first to make the prefix.
+pe_header=$(od -An -t u4 -j 60 -N 4 "$tierlog_exe" | tr -d ' ')
+if [ "$(od -An -t x2 -j $((pe_header + 4)) -N 2 "$tierlog_exe" | tr -d ' ')" = 014c ]; then
+  export WINEARCH=win32
+fi
 wine_run() { "$source/cmake/wine-run.sh" "$windows_build/wineprefix" "$@"; }
 # The Windows name of a file, through the drive Z: that wine maps to "/".
 windows_name() { printf 'Z:%s' "${1//\//\\}"; }
@@ -88,6 +95,13 @@ run_windows "$windows"
 same_outputs "$linux" "$windows" "second run"
 cmp "$scratch/first.hst" "$windows/SECURITY.HST" || fail "the second run changed the history"
 echo "ok: the second run left the history as it was"
+
+echo "== The sample board with /G"
+linux_graphics=$(board linux-graphics)
+windows_graphics=$(board windows-graphics)
+run_linux "$linux_graphics" /G
+run_windows "$windows_graphics" /G
+same_outputs "$linux_graphics" "$windows_graphics" "/G"
 
 echo "== A caller log missing"
 linux_missing=$(board linux-missing)
