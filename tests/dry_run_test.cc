@@ -91,6 +91,16 @@ std::string Masked(const std::string& text) {
   return masked;
 }
 
+// Text with every mention of the directory `dir` (where a file not found
+// was looked for) as "DIR".
+std::string WithDirectoryMasked(std::string text, const ScopedTempDir& dir) {
+  const std::string path = fs::canonical(dir.path()).string();
+  for (size_t at = text.find(path); at != std::string::npos; at = text.find(path, at)) {
+    text.replace(at, path.size(), "DIR");
+  }
+  return text;
+}
+
 TEST(DryRun, SampleBoardPrintsTheReportTheRealRunThenWrites) {
   ScopedTempDir dir;
   CopySampleBoard(dir);
@@ -148,7 +158,7 @@ TEST(DryRun, OtherEndsEndAsTheRealRunAndTouchNothing) {
        {{"TIERLOG.CFG", "CALLER,1,2\r\nREPORT.TXT\r\n10 Users\r\n*M\r\n20 Late\r\n"},
         {"CALLER1", log},
         {"TIERLOG.ERR", "an older line\r\n"}},
-       0},
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -168,8 +178,9 @@ TEST(DryRun, OtherEndsEndAsTheRealRunAndTouchNothing) {
     // The lines the real run appends to TIERLOG.ERR come first on stderr,
     // CR LF and all, then its end line.
     std::string appended = real_dir.Read("TIERLOG.ERR").substr(old_log.size());
-    EXPECT_EQ(Masked(dry.err), Masked(appended + real.err));
-    EXPECT_EQ(dry.out, c.status == 0 ? real_dir.Read("REPORT.TXT") : "");
+    EXPECT_EQ(Masked(WithDirectoryMasked(dry.err, dry_dir)),
+              Masked(WithDirectoryMasked(appended + real.err, real_dir)));
+    EXPECT_EQ(dry.out, c.status == 0 || c.status == 3 ? real_dir.Read("REPORT.TXT") : "");
   }
 }
 

@@ -45,6 +45,9 @@ class DryRunEnvironment : public Environment {
   void WriteStderrBytes(std::string_view bytes) override { real_->WriteStderrBytes(bytes); }
   DateTime LocalNow() override { return real_->LocalNow(); }
   int64_t MonotonicMilliseconds() override { return real_->MonotonicMilliseconds(); }
+  std::string LookupDirectory(std::string_view name) override {
+    return real_->LookupDirectory(name);
+  }
 
  private:
   Environment* real_;

@@ -91,8 +91,16 @@ echo "== A caller log missing"
 linux_missing=$(board linux-missing)
 windows_missing=$(board windows-missing)
 rm "$linux_missing/CALLER2" "$windows_missing/CALLER2"
-run_linux "$linux_missing"
-run_windows "$windows_missing"
+# The report is written without the missing log: exit status 3.
+for run in linux windows; do
+  status=0
+  dir=$linux_missing
+  [ "$run" = windows ] && dir=$windows_missing
+  "run_$run" "$dir" 2>"$dir/stderr.txt" || status=$?
+  [ "$status" -eq 3 ] || fail "the $run run with CALLER2 missing ended with status $status, not 3"
+  grep -q "caller log CALLER2 not found (looked for in " "$dir/stderr.txt" ||
+    { cat "$dir/stderr.txt" >&2; fail "the $run run with CALLER2 missing did not name it on stderr"; }
+done
 same_outputs "$linux_missing" "$windows_missing" "CALLER2 missing"
 grep -q " 53  File not found: CALLER2" "$windows_missing/TIERLOG.ERR" ||
   fail "no not-found line for CALLER2"
@@ -128,7 +136,8 @@ done
 status=0
 (cd "$windows_clash" && wine_run "$tierlog_exe" </dev/null >screen.txt 2>stderr.txt) || status=$?
 [ "$status" -eq 2 ] || fail "the run with the report named caller1 ended with status $status, not 2"
-grep -q "error 55 (file already open) checking report name caller1" "$windows_clash/stderr.txt" ||
+grep -q "error 55 (file already open) checking report name caller1: it leads to the same file as caller log CALLER1" \
+  "$windows_clash/stderr.txt" ||
   { cat "$windows_clash/stderr.txt" >&2; fail "the error 55 run did not say why on stderr"; }
 run_linux "$linux_clash" 2>/dev/null || true
 cmp <(masked_error_log "$linux_clash") <(masked_error_log "$windows_clash") ||
@@ -204,8 +213,10 @@ done
 rm "$dry_windows/CALLER2"
 age "$dry_windows"
 before=$(listing "$dry_windows")
+status=0
 (cd "$dry_windows" && wine_run "$tierlog_exe" --dry-run </dev/null >/dev/null 2>"$scratch/dry.err") ||
-  fail "the dry run with CALLER2 missing ended with status $?"
+  status=$?
+[ "$status" -eq 3 ] || fail "the dry run with CALLER2 missing ended with status $status, not 3"
 [ "$(listing "$dry_windows")" = "$before" ] || fail "the dry run with CALLER2 missing changed a file"
 masked_line=$(head -n 1 "$scratch/dry.err" |
   sed -E 's/^[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} /MM-DD-YYYY HH:MM:SS /')
