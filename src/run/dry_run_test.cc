@@ -132,6 +132,24 @@ TEST(DryRunEnvironment, TerminalGetsTheReportAsTextAndNoScreen) {
             std::string(kStamp) + " 53  File not found: CALLER\xe2\x86\x90\r\n" + real.err);
 }
 
+TEST(DryRunEnvironment, OnATerminalTheReportEndsWithALineEnd) {
+  struct Case {
+    std::string_view tail;
+    std::string_view added;  // after the report's text
+  };
+  constexpr Case kCases[] = {{"", ""}, {"/F", "\r\n"}, {"/G", "\r\n"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.tail);
+    MemoryEnvironment real = Board();
+    MemoryEnvironment dry = real;
+    dry.terminal = true;
+    EXPECT_EQ(RunTierlog("--dry-run " + std::string(c.tail), &dry), 0);
+    EXPECT_EQ(RunTierlog(c.tail, &real), 0);
+    EXPECT_EQ(dry.out, ShownAsText(real.files.files["REPORT.TXT"]) + std::string(c.added));
+    EXPECT_TRUE(dry.out.ends_with("\r\n"));
+  }
+}
+
 TEST(DryRunEnvironment, ShownAsTextKeepsOnlyCrLfLineEnds) {
   struct Case {
     std::string_view bytes;
