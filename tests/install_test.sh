@@ -33,9 +33,13 @@ command=${command/\/usr\/local/$prefix}
 echo "== $command"
 $command >"$scratch/install.log" || { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
 
-for installed in bin/tierlog share/man/man1/tierlog.1 share/doc/tierlog/guide.md \
+for installed in bin/tierlog share/man/man1/tierlog.1.gz share/doc/tierlog/guide.md \
   share/doc/tierlog/sample-report.png; do
   [ -f "$prefix/$installed" ] || fail "$installed was not installed"
+done
+# The Debian package's own files go into the package only.
+for debian_only in share/doc/tierlog/copyright share/doc/tierlog/changelog.Debian.gz; do
+  [ ! -e "$prefix/$debian_only" ] || fail "$debian_only was installed outside the package"
 done
 [ -x "$prefix/bin/tierlog" ] || fail "bin/tierlog is not executable"
 tierlog="$prefix/bin/tierlog"
@@ -53,7 +57,7 @@ case "$help" in
 esac
 
 echo "== man page"
-page="$prefix/share/man/man1/tierlog.1"
+page="$prefix/share/man/man1/tierlog.1.gz"
 if command -v man >/dev/null 2>&1; then
   # LC_ALL=C keeps a locale the machine lacks from adding a warning of its own.
   LC_ALL=C MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >"$scratch/man.txt" 2>"$scratch/man.err" ||
