@@ -1,7 +1,7 @@
 // Where names are looked for on POSIX: relative ones from the current directory.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/lookup_directory.h"
@@ -10,20 +10,20 @@
 namespace tierlog {
 namespace {
 
+using test::ScopedCurrentDirectory;
 using test::ScopedTempDir;
 
 TEST(LookupDirectory, RelativeNamesAreLookedForFromTheCurrentDirectory) {
   ScopedTempDir dir;
   dir.Write("logs/caller1", "x");
-  std::string previous(4096, '\0');
-  ASSERT_NE(::getcwd(previous.data(), previous.size()), nullptr);
-  previous.resize(previous.find('\0'));
-  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-  std::string here(4096, '\0');
-  ASSERT_NE(::getcwd(here.data(), here.size()), nullptr);
-  here.resize(here.find('\0'));
+  ScopedCurrentDirectory in_dir(dir.path());
+  const std::string here = std::filesystem::current_path().string();
+  std::string dos_here = here;
+  for (char& c : dos_here) {
+    if (c == '/') c = '\\';
+  }
   struct Case {
-    std::string_view name;
+    std::string name;
     std::string expected;
   };
   const Case cases[] = {
@@ -32,6 +32,7 @@ TEST(LookupDirectory, RelativeNamesAreLookedForFromTheCurrentDirectory) {
       {".\\CALLER2", here},
       // The directory found as the opens find it, whatever its case.
       {"LOGS\\CALLER2", here + "/logs"},
+      {dos_here + "\\LOGS\\CALLER2", here + "/logs"},
       {"NODIR/CALLER2", here + "/NODIR"},
       {"/no-such-root/bbs/CALLER2", "/no-such-root/bbs"},
       {"\\NO-SUCH-ROOT\\BBS\\CALLER2", "/NO-SUCH-ROOT/BBS"},
@@ -41,12 +42,6 @@ TEST(LookupDirectory, RelativeNamesAreLookedForFromTheCurrentDirectory) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(LookupDirectory(c.name), c.expected);
   }
-  std::string dos_path = here;
-  for (char& c : dos_path) {
-    if (c == '/') c = '\\';
-  }
-  EXPECT_EQ(LookupDirectory(dos_path + "\\LOGS\\CALLER2"), here + "/logs");
-  ASSERT_EQ(::chdir(previous.c_str()), 0);
 }
 
 }  // namespace
