@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Lists what the release packages hold and compares it with what a sysop is
 # promised: the Debian package from the release build, which must also pass
-# lintian with no error and no warning, and the Windows zip from the windows
-# build, whose text files must have CR LF line ends (either package may be
-# left out with "-").
-# Usage: check_packages.sh DEB_FILE|- ZIP_FILE|-
+# lintian with no error and no warning, and the Windows zips from the windows
+# and windows32 builds (any may be left out with "-"); each zip holds the
+# tierlog.exe of its width, and its text files have CR LF line ends.
+# Usage: check_packages.sh DEB_FILE|- ZIP_FILE|-...
 set -euo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 DEB_FILE|- ZIP_FILE|-" >&2
+if [ $# -lt 2 ]; then
+  echo "usage: $0 DEB_FILE|- ZIP_FILE|-..." >&2
   exit 2
 fi
 status=0
@@ -59,8 +59,9 @@ LIST
   fi
 fi
 
-if [ "$2" != "-" ]; then
-  zip=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+shift
+for zip in "$@"; do
+  [ "$zip" != "-" ] || continue
   echo "== $zip"
   # Everything is in one folder named like the zip.
   top=$(basename "$zip" .zip)
@@ -78,21 +79,40 @@ tierlog.exe
 LIST
   )
   compare "the Windows zip" "$expected" "$actual"
+  # The PE machine of tierlog.exe: 014c for the win32 zip, 8664 for win64.
+  case $top in
+    *-win32) machine=014c ;;
+    *) machine=8664 ;;
+  esac
+  whole=$(cd "$(dirname "$zip")" && pwd)/$(basename "$zip")
+  unpacked=$(mktemp -d)
+  (cd "$unpacked" && cmake -E tar xf "$whole")
+  exe=$unpacked/$top/tierlog.exe
+  found=none
+  if [ -f "$exe" ]; then
+    header=$(od -An -t u4 -j 60 -N 4 "$exe" | tr -d ' ')
+    found=$(od -An -t x2 -j $((header + 4)) -N 2 "$exe" | tr -d ' ')
+  fi
   # Text files with CR LF line ends, so that any Windows editor shows their
   # lines: every line feed follows a CR.
-  unpacked=$(mktemp -d "${TMPDIR:-/tmp}/tierlog-zip.XXXXXX")
-  (cd "$unpacked" && cmake -E tar xf "$zip")
   crlf_ok=1
   for text in README.txt guide.md sample/README.md sample/TIERLOG.CFG; do
     file=$unpacked/$top/$text
-    if [ "$(tr -cd '\n' <"$file" | wc -c)" -ne "$(grep -c $'\r$' "$file" || true)" ]; then
+    if [ ! -f "$file" ] ||
+      [ "$(tr -cd '\n' <"$file" | wc -c)" -ne "$(grep -c $'\r$' "$file" || true)" ]; then
       echo "FAIL: $text in the zip has line feeds without CR" >&2
       crlf_ok=0
       status=1
     fi
   done
+  [ "$crlf_ok" -eq 0 ] || echo "ok: its text files have CR LF line ends"
   rm -rf "$unpacked"
-  [ "$crlf_ok" -eq 0 ] || echo "ok: the zip's text files have CR LF line ends"
-fi
+  if [ "$found" = "$machine" ]; then
+    echo "ok: its tierlog.exe is built for machine $machine"
+  else
+    echo "FAIL: its tierlog.exe is built for machine $found, not $machine" >&2
+    status=1
+  fi
+done
 
 exit $status
