@@ -291,7 +291,7 @@ grep -q $'^history copied to SECURITY.HST.BAK\r$' "$night_dir/LASTRUN.TXT" ||
 cmp "$scratch/night1.hst" "$night_dir/SECURITY.HST.BAK" || fail "the copy is not the history before"
 rm "$night_dir/CALLER3"
 [ "$(night)" -eq 3 ] || fail "the night with CALLER3 missing did not end with status 3"
-grep -q "tierlog: caller log CALLER3 not found (looked for in C:\\TIERLOG)" "$night_dir/LASTRUN.TXT" ||
+grep -qF 'tierlog: caller log CALLER3 not found (looked for in C:\TIERLOG)' "$night_dir/LASTRUN.TXT" ||
   { cat "$night_dir/LASTRUN.TXT" >&2; fail "LASTRUN.TXT does not name the missing log"; }
 rm -rf "$night_dir"
 echo "ok: the nightly batch file keeps a copy of the history and passes the status on"
