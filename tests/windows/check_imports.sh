@@ -12,13 +12,20 @@
 # <function>, kept as the field req.target-min-winverclnt in the
 # MicrosoftDocs/sdk-api repository), and for the console functions the same
 # line of the Windows Console reference (learn.microsoft.com/windows/console,
-# repository MicrosoftDocs/Console-Docs). Rows marked "(read)" were read there
-# when this list was made; the others give the same reference from memory and
-# are due a reading. msvcrt.dll is the C runtime that Windows itself ships;
-# its reference names no Windows versions, so its rows give the first
-# Windows whose msvcrt.dll exports the function: the C library and the
-# start-up entries that every Windows NT from 4.0 on has, and for the 64-bit
-# build the few that came with the first 64-bit Windows (XP x64, 5.2).
+# repository MicrosoftDocs/Console-Docs). Every row marked "(read)" was read
+# there; where a page names two systems ("Windows 2000 Professional, Windows
+# XP") the row gives the first. The four KERNEL32.dll rows left unmarked have
+# a page that gives no minimum client: the field is empty on the winnt.h pages
+# of RtlLookupFunctionEntry, RtlUnwindEx and RtlVirtualUnwind, and the page of
+# __C_specific_handler (in the Windows developer notes, not the API
+# reference) lists only its header, library and DLL. Their 5.2, the first
+# 64-bit Windows (XP x64), is from memory; only the 64-bit build imports them.
+# msvcrt.dll is the C runtime that Windows itself ships; its reference names
+# no Windows versions, so its rows were not read anywhere: they give, from
+# memory, the first Windows whose msvcrt.dll exports the function: the C
+# library and the start-up entries that every Windows NT from 4.0 on has, and
+# for the 64-bit build the few that came with the first 64-bit Windows (XP
+# x64, 5.2).
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
@@ -44,91 +51,91 @@ KERNEL32.dll CreateSemaphoreA 5.1 (read)
 KERNEL32.dll DeleteCriticalSection 5.1 (read)
 KERNEL32.dll DeleteFileW 5.1 (read)
 KERNEL32.dll DuplicateHandle 5.0 (read)
-KERNEL32.dll EnterCriticalSection 5.1
-KERNEL32.dll FileTimeToSystemTime 5.0
-KERNEL32.dll FillConsoleOutputAttribute 5.0
-KERNEL32.dll FillConsoleOutputCharacterW 5.0
-KERNEL32.dll FlushFileBuffers 5.1
-KERNEL32.dll FreeLibrary 5.1
-KERNEL32.dll GetCommandLineW 5.0
-KERNEL32.dll GetConsoleMode 5.0
+KERNEL32.dll EnterCriticalSection 5.1 (read)
+KERNEL32.dll FileTimeToSystemTime 5.1 (read)
+KERNEL32.dll FillConsoleOutputAttribute 5.0 (read)
+KERNEL32.dll FillConsoleOutputCharacterW 5.0 (read)
+KERNEL32.dll FlushFileBuffers 5.1 (read)
+KERNEL32.dll FreeLibrary 5.1 (read)
+KERNEL32.dll GetCommandLineW 5.1 (read)
+KERNEL32.dll GetConsoleMode 5.0 (read)
 KERNEL32.dll GetConsoleScreenBufferInfo 5.0 (read)
-KERNEL32.dll GetCurrentProcess 5.1
-KERNEL32.dll GetCurrentProcessId 5.1
-KERNEL32.dll GetCurrentThread 5.1
-KERNEL32.dll GetCurrentThreadId 5.1
-KERNEL32.dll GetDriveTypeW 5.1
-KERNEL32.dll GetFileInformationByHandle 5.1
+KERNEL32.dll GetCurrentProcess 5.1 (read)
+KERNEL32.dll GetCurrentProcessId 5.1 (read)
+KERNEL32.dll GetCurrentThread 5.1 (read)
+KERNEL32.dll GetCurrentThreadId 5.1 (read)
+KERNEL32.dll GetDriveTypeW 5.1 (read)
+KERNEL32.dll GetFileInformationByHandle 5.1 (read)
 KERNEL32.dll GetFileSizeEx 5.1 (read)
-KERNEL32.dll GetFileType 5.1
-KERNEL32.dll GetFullPathNameW 5.1
-KERNEL32.dll GetHandleInformation 5.0
-KERNEL32.dll GetLastError 5.1
-KERNEL32.dll GetModuleHandleA 5.1
-KERNEL32.dll GetModuleHandleW 5.1
-KERNEL32.dll GetProcAddress 5.1
-KERNEL32.dll GetProcessAffinityMask 5.1
-KERNEL32.dll GetProcessTimes 5.1
-KERNEL32.dll GetStartupInfoA 5.1
-KERNEL32.dll GetStdHandle 5.0
-KERNEL32.dll GetSystemTimeAdjustment 5.0
-KERNEL32.dll GetSystemTimeAsFileTime 5.0
-KERNEL32.dll GetThreadContext 5.1
-KERNEL32.dll GetThreadPriority 5.1
-KERNEL32.dll GetThreadTimes 5.1
+KERNEL32.dll GetFileType 5.1 (read)
+KERNEL32.dll GetFullPathNameW 5.1 (read)
+KERNEL32.dll GetHandleInformation 5.0 (read)
+KERNEL32.dll GetLastError 5.1 (read)
+KERNEL32.dll GetModuleHandleA 5.1 (read)
+KERNEL32.dll GetModuleHandleW 5.1 (read)
+KERNEL32.dll GetProcAddress 5.1 (read)
+KERNEL32.dll GetProcessAffinityMask 5.1 (read)
+KERNEL32.dll GetProcessTimes 5.1 (read)
+KERNEL32.dll GetStartupInfoA 5.1 (read)
+KERNEL32.dll GetStdHandle 5.0 (read)
+KERNEL32.dll GetSystemTimeAdjustment 5.0 (read)
+KERNEL32.dll GetSystemTimeAsFileTime 5.0 (read)
+KERNEL32.dll GetThreadContext 5.1 (read)
+KERNEL32.dll GetThreadPriority 5.1 (read)
+KERNEL32.dll GetThreadTimes 5.1 (read)
 KERNEL32.dll GetTickCount64 6.0 (read)
-KERNEL32.dll InitializeCriticalSection 5.1
-KERNEL32.dll IsDBCSLeadByteEx 5.0
-KERNEL32.dll IsDebuggerPresent 5.1
-KERNEL32.dll LeaveCriticalSection 5.1
-KERNEL32.dll LoadLibraryA 5.1
-KERNEL32.dll LoadLibraryW 5.1
-KERNEL32.dll LocalFree 5.1
-KERNEL32.dll LockFileEx 5.1
-KERNEL32.dll MoveFileExW 5.1
-KERNEL32.dll MultiByteToWideChar 5.0
-KERNEL32.dll OpenProcess 5.1
-KERNEL32.dll OutputDebugStringA 5.1
-KERNEL32.dll QueryPerformanceCounter 5.0
-KERNEL32.dll QueryPerformanceFrequency 5.0
-KERNEL32.dll RaiseException 5.1
-KERNEL32.dll ReadFile 5.1
-KERNEL32.dll ReleaseSemaphore 5.1
+KERNEL32.dll InitializeCriticalSection 5.1 (read)
+KERNEL32.dll IsDBCSLeadByteEx 5.0 (read)
+KERNEL32.dll IsDebuggerPresent 5.1 (read)
+KERNEL32.dll LeaveCriticalSection 5.1 (read)
+KERNEL32.dll LoadLibraryA 5.1 (read)
+KERNEL32.dll LoadLibraryW 5.1 (read)
+KERNEL32.dll LocalFree 5.1 (read)
+KERNEL32.dll LockFileEx 5.1 (read)
+KERNEL32.dll MoveFileExW 5.1 (read)
+KERNEL32.dll MultiByteToWideChar 5.0 (read)
+KERNEL32.dll OpenProcess 5.1 (read)
+KERNEL32.dll OutputDebugStringA 5.1 (read)
+KERNEL32.dll QueryPerformanceCounter 5.0 (read)
+KERNEL32.dll QueryPerformanceFrequency 5.0 (read)
+KERNEL32.dll RaiseException 5.1 (read)
+KERNEL32.dll ReadFile 5.1 (read)
+KERNEL32.dll ReleaseSemaphore 5.1 (read)
 KERNEL32.dll RemoveVectoredExceptionHandler 5.1 (read)
-KERNEL32.dll ResetEvent 5.1
-KERNEL32.dll ResumeThread 5.1
-KERNEL32.dll RtlCaptureContext 5.1
+KERNEL32.dll ResetEvent 5.1 (read)
+KERNEL32.dll ResumeThread 5.1 (read)
+KERNEL32.dll RtlCaptureContext 5.1 (read)
 KERNEL32.dll RtlLookupFunctionEntry 5.2
 KERNEL32.dll RtlUnwindEx 5.2
 KERNEL32.dll RtlVirtualUnwind 5.2
-KERNEL32.dll SetConsoleCursorPosition 5.0
-KERNEL32.dll SetConsoleMode 5.0
-KERNEL32.dll SetEndOfFile 5.1
-KERNEL32.dll SetEvent 5.1
-KERNEL32.dll SetFilePointerEx 5.1
-KERNEL32.dll SetLastError 5.1
-KERNEL32.dll SetProcessAffinityMask 5.1
-KERNEL32.dll SetSystemTime 5.0
-KERNEL32.dll SetThreadContext 5.1
-KERNEL32.dll SetThreadPriority 5.1
-KERNEL32.dll SetUnhandledExceptionFilter 5.1
-KERNEL32.dll Sleep 5.1
-KERNEL32.dll SuspendThread 5.1
-KERNEL32.dll SystemTimeToTzSpecificLocalTime 5.0
-KERNEL32.dll TlsAlloc 5.1
-KERNEL32.dll TlsGetValue 5.1
-KERNEL32.dll TlsSetValue 5.1
+KERNEL32.dll SetConsoleCursorPosition 5.0 (read)
+KERNEL32.dll SetConsoleMode 5.0 (read)
+KERNEL32.dll SetEndOfFile 5.1 (read)
+KERNEL32.dll SetEvent 5.1 (read)
+KERNEL32.dll SetFilePointerEx 5.1 (read)
+KERNEL32.dll SetLastError 5.1 (read)
+KERNEL32.dll SetProcessAffinityMask 5.1 (read)
+KERNEL32.dll SetSystemTime 5.0 (read)
+KERNEL32.dll SetThreadContext 5.1 (read)
+KERNEL32.dll SetThreadPriority 5.1 (read)
+KERNEL32.dll SetUnhandledExceptionFilter 5.1 (read)
+KERNEL32.dll Sleep 5.1 (read)
+KERNEL32.dll SuspendThread 5.1 (read)
+KERNEL32.dll SystemTimeToTzSpecificLocalTime 5.0 (read)
+KERNEL32.dll TlsAlloc 5.1 (read)
+KERNEL32.dll TlsGetValue 5.1 (read)
+KERNEL32.dll TlsSetValue 5.1 (read)
 KERNEL32.dll TryEnterCriticalSection 5.1 (read)
-KERNEL32.dll VirtualProtect 5.1
-KERNEL32.dll VirtualQuery 5.1
-KERNEL32.dll WaitForMultipleObjects 5.1
-KERNEL32.dll WaitForSingleObject 5.1
-KERNEL32.dll WideCharToMultiByte 5.0
-KERNEL32.dll WriteConsoleOutputCharacterW 5.0
-KERNEL32.dll WriteConsoleW 5.0
-KERNEL32.dll WriteFile 5.1
+KERNEL32.dll VirtualProtect 5.1 (read)
+KERNEL32.dll VirtualQuery 5.1 (read)
+KERNEL32.dll WaitForMultipleObjects 5.1 (read)
+KERNEL32.dll WaitForSingleObject 5.1 (read)
+KERNEL32.dll WideCharToMultiByte 5.0 (read)
+KERNEL32.dll WriteConsoleOutputCharacterW 5.0 (read)
+KERNEL32.dll WriteConsoleW 5.0 (read)
+KERNEL32.dll WriteFile 5.1 (read)
 KERNEL32.dll __C_specific_handler 5.2
-SHELL32.dll CommandLineToArgvW 5.0
+SHELL32.dll CommandLineToArgvW 5.0 (read)
 msvcrt.dll ___lc_codepage_func 5.2
 msvcrt.dll ___mb_cur_max_func 5.2
 msvcrt.dll __getmainargs 4.0
