@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/caller_log.h"
+#include "support/required_tools.h"
 #include "support/run_binary.h"
 
 namespace tierlog::test {
@@ -75,7 +76,7 @@ void PrepareBoard(const ScopedTempDir& dir) {
 }
 
 TEST(Kill, AtAnyWriteNothingIsLostOrTorn) {
-  if (!CanTrace()) GTEST_SKIP() << "strace is missing or may not trace here";
+  if (!CanTrace()) TIERLOG_SKIP_WITHOUT("strace is missing or may not trace here");
   ScopedTempDir whole;
   PrepareBoard(whole);
   if (HasFatalFailure()) return;
@@ -136,7 +137,7 @@ std::vector<std::string> TraceRun(const std::string& directory, const std::strin
 }
 
 TEST(SyncOrder, HistoryIsSyncedBeforeItIsClosedAndTheReportBegun) {
-  if (!CanTrace()) GTEST_SKIP() << "strace is missing or may not trace here";
+  if (!CanTrace()) TIERLOG_SKIP_WITHOUT("strace is missing or may not trace here");
   ScopedTempDir dir;
   PrepareBoard(dir);
   if (HasFatalFailure()) return;

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "common/ascii_case.h"
 #include "common/error.h"
 #include "platform/native_file.h"
 
@@ -126,13 +127,14 @@ class CheckedFile {
  protected:
   explicit CheckedFile(std::unique_ptr<NativeFile> file) : file_(std::move(file)) {}
 
-  NativeFile& Open() {
+  // The native file, still open; raises 52 once it has been closed.
+  NativeFile& RequireOpen() {
     if (file_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber);
     return *file_;
   }
-  int64_t OpenLength() { return Open().Length(); }
+  int64_t OpenLength() { return RequireOpen().Length(); }
   size_t ReadOpenAt(int64_t offset, char* buffer, size_t size) {
-    NativeFile& file = Open();
+    NativeFile& file = RequireOpen();
     CheckRange(offset, size);
     return size == 0 ? 0 : file.ReadAt(offset, buffer, size);
   }
@@ -157,12 +159,12 @@ class SystemBinaryFile : public BinaryFile, private CheckedFile {
   }
 
   void WriteAt(int64_t offset, std::string_view bytes) override {
-    NativeFile& file = Open();
+    NativeFile& file = RequireOpen();
     CheckRange(offset, bytes.size());
     if (!bytes.empty()) file.WriteAt(offset, bytes);
   }
 
-  void Sync() override { Open().Sync(); }
+  void Sync() override { RequireOpen().Sync(); }
 
   void Close() override { CloseFile(); }
 };
@@ -180,13 +182,13 @@ class SystemAppendFile : public AppendFile, private CheckedFile {
   }
 
   void Truncate(int64_t length) override {
-    NativeFile& file = Open();
+    NativeFile& file = RequireOpen();
     CheckRange(length, 0);
     file.Truncate(length);
   }
 
   void Append(std::string_view bytes) override {
-    NativeFile& file = Open();
+    NativeFile& file = RequireOpen();
     if (bytes.empty()) return;
     const int64_t before = file.Length();
     try {
@@ -206,14 +208,6 @@ class SystemAppendFile : public AppendFile, private CheckedFile {
 
   void Close() override { CloseFile(); }
 };
-
-// `text` with the ASCII letters in upper case.
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 // How a written file will take the place of `name`: every refusal that comes
 // before anything is created, for the create and for the dry run's check

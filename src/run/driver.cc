@@ -22,11 +22,10 @@
 #include "common/text_cut.h"
 #include "config/config_data.h"
 #include "config/config_reader.h"
-#include "config/configuration_check.h"
+#include "console/console_screen.h"
 #include "platform/environment.h"
 #include "report/report.h"
 #include "run/command_line.h"
-#include "run/console_screen.h"
 #include "run/display_command.h"
 #include "run/dry_run.h"
 #include "run/error_log.h"
@@ -129,8 +128,8 @@ bool Run::LogLine(std::string_view body) {
     std::string line = ErrorLogLine(now, body);
     line.resize(line.size() - 2);  // without its CR LF
     env_->WriteStderr(StderrLine("tierlog: the error log " + std::string(kErrorLogName) +
-                                 " could not be written (error " + std::to_string(error.number()) +
-                                 " (" + ErrorText(error.code()) + ")); its line was: " + line));
+                                 " could not be written (" + ErrorWords(error.code()) +
+                                 "); its line was: " + line));
     last_line_logged_ = false;
   }
   return last_line_logged_;
@@ -210,9 +209,10 @@ RunEnd Run::Phases() {
     return RunEnd::kNoMinutes;
   }
   step_ = RunStep::kConfigCheck;
-  ConfigurationCheck check = CheckConfiguration(config_, totals.class_calls[0]);
-  ShowConfigurationCheck(check, screen_);
-  if (check.NeedsLogLine()) LogLine(ConfigurationErrorBody(config_name_));
+  // Calls at undefined levels (ClassCalls[0]) are only shown; a ConfigState
+  // above 0 is logged too.
+  ShowConfigurationCheck(totals.class_calls[0] > 0, config_.config_state, screen_);
+  if (config_.config_state != ConfigState::kSound) LogLine(ConfigurationErrorBody(config_name_));
   WriteReportFile(totals);
   bool all_found =
       std::all_of(logs_.begin(), logs_.end(), [](const LogOutcome& log) { return log.found; });

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "common/error.h"
-#include "run/cp437.h"
+#include "console/cp437.h"
 
 namespace tierlog {
 namespace {
