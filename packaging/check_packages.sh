@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Lists what the release packages hold and compares it with what a sysop is
-# promised: the Debian package from the release build and the Windows zip
-# from the windows build (either may be left out with "-").
-# Usage: check_packages.sh DEB_FILE|- ZIP_FILE|-
+# promised: the Debian package from the release build, which must also pass
+# lintian with no error and no warning, and the Windows zips from the windows
+# and windows32 builds (any may be left out with "-"); each zip holds the
+# tierlog.exe of its width, and its text files have CR LF line ends.
+# Usage: check_packages.sh DEB_FILE|- ZIP_FILE|-...
 set -euo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 DEB_FILE|- ZIP_FILE|-" >&2
+if [ $# -lt 2 ]; then
+  echo "usage: $0 DEB_FILE|- ZIP_FILE|-..." >&2
   exit 2
 fi
 status=0
@@ -29,6 +31,8 @@ if [ "$1" != "-" ]; then
   actual=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./||' | sort)
   expected=$(sort <<'LIST'
 usr/bin/tierlog
+usr/share/doc/tierlog/changelog.Debian.gz
+usr/share/doc/tierlog/copyright
 usr/share/doc/tierlog/examples/bbs/CALLER1
 usr/share/doc/tierlog/examples/bbs/CALLER2
 usr/share/doc/tierlog/examples/bbs/CALLER3
@@ -36,16 +40,28 @@ usr/share/doc/tierlog/examples/bbs/README.md
 usr/share/doc/tierlog/examples/bbs/TIERLOG.CFG
 usr/share/doc/tierlog/guide.md
 usr/share/doc/tierlog/sample-report.png
-usr/share/man/man1/tierlog.1
+usr/share/lintian/overrides/tierlog
+usr/share/man/man1/tierlog.1.gz
 LIST
   )
   compare "the Debian package" "$expected" "$actual"
   dpkg-deb --contents "$deb" | awk '$NF == "./usr/bin/tierlog" && $1 !~ /x/ {exit 1}' ||
     { echo "FAIL: usr/bin/tierlog is not executable" >&2; status=1; }
+  # Debian's own check of the package: no error and no warning.
+  if ! command -v lintian >/dev/null 2>&1; then
+    echo "FAIL: lintian is missing (apt-get install lintian)" >&2
+    status=1
+  elif lintian --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2); then
+    echo "ok: lintian finds no error and no warning in the Debian package"
+  else
+    echo "FAIL: lintian finds errors or warnings in the Debian package" >&2
+    status=1
+  fi
 fi
 
-if [ "$2" != "-" ]; then
-  zip=$2
+shift
+for zip in "$@"; do
+  [ "$zip" != "-" ] || continue
   echo "== $zip"
   # Everything is in one folder named like the zip.
   top=$(basename "$zip" .zip)
@@ -63,6 +79,40 @@ tierlog.exe
 LIST
   )
   compare "the Windows zip" "$expected" "$actual"
-fi
+  # The PE machine of tierlog.exe: 014c for the win32 zip, 8664 for win64.
+  case $top in
+    *-win32) machine=014c ;;
+    *) machine=8664 ;;
+  esac
+  whole=$(cd "$(dirname "$zip")" && pwd)/$(basename "$zip")
+  unpacked=$(mktemp -d)
+  (cd "$unpacked" && cmake -E tar xf "$whole")
+  exe=$unpacked/$top/tierlog.exe
+  found=none
+  if [ -f "$exe" ]; then
+    header=$(od -An -t u4 -j 60 -N 4 "$exe" | tr -d ' ')
+    found=$(od -An -t x2 -j $((header + 4)) -N 2 "$exe" | tr -d ' ')
+  fi
+  # Text files with CR LF line ends, so that any Windows editor shows their
+  # lines: every line feed follows a CR.
+  crlf_ok=1
+  for text in README.txt guide.md sample/README.md sample/TIERLOG.CFG; do
+    file=$unpacked/$top/$text
+    if [ ! -f "$file" ] ||
+      [ "$(tr -cd '\n' <"$file" | wc -c)" -ne "$(grep -c $'\r$' "$file" || true)" ]; then
+      echo "FAIL: $text in the zip has line feeds without CR" >&2
+      crlf_ok=0
+      status=1
+    fi
+  done
+  [ "$crlf_ok" -eq 0 ] || echo "ok: its text files have CR LF line ends"
+  rm -rf "$unpacked"
+  if [ "$found" = "$machine" ]; then
+    echo "ok: its tierlog.exe is built for machine $machine"
+  else
+    echo "FAIL: its tierlog.exe is built for machine $found, not $machine" >&2
+    status=1
+  fi
+done
 
 exit $status

@@ -42,6 +42,10 @@ CommandOptions TracedRunOptions() {
   return traced;
 }
 
+// How a whole run of the board below ends: its report is written without the
+// missing second log.
+constexpr int kWholeRunStatus = 3;
+
 // Runs the program in `directory` under strace, with SIGKILL delivered at the
 // `when`-th call of `syscall`. True when the run was killed.
 bool RunKilledAt(const std::string& directory, const std::string& syscall, int when) {
@@ -51,7 +55,7 @@ bool RunKilledAt(const std::string& directory, const std::string& syscall, int w
        "inject=" + syscall + ":signal=SIGKILL:when=" + std::to_string(when), TIERLOG_BINARY},
       TracedRunOptions());
   EXPECT_NE(run.exit_status, 127) << "strace did not start";
-  return run.exit_status != 0;
+  return run.exit_status != kWholeRunStatus;
 }
 
 using Files = std::map<std::string, std::string>;
@@ -66,7 +70,7 @@ const std::string kConfig =
 void PrepareBoard(const ScopedTempDir& dir) {
   dir.Write("TIERLOG.CFG", kConfig);
   dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25));
-  ASSERT_EQ(RunTierlogIn(dir.path(), {}).exit_status, 0);
+  ASSERT_EQ(RunTierlogIn(dir.path(), {}).exit_status, kWholeRunStatus);
   dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25) + Call("10-16-91 (08:05)", 10, 5));
   dir.Write("TIERLOG.ERR", "01-01-2026 00:00:00 an earlier line\r\n");
 }
@@ -77,7 +81,7 @@ TEST(Kill, AtAnyWriteNothingIsLostOrTorn) {
   PrepareBoard(whole);
   if (HasFatalFailure()) return;
   const Files before = DirectoryContents(whole.path());
-  ASSERT_EQ(RunTierlogIn(whole.path(), {}).exit_status, 0);
+  ASSERT_EQ(RunTierlogIn(whole.path(), {}).exit_status, kWholeRunStatus);
   const Files after = DirectoryContents(whole.path());
   const std::vector<std::string> all_bodies = ErrorLogBodies(whole);
   ASSERT_EQ(all_bodies.size(), 3u);
@@ -124,7 +128,7 @@ std::vector<std::string> TraceRun(const std::string& directory, const std::strin
   RunResult run = RunCommandIn(
       directory, {std::string(kStrace), "-o", record, "-e", "trace=" + syscalls, TIERLOG_BINARY},
       TracedRunOptions());
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.exit_status, kWholeRunStatus);
   std::ifstream in(record);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);

@@ -99,6 +99,13 @@ class FileSystem {
   // directory, raises here. A file that cannot be replaced (a device, a pipe)
   // is written in place instead, as far as the writes get.
   virtual std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) = 0;
+  // Raises as CreateForWriting(name) raises before it creates anything (an
+  // empty or over-long name, a directory, a file that may not be written, a
+  // directory that does not exist), the name checked by the same code; creates
+  // and changes no file. A dry run's look at a file it will not write. What
+  // only the creation itself can meet (a directory where no new file may be
+  // made, a full disk) passes, and so does a device or a pipe, unwritten.
+  virtual void CheckForWriting(std::string_view name) = 0;
   // Opens for binary reading and writing, creating the file when it is missing.
   virtual std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) = 0;
   // Opens an existing file for binary reading only, never creating it: a dry

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/lookup_directory.h"
 #include "platform/scan_threads.h"
 #include "platform/system_file_system.h"
 #include "platform/terminal.h"
@@ -20,12 +21,22 @@ class SystemEnvironment : public Environment {
     if (!terminal_) terminal_ = tierlog::StdoutIsTerminal();
     return *terminal_;
   }
+  ConsoleWindow* StdoutConsoleWindow() override {
+    if (!console_window_asked_) {
+      console_window_asked_ = true;
+      if (!StdoutIsTerminal()) console_window_ = NewStdoutConsoleWindow();
+    }
+    return console_window_.get();
+  }
   bool WriteStdout(std::string_view bytes) override { return WriteToStdout(bytes); }
   void WriteStderr(std::string_view bytes) override { WriteToStderr(bytes); }
   bool WriteStdoutBytes(std::string_view bytes) override { return WriteBytesToStdout(bytes); }
   void WriteStderrBytes(std::string_view bytes) override { WriteBytesToStderr(bytes); }
   DateTime LocalNow() override { return tierlog::LocalNow(); }
   int64_t MonotonicMilliseconds() override { return tierlog::MonotonicMilliseconds(); }
+  std::string LookupDirectory(std::string_view name) override {
+    return tierlog::LookupDirectory(name);
+  }
   int ScanThreads() override {
     if (!threads_) threads_ = SystemScanThreads();
     return *threads_;
@@ -34,6 +45,8 @@ class SystemEnvironment : public Environment {
  private:
   std::unique_ptr<FileSystem> files_ = NewSystemFileSystem();
   std::optional<bool> terminal_;
+  bool console_window_asked_ = false;
+  std::unique_ptr<ConsoleWindow> console_window_;
   std::optional<int> threads_;
 };
 

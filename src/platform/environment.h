@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
+#include "common/console_window.h"
 #include "common/file_system.h"
 #include "platform/clock.h"
 
@@ -22,6 +24,11 @@ class Environment {
   // True when standard output is a terminal that understands cursor control.
   // The one place a run asks; the answer does not change during the run.
   virtual bool StdoutIsTerminal() = 0;
+  // When standard output is a console that takes no cursor-control
+  // sequences (StdoutIsTerminal() is false), the window that draws on it
+  // through the system's console calls; otherwise null. Owned by the
+  // environment; asked once, like StdoutIsTerminal().
+  virtual ConsoleWindow* StdoutConsoleWindow() { return nullptr; }
   // Writes all of `bytes` to standard output; false when a write failed.
   virtual bool WriteStdout(std::string_view bytes) = 0;
   // Writes all of `bytes` to standard error; a failure is ignored, as there
@@ -36,6 +43,10 @@ class Environment {
   virtual DateTime LocalNow() = 0;
   // Milliseconds from an arbitrary start; never goes back.
   virtual int64_t MonotonicMilliseconds() = 0;
+  // The directory in which the files find a file of this name (a relative
+  // name from the current directory), as the system names it: what a line
+  // about a file not found shows (platform/lookup_directory.h).
+  virtual std::string LookupDirectory(std::string_view name) = 0;
   // How many threads a large caller log may be scanned with, at least 1 (1:
   // the scanner of a whole log alone). The system's answer is taken once.
   virtual int ScanThreads() = 0;

@@ -251,6 +251,8 @@ NativeReplacement PlanReplacement(std::string_view name) {
       replacement.in_place = true;  // a link to nothing yet: its target is created
       return replacement;
     }
+    // The new file could not be made in a directory that does not exist.
+    if (DirectoryMissing(path)) RaiseErrno(ENOENT, FileOperation::kOpenForWriting);
     replacement.target = path;
   }
   const std::string directory = DirectoryOf(replacement.target);

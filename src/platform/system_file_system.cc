@@ -212,6 +212,14 @@ class SystemAppendFile : public AppendFile, private CheckedFile {
   void Close() override { CloseFile(); }
 };
 
+// How a written file will take the place of `name`: every refusal that comes
+// before anything is created, for the create and for the dry run's check
+// alike.
+NativeReplacement PlannedReplacement(std::string_view name) {
+  CheckName(name);
+  return PlanReplacement(name);
+}
+
 class SystemFileSystem : public FileSystem {
  public:
   std::unique_ptr<InputFile> OpenForReading(std::string_view name, ReadMode mode) override {
@@ -224,8 +232,7 @@ class SystemFileSystem : public FileSystem {
   }
 
   std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) override {
-    CheckName(name);
-    NativeReplacement replacement = PlanReplacement(name);
+    NativeReplacement replacement = PlannedReplacement(name);
     if (replacement.in_place) {
       return std::make_unique<SystemOutputFile>(OpenNativeFile(name, NativeOpenMode::kCreate), "",
                                                 "");
@@ -239,6 +246,8 @@ class SystemFileSystem : public FileSystem {
     }
     Raise(ErrorCode::kPathFileAccessError);
   }
+
+  void CheckForWriting(std::string_view name) override { PlannedReplacement(name); }
 
   std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) override {
     CheckName(name);
@@ -273,7 +282,9 @@ class SystemFileSystem : public FileSystem {
     constexpr std::string_view kLetters =
         "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     std::string name = "TIERLOG-";
-    for (int i = 0; i < 6; ++i) name += kLetters[random_() % kLetters.size()];
+    // The distribution draws an index of size_t, however wide the engine.
+    std::uniform_int_distribution<size_t> letter(0, kLetters.size() - 1);
+    for (int i = 0; i < 6; ++i) name += kLetters[letter(random_)];
     return name + ".TMP";
   }
 

@@ -10,6 +10,15 @@
 namespace tierlog {
 namespace {
 
+// The report as a terminal is given it: as text, and ending with a line end
+// (a report with /F or /G ends without one), so that what follows it starts
+// on a line of its own.
+std::string OnTerminal(std::string_view report) {
+  std::string shown = ShownAsText(report);
+  if (!shown.ends_with('\n')) shown += "\r\n";
+  return shown;
+}
+
 // The report: held whole, as the real report takes its name only once it is
 // complete, and shown on standard output when it is closed.
 class ReportOnStdout : public OutputFile {
@@ -24,7 +33,7 @@ class ReportOnStdout : public OutputFile {
   void Close() override {
     if (closed_) return;
     closed_ = true;
-    bool written = real_->StdoutIsTerminal() ? real_->WriteStdoutBytes(ShownAsText(bytes_))
+    bool written = real_->StdoutIsTerminal() ? real_->WriteStdoutBytes(OnTerminal(bytes_))
                                              : real_->WriteStdoutBytes(bytes_);
     if (!written) Raise(ErrorCode::kDeviceIoError);
   }
@@ -79,18 +88,20 @@ class DryRunFileSystem : public FileSystem {
     return files_->OpenForReading(name, mode);
   }
 
+  // A name the real create would refuse is refused here by the same check,
+  // at the same point of the run.
   std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) override {
-    // Where no file could be (an empty name, a directory that does not
-    // exist), the real create refuses the name as it refuses it in the real
-    // run, before anything is made. A device it opens there is closed again
-    // unwritten.
-    if (!files_->IdentifyFile(name)) {
-      std::unique_ptr<OutputFile> unwritten = files_->CreateForWriting(name);
-    }
+    files_->CheckForWriting(name);
     return std::make_unique<ReportOnStdout>(real_);
   }
 
+  void CheckForWriting(std::string_view name) override { files_->CheckForWriting(name); }
+
+  // The real open for reading and writing refuses what the check refuses (a
+  // directory, a file that may not be written, a directory that does not
+  // exist) before it would create the file.
   std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) override {
+    files_->CheckForWriting(name);
     return std::make_unique<ReadOnlyHistory>(files_->OpenForBinaryReading(name));
   }
 

@@ -56,6 +56,7 @@ class MemoryFileSystem : public tierlog::FileSystem {
     std::abort();
   }
   std::unique_ptr<tierlog::OutputFile> CreateForWriting(std::string_view) override { std::abort(); }
+  void CheckForWriting(std::string_view) override { std::abort(); }
   std::unique_ptr<tierlog::BinaryFile> OpenForReadWrite(std::string_view name) override {
     Check(name == "HIST.DAT");
     return std::make_unique<MemoryFile>(&bytes_);

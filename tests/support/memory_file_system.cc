@@ -228,6 +228,8 @@ std::unique_ptr<OutputFile> MemoryFileSystem::CreateForWriting(std::string_view 
   return std::make_unique<Output>(this, std::string(name));
 }
 
+void MemoryFileSystem::CheckForWriting(std::string_view name) { CheckOpen(name); }
+
 std::unique_ptr<BinaryFile> MemoryFileSystem::OpenForReadWrite(std::string_view name) {
   CheckOpen(name);
   ++opens;
