@@ -15,6 +15,9 @@ constexpr double kBelowAnyStamp = -std::numeric_limits<double>::infinity();
 // The read buffer of a chunk's scan, and the first part of a window read to
 // find a cut.
 constexpr size_t kChunkBufferSize = 64 * 1024;
+// How far it grows for a long line: a longer line declines, so that each
+// thread's memory stays small.
+constexpr size_t kChunkBufferLimit = 256 * 1024;
 constexpr int64_t kFirstLook = 4 * 1024;
 
 // Whether the bytes at `p` are "X CR LF" with an X that a line may end in.
@@ -253,12 +256,15 @@ void ScanChunk(InputFile* log, const ChunkPlan& plan, int k, const ChunkRules& r
   LogRange range(log, result->begin, result->end);
   const int64_t bytes = result->end - result->begin;
   LineReader reader(&range, static_cast<size_t>(std::min<int64_t>(bytes, kChunkBufferSize)),
-                    *rules.kernels);
+                    *rules.kernels, kChunkBufferLimit);
   ChunkScanner scanner(rules, result);
   try {
     reader.ForEachBlock([&scanner](LineBlock& block) { scanner.Block(block); });
   } catch (const Declined& declined) {
     result->outcome = declined.outcome;
+    return;
+  } catch (const LineTooLong&) {
+    result->outcome = ChunkedScan::kLongLine;
     return;
   } catch (const Error&) {
     result->outcome = range.failed() ? ChunkedScan::kReadFailed : ChunkedScan::kLineFailed;

@@ -32,6 +32,7 @@ enum class ChunkedScan : uint8_t {
   kNotTried,     // one thread, a log too short, or an empty minutes marker
   kNoCut,        // no line start near a cut
   kLongPrefix,   // more lines before a chunk's first dated line than are kept
+  kLongLine,     // a line longer than a chunk's read buffer may grow (256 KiB)
   kMinutesForm,  // a minutes field not in the common whole form
   kLineFailed,   // a line's steps raised (error 5 or 6)
   kOutOfRange,   // a count would leave its range

@@ -417,6 +417,17 @@ TEST(ChunkedScan, DeclinesWithoutALineStartNearACut) {
   EXPECT_EQ(outcomes, std::vector<ChunkedScan>{ChunkedScan::kNoCut});
 }
 
+// A line longer than a chunk's read buffer may grow declines, so that each
+// thread's memory stays small; the scan of the whole log reads it.
+TEST(ChunkedScan, DeclinesOnALineLongerThanAChunksBuffer) {
+  std::string text = test::CallsOfSize(600 << 10) + std::string(300 << 10, 'x') + "\r\n";
+  text += test::CallsOfSize(600 << 10, 9000);
+  Logs logs = LogsOf({text});
+  std::vector<ChunkedScan> outcomes;
+  ExpectSame(ScanChunked(logs, Chunks(3, 512 << 10), &outcomes), ScanWhole(logs));
+  EXPECT_EQ(outcomes, std::vector<ChunkedScan>{ChunkedScan::kLongLine});
+}
+
 TEST(ChunkedScan, NotTriedOnOneThreadAShortLogOrAnEmptyMarker) {
   const std::string calls = Text(Calls(0, 12));
   struct Try {

@@ -141,6 +141,21 @@ TEST_P(LineReaderKernels, CrAtABlockEndTakesItsLfAcrossNuls) {
   }
 }
 
+// A reader with a buffer limit hands out the lines that fit in it and
+// raises for the first that does not.
+TEST(LineReader, ALineBeyondTheBufferLimitRaises) {
+  const std::string fits(1000, 'a');
+  for (size_t limit : {size_t{1024}, size_t{1500}}) {
+    SCOPED_TRACE(limit);
+    DribbleSource source(fits + "\r\n" + fits + "\r\n" + std::string(1600, 'b') + "\r\n", 1 << 20);
+    LineReader reader(&source, 16, HostKernels(), limit);
+    std::vector<std::string> lines;
+    EXPECT_THROW(reader.ForEachLine([&lines](PaddedView line) { lines.emplace_back(line.view()); }),
+                 LineTooLong);
+    EXPECT_EQ(lines, (L{fits, fits}));
+  }
+}
+
 TEST_P(LineReaderKernels, LinesHaveNoLengthLimit) {
   std::string long_line(1 << 20, 'x');
   long_line[1000] = '\n';  // an LF stays in the line, and the CR after it
