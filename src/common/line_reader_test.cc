@@ -147,7 +147,8 @@ TEST(LineReader, ALineBeyondTheBufferLimitRaises) {
   const std::string fits(1000, 'a');
   for (size_t limit : {size_t{1024}, size_t{1500}}) {
     SCOPED_TRACE(limit);
-    DribbleSource source(fits + "\r\n" + fits + "\r\n" + std::string(1600, 'b') + "\r\n", 1 << 20);
+    const std::string text = fits + "\r\n" + fits + "\r\n" + std::string(1600, 'b') + "\r\n";
+    DribbleSource source(text, 1 << 20);
     LineReader reader(&source, 16, HostKernels(), limit);
     std::vector<std::string> lines;
     EXPECT_THROW(reader.ForEachLine([&lines](PaddedView line) { lines.emplace_back(line.view()); }),
