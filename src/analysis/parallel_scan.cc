@@ -2,6 +2,7 @@
 // ahead of the merge, and the calling thread merges the results in order.
 #include "analysis/parallel_scan.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "analysis/caller_log_scanner.h"
+#include "common/error.h"
 
 namespace tierlog {
 namespace {
