@@ -14,13 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 board=${BOARD:-100m}
 
-if [ -n "${TIERLOG_BINARY:-}" ]; then
-  tierlog=$(realpath "$TIERLOG_BINARY")
-else
-  cmake --preset release >/dev/null
-  cmake --build --preset release >/dev/null
-  tierlog=$PWD/build/release/src/run/tierlog
-fi
+. bench/release_binary.sh
 source=bench/data/$board
 if [ ! -f "$source/CALLER8" ]; then
   size=$(tr '[:lower:]' '[:upper:]' <<<"$board")

@@ -19,13 +19,7 @@ if [ ! -x /usr/bin/time ]; then
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time
 fi
 
-if [ -n "${TIERLOG_BINARY:-}" ]; then
-  tierlog=$(realpath "$TIERLOG_BINARY")
-else
-  cmake --preset release >/dev/null
-  cmake --build --preset release >/dev/null
-  tierlog=$PWD/build/release/src/run/tierlog
-fi
+. bench/release_binary.sh
 
 # Eight node logs per board, generated once; the .done file records the
 # options so that changed options make new data.
