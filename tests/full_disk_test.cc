@@ -155,7 +155,11 @@ TEST(FullDisk, ReportThatCannotBeWrittenLeavesTheOldOne) {
     WriteFile(disk + "/TIERLOG.ERR", old_line);
     WriteFile(disk + "/CALLER1", grown_log);
     WriteFile(disk + "/TIERLOG.CFG", long_config);
+    // One page left free: room for the new history beside the old one, whose
+    // page then makes room for less than the new report.
+    WriteFile(disk + "/spare", std::string(kPage, 's'));
     if (!FillDisk(disk)) return 1;
+    fs::remove(disk + "/spare");
     RunResult run = RunTierlogIn(disk, {}, dir.path());
     WriteFile(dir.File("stderr"), run.err);
     return run.exit_status == 2 ? 0 : 1;
@@ -167,7 +171,7 @@ TEST(FullDisk, ReportThatCannotBeWrittenLeavesTheOldOne) {
     names.insert(entry.path().filename().string());
   }
   EXPECT_EQ(names, (std::set<std::string>{"CALLER1", "HIST.DAT", "REPORT.TXT", "TIERLOG.CFG",
-                                          "TIERLOG.ERR", "filler"}));
+                                          "TIERLOG.ERR", "TIERLOG.LCK", "filler"}));
   EXPECT_FALSE(dir.Read("before/REPORT.TXT").empty());
   EXPECT_EQ(dir.Read("after/REPORT.TXT"), dir.Read("before/REPORT.TXT"));
   std::string log = dir.Read("after/TIERLOG.ERR");
@@ -176,7 +180,7 @@ TEST(FullDisk, ReportThatCannotBeWrittenLeavesTheOldOne) {
   EXPECT_EQ(dir.Read("stderr"),
             "tierlog: error 61 (disk full) writing report REPORT.TXT; history updated, no report "
             "written; see TIERLOG.ERR\n");
-  // The history was written, in place, before the report.
+  // The history was replaced before the report.
   std::string history = dir.Read("after/HIST.DAT");
   ASSERT_EQ(history.size(), 2090u);
   EXPECT_EQ(static_cast<unsigned char>(history[42 + 4 * 10]), 2);

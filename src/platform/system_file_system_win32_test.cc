@@ -131,7 +131,7 @@ TEST_F(SystemFileSystemWin32Test, WritingAFileAnotherProgramHoldsIs70) {
   Holder node(Log(), GENERIC_READ, 0);
   ASSERT_TRUE(node.ok());
   ExpectError(70, [&] { files_->CreateForWriting(Log()); });
-  ExpectError(70, [&] { files_->OpenForReadWrite(Log()); });
+  ExpectError(70, [&] { files_->CreateBinaryForWriting(Log()); });
 }
 
 TEST_F(SystemFileSystemWin32Test, WrittenFilesMayBeReadMeanwhile) {
@@ -141,9 +141,6 @@ TEST_F(SystemFileSystemWin32Test, WrittenFilesMayBeReadMeanwhile) {
   std::unique_ptr<OutputFile> again = files_->CreateForWriting(dir_.File("REPORT"));
   Holder reader(dir_.File("REPORT"), GENERIC_READ, kDenyNone);
   EXPECT_TRUE(reader.ok());
-  std::unique_ptr<BinaryFile> history = files_->OpenForReadWrite(dir_.File("HISTORY"));
-  Holder history_reader(dir_.File("HISTORY"), GENERIC_READ, kDenyNone);
-  EXPECT_TRUE(history_reader.ok());
 }
 
 TEST_F(SystemFileSystemWin32Test, ReadOnlyFileIs75ForWritingAndStillReads) {
@@ -154,7 +151,7 @@ TEST_F(SystemFileSystemWin32Test, ReadOnlyFileIs75ForWritingAndStillReads) {
     if (writer.ok()) GTEST_SKIP() << "the read-only attribute is not enforced here (wine as root)";
   }
   ExpectError(75, [&] { files_->CreateForWriting(dir_.File("LOCKED")); });
-  ExpectError(75, [&] { files_->OpenForReadWrite(dir_.File("LOCKED")); });
+  ExpectError(75, [&] { files_->CreateBinaryForWriting(dir_.File("LOCKED")); });
   std::unique_ptr<InputFile> file = files_->OpenForReading(dir_.File("LOCKED"), ReadMode::kNormal);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(ReadAll(*file), "kept");

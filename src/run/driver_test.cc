@@ -344,7 +344,6 @@ std::string EndLine(std::string_view failure, std::string_view written) {
 std::vector<FaultRow> FaultRows(int report_writes) {
   constexpr std::string_view kNothing = "nothing written";
   constexpr std::string_view kHistoryKept = "history updated, no report written";
-  constexpr std::string_view kHistoryTorn = "history file may be incomplete, no report written";
   const std::string log_error = "error 57 (device I/O error) reading caller log CALLER1, line 3";
   std::vector<FaultRow> rows = {
       {"configuration read fails",
@@ -371,23 +370,24 @@ std::vector<FaultRow> FaultRows(int report_writes) {
        TerminalLine(7),
        0,
        0},
+      // The old history stays until the new one is complete and in place.
       {"history record write fails",
        {Failing(FileOp::kWrite, "HIST.DAT", 1, ErrorCode::kDeviceIoError)},
-       EndLine("error 57 (device I/O error) writing history file HIST.DAT", kHistoryTorn),
+       EndLine("error 57 (device I/O error) writing history file HIST.DAT", kNothing),
        TerminalLine(57),
        0,
        0},
       {"history record written short on a full disk",
        {ShortWrite("HIST.DAT", 100)},
-       EndLine("error 61 (disk full) writing history file HIST.DAT", kHistoryTorn),
+       EndLine("error 61 (disk full) writing history file HIST.DAT", kNothing),
        TerminalLine(61),
-       100,
+       0,
        0},
-      {"history record not synced",
-       {Failing(FileOp::kSync, "HIST.DAT", 1, ErrorCode::kDeviceIoError)},
-       EndLine("error 57 (device I/O error) writing history file HIST.DAT", kHistoryTorn),
+      {"new history cannot take the old one's place",
+       {Failing(FileOp::kReplace, "HIST.DAT", 1, ErrorCode::kDeviceIoError)},
+       EndLine("error 57 (device I/O error) writing history file HIST.DAT", kNothing),
        TerminalLine(57),
-       SIZE_MAX,
+       0,
        0},
       {"report cannot be created",
        {Failing(FileOp::kOpen, "REPORT.TXT", 1, ErrorCode::kPathFileAccessError)},
@@ -422,6 +422,17 @@ std::vector<FaultRow> FaultRows(int report_writes) {
            std::string(kStamp) + " 57  Terminal Error \n" + "tierlog: " + log_error +
            "; nothing written; could not write TIERLOG.ERR\n",
        "",
+       0,
+       0},
+      // The lines are in the file, but may not last a power failure: said so.
+      {"error log cannot be synced",
+       {Failing(FileOp::kRead, "CALLER1", 3, ErrorCode::kDeviceIoError),
+        Failing(FileOp::kSync, "TIERLOG.ERR", 1, ErrorCode::kDeviceIoError)},
+       "tierlog: the error log TIERLOG.ERR could not be synced (error 57 (device I/O error)); "
+       "its lines may not last a power failure\n" +
+           std::string("tierlog: ") + log_error +
+           "; nothing written; could not write TIERLOG.ERR\n",
+       TerminalLine(57),
        0,
        0},
   };

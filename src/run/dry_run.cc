@@ -1,8 +1,10 @@
 // The environment of a dry run: the real one's files read, none written.
 #include "run/dry_run.h"
 
+#include <cstdint>
 #include <optional>
-#include <utility>
+#include <string>
+#include <vector>
 
 #include "common/error.h"
 #include "run/cp437.h"
@@ -35,24 +37,17 @@ class ReportOnStdout : public OutputFile {
   bool closed_ = false;
 };
 
-// The history: read where it exists, empty where it does not; written
-// nowhere.
-class ReadOnlyHistory : public BinaryFile {
+// The history: written nowhere.
+class Unwritten : public OutputFile {
  public:
-  explicit ReadOnlyHistory(std::unique_ptr<BinaryFile> file) : file_(std::move(file)) {}
+  void Write(std::string_view) override {}
+  void Close() override {}
+};
 
-  int64_t Length() override { return file_ == nullptr ? 0 : file_->Length(); }
-  size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
-    return file_ == nullptr ? 0 : file_->ReadAt(offset, buffer, size);
-  }
-  void WriteAt(int64_t, std::string_view) override {}
-  void Sync() override {}
-  void Close() override {
-    if (file_ != nullptr) file_->Close();
-  }
-
- private:
-  std::unique_ptr<BinaryFile> file_;  // nullptr: the file does not exist
+// The lock: a dry run replaces nothing, so it keeps no other run waiting.
+class NoLock : public OutputLock {
+ public:
+  bool Take(int64_t) override { return true; }
 };
 
 // The error log: each line appended goes to standard error. It holds nothing
@@ -90,8 +85,8 @@ class DryRunFileSystem : public FileSystem {
     return std::make_unique<ReportOnStdout>(real_);
   }
 
-  std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) override {
-    return std::make_unique<ReadOnlyHistory>(files_->OpenForBinaryReading(name));
+  std::unique_ptr<OutputFile> CreateBinaryForWriting(std::string_view) override {
+    return std::make_unique<Unwritten>();
   }
 
   std::unique_ptr<BinaryFile> OpenForBinaryReading(std::string_view name) override {
@@ -100,6 +95,12 @@ class DryRunFileSystem : public FileSystem {
 
   std::unique_ptr<AppendFile> OpenForAppending(std::string_view) override {
     return std::make_unique<LinesOnStderr>(real_);
+  }
+
+  void SyncAppendedFiles() override {}
+
+  std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>&) override {
+    return std::make_unique<NoLock>();
   }
 
   std::optional<FileIdentity> IdentifyFile(std::string_view name) override {

@@ -15,9 +15,8 @@
 namespace tierlog {
 
 // What a dry run's environment does with what the run asks of it:
-// - files are read as the real environment reads them; the history (a file
-//   opened for reading and writing) is read without being created, a missing
-//   one reads as empty, and its writes go nowhere;
+// - files are read as the real environment reads them; the history (a
+//   binary file created for writing) goes nowhere, and no lock is taken;
 // - the report (a file created for writing) is held until it is closed, then
 //   written to the real standard output: byte for byte, or, when that is a
 //   terminal, as text (see ShownAsText());

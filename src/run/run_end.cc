@@ -17,6 +17,9 @@ std::string Activity(const EndFacts& facts) {
       return "checking report name " + file + " (a file the run reads or keeps)";
     case RunStep::kHistoryCheck:
       return "checking history name " + file + " (a file the run reads or keeps)";
+    case RunStep::kOutputLock:
+      return "waiting for another run to finish with " +
+             std::string(facts.has_history ? "history file " : "report ") + file;
     case RunStep::kHistoryRead: return "reading history file " + file;
     case RunStep::kLogOpen: return "opening caller log " + file;
     case RunStep::kLogRead:
@@ -33,16 +36,13 @@ std::string Activity(const EndFacts& facts) {
 }
 
 // What the run leaves behind besides TIERLOG.ERR. The history is written
-// before the totals, so every end after that step keeps it. A report takes
-// its name only once it is complete, so a failure while it is written leaves
-// the old one.
+// before the totals, so every end after that step keeps it. The history and
+// the report each take their name only once they are complete, so a failure
+// while one is written leaves the old one.
 std::string_view Written(const EndFacts& facts) {
   bool history_written = facts.has_history &&
                          (facts.end == RunEnd::kNoMinutes || (facts.end == RunEnd::kTerminalError &&
                                                               facts.step > RunStep::kHistoryWrite));
-  if (facts.end == RunEnd::kTerminalError && facts.step == RunStep::kHistoryWrite) {
-    return "history file may be incomplete, no report written";
-  }
   return history_written ? "history updated, no report written" : "nothing written";
 }
 
