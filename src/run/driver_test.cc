@@ -476,5 +476,77 @@ TEST(DriverFaults, EachFaultEndsTheRunWithItsLinesAndLeavesTheFilesAsTheStepAllo
   }
 }
 
+// Another run holds the lock of the history and the report: the run says it
+// waits, waits its time, and ends with error 70 before it reads anything the
+// other run may be writing.
+TEST(DriverLock, RunWaitsForAnotherRunThenEndsWith70) {
+  struct Case {
+    std::string what;
+    std::string config;
+    std::vector<std::string> locked;
+    std::string file;        // the file waited for, as the screen names it
+    std::string waited_for;  // and as stderr names it
+  };
+  const Case cases[] = {
+      {"with a history",
+       "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n",
+       {"HIST.DAT", "REPORT.TXT"},
+       "HIST.DAT",
+       "history file HIST.DAT"},
+      {"without a history",
+       "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n",
+       {"REPORT.TXT"},
+       "REPORT.TXT",
+       "report REPORT.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryEnvironment env;
+    env.files.files["TIERLOG.CFG"] = c.config;
+    env.files.files["CALLER1"] = Call("10-15-91 (19:20)", 10, 25);
+    env.files.lock_held_elsewhere = true;
+    EXPECT_EQ(RunTierlog("", &env), 2);
+    EXPECT_EQ(env.files.locked_names, (std::vector<std::vector<std::string>>{c.locked}));
+    EXPECT_EQ(env.files.lock_waits, (std::vector<int64_t>{0, 60 * 1000}));
+    EXPECT_NE(env.out.find("Waiting up to 60 seconds for another run to finish with " + c.file),
+              std::string::npos)
+        << env.out;
+    EXPECT_EQ(env.err,
+              "tierlog: error 70 (permission denied) waiting for another run to finish "
+              "with " +
+                  c.waited_for + "; nothing written" + std::string(kSee));
+    EXPECT_EQ(LogBodies(env), (Bodies{" 70  Terminal Error "}));
+    EXPECT_EQ(env.files.Count(FileOp::kOpen, "HIST.DAT"), 0);
+    EXPECT_EQ(env.files.Count(FileOp::kOpen, "CALLER1"), 0);
+    EXPECT_EQ(env.files.files.count("REPORT.TXT"), 0u);
+  }
+}
+
+TEST(DriverLock, FreeLockIsTakenWithoutWaitingAndHeldToTheEnd) {
+  MemoryEnvironment env;
+  WriteBoard(&env);
+  EXPECT_EQ(RunTierlog("", &env), 0);
+  EXPECT_EQ(env.files.locked_names,
+            (std::vector<std::vector<std::string>>{{"HIST.DAT", "REPORT.TXT"}}));
+  EXPECT_EQ(env.files.lock_waits, (std::vector<int64_t>{0}));
+  EXPECT_EQ(env.files.locks_held, 0);  // released when the run ended
+  EXPECT_EQ(env.out.find("Waiting"), std::string::npos);
+}
+
+// The lines a run appends are made to last once, at its end, however it ends.
+TEST(Driver, ErrorLogLinesAreSyncedBeforeTheRunEnds) {
+  for (bool missing_log : {false, true}) {
+    SCOPED_TRACE(missing_log ? "a missing log, then the abort" : "a configuration line");
+    MemoryEnvironment env;
+    env.files.files["TIERLOG.CFG"] =
+        "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n20 Extra\r\n";
+    if (!missing_log) env.files.files["CALLER1"] = Call("10-15-91 (19:20)", 10, 25);
+    RunTierlog("", &env);
+    EXPECT_EQ(LogBodies(env).size(), missing_log ? 2u : 1u);
+    EXPECT_EQ(env.files.Count(FileOp::kSync, "TIERLOG.ERR"), 1);
+    EXPECT_TRUE(env.files.unsynced_appends.empty());
+  }
+}
+
 }  // namespace
 }  // namespace tierlog
