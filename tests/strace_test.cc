@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -123,6 +125,52 @@ TEST(Kill, AtAnyWriteNothingIsLostOrTorn) {
     }
     EXPECT_GT(kills, 0) << syscall << " was never reached: the injection did not work";
   }
+}
+
+// A run whose first rename (its history's) is held back a second, and a
+// second run over grown logs started meanwhile: the second waits for the
+// first, so that the history and the report left are those of the second
+// run after the first, as if one had followed the other.
+TEST(Interleave, TwoRunsAtOnceLeaveTheHistoryAndTheReportOfOneRun) {
+  if (!CanTrace()) GTEST_SKIP() << "strace is missing or may not trace here";
+  const std::string more = Call("10-15-91 (19:20)", 10, 25) + Call("10-16-91 (08:05)", 10, 5) +
+                           Call("10-17-91 (09:10)", 10, 7);
+  ScopedTempDir sequential;
+  PrepareBoard(sequential);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(RunTierlogIn(sequential.path(), {}).exit_status, 0);
+  sequential.Write("CALLER1", more);
+  ASSERT_EQ(RunTierlogIn(sequential.path(), {}).exit_status, 0);
+
+  ScopedTempDir dir;
+  PrepareBoard(dir);
+  if (HasFatalFailure()) return;
+  RunResult first;
+  std::thread held_back([&] {
+    first = RunCommandIn(dir.path(),
+                         {std::string(kStrace), "-o", "/dev/null", "-e", "trace=rename", "-e",
+                          "inject=rename:delay_enter=1000000:when=1", TIERLOG_BINARY},
+                         TracedRunOptions());
+  });
+  // The first run has read the logs and written its history, which waits to
+  // be moved into place.
+  auto waiting = [&] {
+    for (const auto& [name, bytes] : DirectoryContents(dir.path())) {
+      if (name.starts_with("TIERLOG-")) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 500 && !waiting(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(waiting());
+  dir.Write("CALLER1", more);
+  RunResult second = RunTierlogIn(dir.path(), {});
+  held_back.join();
+  EXPECT_EQ(first.exit_status, 0);
+  EXPECT_EQ(second.exit_status, 0) << second.err;
+  EXPECT_EQ(dir.Read("HIST.DAT"), sequential.Read("HIST.DAT"));
+  EXPECT_EQ(dir.Read("REPORT.TXT"), sequential.Read("REPORT.TXT"));
 }
 
 // The lines of strace's record of a run in `directory` of the calls in
