@@ -136,6 +136,20 @@ TEST(FullDisk, ErrorLogLineGoesInWholeOrNotAtAll) {
   }
 }
 
+TEST(FullDisk, ErrorLogThatCannotTakeItsFirstLineIsNotLeftEmpty) {
+  ScopedTempDir dir;
+  bool mounted = OnSmallDisk(dir, [&](const std::string& disk) {
+    if (!FillDisk(disk)) return 1;
+    RunResult run = RunTierlogIn(disk, {}, dir.path());
+    WriteFile(dir.File("stderr"), run.err);
+    return run.exit_status == 2 ? 0 : 1;  // the configuration file is not found
+  });
+  if (!mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  EXPECT_FALSE(fs::exists(dir.File("after/TIERLOG.ERR")));
+  EXPECT_NE(dir.Read("stderr").find(" 53  File not found: TIERLOG.CFG\n"), std::string::npos)
+      << dir.Read("stderr");
+}
+
 TEST(FullDisk, ReportThatCannotBeWrittenLeavesTheOldOne) {
   ScopedTempDir dir;
   const std::string config = "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n";
