@@ -75,6 +75,17 @@ void Prepare(const Layout& layout, RecordedEnvironment* env) {
   env->native.MarkLasting();
 }
 
+// Prepares `layout` and runs the program there, its calls recorded; nullptr
+// (and a test failure) when the run does not write its report.
+std::unique_ptr<RecordedEnvironment> RecordedRun(const Layout& layout) {
+  auto env = std::make_unique<RecordedEnvironment>();
+  Prepare(layout, env.get());
+  if (::testing::Test::HasFatalFailure()) return nullptr;
+  const int status = RunTierlog("", env.get());
+  EXPECT_EQ(status, 0) << env->err;
+  return status == 0 ? std::move(env) : nullptr;
+}
+
 const Layout kLayouts[] = {
     {"first run", "HIST.DAT", "REPORT.TXT", false, ""},
     {"nightly run", "HIST.DAT", "REPORT.TXT", true, "01-01-2026 00:00:00 an earlier line\r\n"},
@@ -115,13 +126,11 @@ std::string Shown(const std::optional<std::string>& bytes) {
 TEST(PowerCut, EveryStateKeepsEachFileOldOrNewAndAFinishedRunLosesNothing) {
   for (const Layout& layout : kLayouts) {
     SCOPED_TRACE(layout.what);
-    RecordedEnvironment env;
-    Prepare(layout, &env);
-    if (HasFatalFailure()) return;
-    const Disk before = env.native.lasting();
-    ASSERT_EQ(RunTierlog("", &env), 0) << env.err;
-    const std::vector<DiskChange> changes = env.native.changes;
-    const Disk after = env.native.disk;
+    std::unique_ptr<RecordedEnvironment> env = RecordedRun(layout);
+    if (env == nullptr) continue;
+    const Disk& before = env->native.lasting();
+    const std::vector<DiskChange>& changes = env->native.changes;
+    const Disk& after = env->native.disk;
     const std::vector<std::string> watched = {layout.history, layout.report, "TIERLOG.ERR"};
     const auto old_history = before.Contents(layout.history);
     const auto new_history = after.Contents(layout.history);
@@ -178,11 +187,9 @@ size_t Find(const std::vector<std::string>& calls, std::string_view start, size_
 TEST(PowerCut, HistoryLastsBeforeTheReportIsBegunAndTheLockIsHeldThroughout) {
   for (const Layout& layout : kLayouts) {
     SCOPED_TRACE(layout.what);
-    RecordedEnvironment env;
-    Prepare(layout, &env);
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(RunTierlog("", &env), 0) << env.err;
-    const std::vector<std::string>& calls = env.native.calls;
+    std::unique_ptr<RecordedEnvironment> env = RecordedRun(layout);
+    if (env == nullptr) continue;
+    const std::vector<std::string>& calls = env->native.calls;
     // The directory of each, as the calls name a file in it and itself.
     auto in = [](const std::string& path) { return path.substr(0, path.find_last_of('/') + 1); };
     auto named = [](const std::string& within) {

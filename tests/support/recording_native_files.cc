@@ -39,6 +39,28 @@ std::string Masked(std::string path) {
   return path.empty() ? "." : path;
 }
 
+// A change to the bytes of `file`.
+DiskChange OfFile(DiskChange::Kind kind, int file, int64_t offset = 0, std::string bytes = "") {
+  DiskChange change;
+  change.kind = kind;
+  change.file = file;
+  change.offset = offset;
+  change.bytes = std::move(bytes);
+  return change;
+}
+
+// A change to the names of `directory`.
+DiskChange OfDirectory(DiskChange::Kind kind, std::string directory, std::string name = "",
+                       int file = 0, std::string to = "") {
+  DiskChange change;
+  change.kind = kind;
+  change.directory = std::move(directory);
+  change.name = std::move(name);
+  change.file = file;
+  change.to = std::move(to);
+  return change;
+}
+
 }  // namespace
 
 std::optional<std::string> Disk::Contents(std::string_view path) const {
@@ -103,14 +125,7 @@ class RecordingNativeFiles::File : public NativeFile {
     const int64_t at = append_ ? Length() : static_cast<int64_t>(position_);
     const NativeFault* fault = owner_->Call("write", name_, std::to_string(bytes.size()));
     if (fault != nullptr) bytes = bytes.substr(0, std::min(fault->short_write, bytes.size()));
-    if (!bytes.empty()) {
-      DiskChange change;
-      change.kind = DiskChange::kWrite;
-      change.file = file_;
-      change.offset = at;
-      change.bytes = std::string(bytes);
-      owner_->Change(std::move(change));
-    }
+    if (!bytes.empty()) owner_->Change(OfFile(DiskChange::kWrite, file_, at, std::string(bytes)));
     position_ = static_cast<size_t>(at) + bytes.size();
     if (fault != nullptr) Raise(fault->error);
   }
@@ -127,19 +142,12 @@ class RecordingNativeFiles::File : public NativeFile {
 
   void Truncate(int64_t length) override {
     owner_->Call("truncate", name_, std::to_string(length));
-    DiskChange change;
-    change.kind = DiskChange::kTruncate;
-    change.file = file_;
-    change.offset = length;
-    owner_->Change(std::move(change));
+    owner_->Change(OfFile(DiskChange::kTruncate, file_, length));
   }
 
   void Sync() override {
     owner_->Call("sync", name_, "");
-    DiskChange change;
-    change.kind = DiskChange::kSyncFile;
-    change.file = file_;
-    owner_->Change(std::move(change));
+    owner_->Change(OfFile(DiskChange::kSyncFile, file_));
   }
 
   bool TryLock() override {
@@ -208,12 +216,7 @@ int RecordingNativeFiles::Create(const std::string& path) {
   auto [directory, name] = Split(path);
   const int file = next_file_++;
   disk.files[file];
-  DiskChange change;
-  change.kind = DiskChange::kLink;
-  change.directory = directory;
-  change.name = name;
-  change.file = file;
-  Change(std::move(change));
+  Change(OfDirectory(DiskChange::kLink, directory, name, file));
   return file;
 }
 
@@ -240,10 +243,7 @@ std::unique_ptr<NativeFile> RecordingNativeFiles::Open(std::string_view name, Na
     if (file == 0) {
       file = Create(path);
     } else {
-      DiskChange change;
-      change.kind = DiskChange::kTruncate;
-      change.file = file;
-      Change(std::move(change));
+      Change(OfFile(DiskChange::kTruncate, file));
     }
   }
   return std::make_unique<File>(this, file, path, false, false);
@@ -263,12 +263,7 @@ NativeAppendFile RecordingNativeFiles::OpenForAppending(std::string_view name) {
 
 void RecordingNativeFiles::RemoveCreatedFile(NativeAppendFile file) {
   Call("remove-created", file.path, "");
-  auto [directory, name] = Split(file.path);
-  DiskChange change;
-  change.kind = DiskChange::kUnlink;
-  change.directory = directory;
-  change.name = name;
-  Change(std::move(change));
+  Unlink(file.path);
   file.file.reset();
 }
 
@@ -297,43 +292,29 @@ void RecordingNativeFiles::MoveOver(const NativePath& from, const NativePath& to
   auto [directory, name] = Split(from);
   auto [to_directory, to_name] = Split(to);
   if (directory != to_directory || FileAt(from) == 0) Raise(ErrorCode::kPathFileAccessError);
-  DiskChange change;
-  change.kind = DiskChange::kRename;
-  change.directory = directory;
-  change.name = name;
-  change.to = to_name;
-  Change(std::move(change));
+  Change(OfDirectory(DiskChange::kRename, directory, name, 0, to_name));
 }
 
 void RecordingNativeFiles::SyncDirectory(const NativePath& directory) {
   std::string path = directory;
   if (path.ends_with('/')) path.pop_back();
   Call("sync-directory", path, "");
-  DiskChange change;
-  change.kind = DiskChange::kSyncDirectory;
-  change.directory = path;
-  Change(std::move(change));
+  Change(OfDirectory(DiskChange::kSyncDirectory, path));
 }
 
 void RecordingNativeFiles::SyncFile(const NativePath& path) {
   Call("sync-file", path, "");
-  const int file = FileAt(path);
-  if (file == 0) return;
-  DiskChange change;
-  change.kind = DiskChange::kSyncFile;
-  change.file = file;
-  Change(std::move(change));
+  if (const int file = FileAt(path); file != 0) Change(OfFile(DiskChange::kSyncFile, file));
 }
 
 void RecordingNativeFiles::Remove(const NativePath& path) {
   Call("remove", path, "");
-  if (FileAt(path) == 0) return;
+  if (FileAt(path) != 0) Unlink(path);
+}
+
+void RecordingNativeFiles::Unlink(const std::string& path) {
   auto [directory, name] = Split(path);
-  DiskChange change;
-  change.kind = DiskChange::kUnlink;
-  change.directory = directory;
-  change.name = name;
-  Change(std::move(change));
+  Change(OfDirectory(DiskChange::kUnlink, directory, name));
 }
 
 // Files are numbered from 1 on volume 1, directories on volume 2.

@@ -126,6 +126,8 @@ class RecordingNativeFiles : public NativeFiles {
   void Change(DiskChange change);
   // Makes a new file named `path`.
   int Create(const std::string& path);
+  // Removes the name `path`.
+  void Unlink(const std::string& path);
   // The file that `path` names now; 0 when none.
   int FileAt(const std::string& path) const;
 
