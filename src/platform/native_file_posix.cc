@@ -383,11 +383,15 @@ class PosixNativeFiles : public NativeFiles {
     DIR* listing = ::opendir(opened.c_str());
     if (listing == nullptr) return names;
     while (const dirent* entry = ::readdir(listing)) {
-      struct stat info;
-      const std::string path = directory + entry->d_name;
-      if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-        names.emplace_back(entry->d_name);
+      // The entry's type where the directory says it, so that a large
+      // directory costs no look at each of its files.
+      bool regular = entry->d_type == DT_REG;
+      if (entry->d_type == DT_UNKNOWN) {
+        struct stat info;
+        const std::string path = directory + entry->d_name;
+        regular = ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
       }
+      if (regular) names.emplace_back(entry->d_name);
     }
     ::closedir(listing);
     return names;

@@ -383,19 +383,16 @@ class WindowsNativeFiles : public NativeFiles {
       bool created = false;
       HANDLE handle = ::CreateFileW(OpenedPath(path).c_str(), kAppendAccess, kAppendShare, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND &&
-          !DriveMissing(path)) {
+      DWORD code = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+      if (code == ERROR_FILE_NOT_FOUND && !DriveMissing(path)) {
         handle = ::CreateFileW(OpenedPath(path).c_str(), kAppendAccess, kAppendShare, nullptr,
                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        const DWORD code = ::GetLastError();
-        if (handle == INVALID_HANDLE_VALUE &&
-            (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)) {
-          continue;  // made by another meanwhile
-        }
+        code = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;  // made meanwhile
         created = handle != INVALID_HANDLE_VALUE;
       }
       if (handle == INVALID_HANDLE_VALUE) {
-        Raise(OpenFailure(::GetLastError(), path, FileOperation::kOpenForWriting));
+        Raise(OpenFailure(code, path, FileOperation::kOpenForWriting));
       }
       auto file = std::make_unique<WindowsFile>(handle, true);
       file->Lock();
