@@ -2,7 +2,8 @@
 # Runs a Windows program under wine in a private prefix; the cross build's
 # emulator for its tests. Usage: wine-run.sh PREFIX PROGRAM [ARGUMENT...]
 # The prefix is made on first use (under a lock, so that programs started at
-# once do not make it twice). WINE names the wine command (default: wine).
+# once do not make it twice), for 32-bit programs only when WINEARCH is win32
+# then. WINE names the wine command (default: wine).
 #
 # With address-space randomisation, wine now and then cannot start a process
 # at all: a library lands where the Windows shared user data must go, and
@@ -20,12 +21,20 @@ export WINEDEBUG=-all,err+virtual
 # No offer to install the .NET and browser add-ons into a new prefix.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 wine=${WINE:-wine}
+# The width of a prefix is fixed when it is made; later starts take it from
+# the prefix, and wine refuses a WINEARCH that differs from it.
+arch=${WINEARCH:-}
+unset WINEARCH
 if [ ! -f "$prefix/system.reg" ]; then
   mkdir -p "$(dirname "$prefix")"
   (
     flock 9
     if [ ! -f "$prefix/system.reg" ]; then
-      "$wine" wineboot --init >/dev/null 2>&1 || true
+      if [ -n "$arch" ]; then
+        WINEARCH=$arch "$wine" wineboot --init >/dev/null 2>&1 || true
+      else
+        "$wine" wineboot --init >/dev/null 2>&1 || true
+      fi
       wineserver --wait || true
     fi
   ) 9>"$prefix.lock"

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Lists what the release packages hold and compares it with what a sysop is
-# promised: the Debian package from the release build and the Windows zip
-# from the windows build (either may be left out with "-").
-# Usage: check_packages.sh DEB_FILE|- ZIP_FILE|-
+# promised: the Debian package from the release build and the Windows zips
+# from the windows and windows32 builds (any may be left out with "-"); each
+# zip holds the tierlog.exe of its width.
+# Usage: check_packages.sh DEB_FILE|- ZIP_FILE|-...
 set -euo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 DEB_FILE|- ZIP_FILE|-" >&2
+if [ $# -lt 2 ]; then
+  echo "usage: $0 DEB_FILE|- ZIP_FILE|-..." >&2
   exit 2
 fi
 status=0
@@ -44,8 +45,9 @@ LIST
     { echo "FAIL: usr/bin/tierlog is not executable" >&2; status=1; }
 fi
 
-if [ "$2" != "-" ]; then
-  zip=$2
+shift
+for zip in "$@"; do
+  [ "$zip" != "-" ] || continue
   echo "== $zip"
   # Everything is in one folder named like the zip.
   top=$(basename "$zip" .zip)
@@ -63,6 +65,27 @@ tierlog.exe
 LIST
   )
   compare "the Windows zip" "$expected" "$actual"
-fi
+  # The PE machine of tierlog.exe: 014c for the win32 zip, 8664 for win64.
+  case $top in
+    *-win32) machine=014c ;;
+    *) machine=8664 ;;
+  esac
+  whole=$(cd "$(dirname "$zip")" && pwd)/$(basename "$zip")
+  unpacked=$(mktemp -d)
+  (cd "$unpacked" && cmake -E tar xf "$whole")
+  exe=$unpacked/$top/tierlog.exe
+  found=none
+  if [ -f "$exe" ]; then
+    header=$(od -An -t u4 -j 60 -N 4 "$exe" | tr -d ' ')
+    found=$(od -An -t x2 -j $((header + 4)) -N 2 "$exe" | tr -d ' ')
+  fi
+  rm -rf "$unpacked"
+  if [ "$found" = "$machine" ]; then
+    echo "ok: its tierlog.exe is built for machine $machine"
+  else
+    echo "FAIL: its tierlog.exe is built for machine $found, not $machine" >&2
+    status=1
+  fi
+done
 
 exit $status

@@ -57,13 +57,22 @@ void CopySampleBoard(const ScopedTempDir& dir) {
   }
 }
 
-// The dry run of `args` in `dir`, its output kept outside it; the directory
-// must come out of it as it went in.
-RunResult DryRun(const ScopedTempDir& dir, std::vector<std::string> args) {
+// The run of `args` in `dir`, its output kept outside it; as the user 65534
+// when `unprivileged`.
+RunResult RunIn(const ScopedTempDir& dir, const std::vector<std::string>& args,
+                bool unprivileged = false) {
   ScopedTempDir capture;
+  return unprivileged ? RunTierlogUnprivilegedIn(dir.path(), args, capture.path())
+                      : RunTierlogIn(dir.path(), args, capture.path());
+}
+
+// The dry run of `args` in `dir`; the directory must come out of it as it
+// went in.
+RunResult DryRun(const ScopedTempDir& dir, std::vector<std::string> args,
+                 bool unprivileged = false) {
   Snapshot before = AgedSnapshot(dir);
   args.insert(args.begin(), "--dry-run");
-  RunResult run = RunTierlogIn(dir.path(), args, capture.path());
+  RunResult run = RunIn(dir, args, unprivileged);
   EXPECT_TRUE(CurrentSnapshot(dir) == before) << "the dry run changed " << dir.path();
   EXPECT_EQ(CurrentSnapshot(dir).bytes, before.bytes);
   return run;
@@ -111,12 +120,22 @@ TEST(DryRun, SampleBoardPrintsTheReportTheRealRunThenWrites) {
   }
 }
 
-TEST(DryRun, OtherEndsEndAsTheRealRunAndTouchNothing) {
+// Every way a run can end, among them each refusal the real run meets before
+// it writes anything, met by the dry run at the same point with the same
+// number, stderr line and error-log lines.
+TEST(DryRun, EachEndEndsAsTheRealRunAndTouchesNothing) {
   const std::string log = Call("10-15-91 (19:20)", 10, 25);
+  auto config = [](std::string_view report, std::string_view history) {
+    return "CALLER1\r\n" + std::string(report) + "\r\n&" + std::string(history) +
+           "\r\n10 Users\r\n*M\r\n";
+  };
+  const std::string too_long(300, 'N');
   struct Case {
     std::string what;
     std::map<std::string, std::string> files;
     int status;
+    std::vector<std::string> directories = {};  // made before the run
+    std::vector<std::string> read_only = {};    // files the run's user may not write
   };
   const std::vector<Case> cases = {
       {"nothing processed", {{"TIERLOG.CFG", "CALLER,1,2\r\nREPORT.TXT\r\n10 Users\r\n*M\r\n"}}, 1},
@@ -125,45 +144,94 @@ TEST(DryRun, OtherEndsEndAsTheRealRunAndTouchNothing) {
         {"CALLER1", CallWithoutMinutes("10-15-91 (19:20)", 10)}},
        1},
       {"configuration not found", {}, 2},
-      {"terminal error 5 in the configuration",
+      {"a level without a description: error 5",
        {{"TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n10\r\n*M\r\n"}, {"CALLER1", log}},
        2},
-      {"terminal error 11 while the report is written, the old report kept",
+      {"division by zero while the report is written, the old report kept: error 11",
        {{"TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n"},
         {"CALLER1", log},
         {"REPORT.TXT", "the old report\r\n"}},
-       2},
-      {"report named after the caller log: error 55",
-       {{"TIERLOG.CFG", "CALLER1\r\ncaller1\r\n&HIST.DAT\r\n10 Users\r\n*M\r\n"}, {"CALLER1", log}},
-       2},
-      {"report in a directory that does not exist: error 76",
-       {{"TIERLOG.CFG", "CALLER1\r\nNODIR\\REPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*M\r\n"},
-        {"CALLER1", log}},
-       2},
-      {"history in a directory that does not exist: error 76",
-       {{"TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n&NODIR\\HIST.DAT\r\n10 Users\r\n*M\r\n"},
-        {"CALLER1", log}},
        2},
       {"a configuration warning and a missing log, report written",
        {{"TIERLOG.CFG", "CALLER,1,2\r\nREPORT.TXT\r\n10 Users\r\n*M\r\n20 Late\r\n"},
         {"CALLER1", log},
         {"TIERLOG.ERR", "an older line\r\n"}},
        0},
+      // The report is refused where it is created, before a byte is written.
+      {"report named after a directory: error 75",
+       {{"TIERLOG.CFG", "CALLER1\r\nRDIR\r\n10 x\r\n*A\r\n"}, {"CALLER1", log}},
+       2,
+       {"RDIR"}},
+      {"report named after a directory, found before the writing divides by zero: error 75",
+       {{"TIERLOG.CFG", "CALLER1\r\nRDIR\r\n10 x\r\n"}, {"CALLER1", log}},
+       2,
+       {"RDIR"}},
+      {"report in a directory that does not exist: error 76",
+       {{"TIERLOG.CFG", config("NODIR\\REPORT.TXT", "HIST.DAT")}, {"CALLER1", log}},
+       2},
+      {"report under a file as if it were a directory: error 76",
+       {{"TIERLOG.CFG", config("CALLER1\\REPORT.TXT", "HIST.DAT")}, {"CALLER1", log}},
+       2},
+      {"report name too long: error 64",
+       {{"TIERLOG.CFG", config(too_long, "HIST.DAT")}, {"CALLER1", log}},
+       2},
+      {"empty report name: error 52",
+       {{"TIERLOG.CFG", config("", "HIST.DAT")}, {"CALLER1", log}},
+       2},
+      {"report that may not be written: error 75",
+       {{"TIERLOG.CFG", config("REPORT.TXT", "HIST.DAT")},
+        {"CALLER1", log},
+        {"REPORT.TXT", "the old report\r\n"}},
+       2,
+       {},
+       {"REPORT.TXT"}},
+      {"report named after the caller log: error 55",
+       {{"TIERLOG.CFG", config("caller1", "HIST.DAT")}, {"CALLER1", log}},
+       2},
+      // The history is refused where it is opened, before the logs are read.
+      {"history named after a directory: error 75",
+       {{"TIERLOG.CFG", config("REPORT.TXT", "HDIR")}, {"CALLER1", log}},
+       2,
+       {"HDIR"}},
+      {"history in a directory that does not exist: error 76",
+       {{"TIERLOG.CFG", config("REPORT.TXT", "NODIR\\HIST.DAT")}, {"CALLER1", log}},
+       2},
+      {"history name too long: error 64",
+       {{"TIERLOG.CFG", config("REPORT.TXT", too_long)}, {"CALLER1", log}},
+       2},
+      {"history that may not be written: error 75",
+       {{"TIERLOG.CFG", config("REPORT.TXT", "HIST.DAT")},
+        {"CALLER1", log},
+        {"HIST.DAT", std::string(2090, '\0')}},
+       2,
+       {},
+       {"HIST.DAT"}},
+      {"history named after the report: error 55",
+       {{"TIERLOG.CFG", config("REPORT.TXT", "report.txt")}, {"CALLER1", log}},
+       2},
   };
+  const bool can_drop_privileges = CanRunUnprivileged();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const bool unprivileged = !c.read_only.empty();
+    if (unprivileged && !can_drop_privileges) continue;  // root writes any file
     ScopedTempDir dry_dir;
     ScopedTempDir real_dir;
-    for (const auto& [name, bytes] : c.files) {
-      dry_dir.Write(name, bytes);
-      real_dir.Write(name, bytes);
+    for (const ScopedTempDir* dir : {&dry_dir, &real_dir}) {
+      for (const auto& [name, bytes] : c.files) dir->Write(name, bytes);
+      for (const std::string& name : c.directories) fs::create_directory(dir->File(name));
+      for (const std::string& name : c.read_only) fs::permissions(dir->File(name), fs::perms(0444));
+      if (unprivileged) fs::permissions(dir->path(), fs::perms(0777));
     }
-    RunResult dry = DryRun(dry_dir, {});
+    RunResult dry = DryRun(dry_dir, {}, unprivileged);
 
-    ScopedTempDir capture;
     std::string old_log = real_dir.Read("TIERLOG.ERR");
-    RunResult real = RunTierlogIn(real_dir.path(), {}, capture.path());
-    EXPECT_EQ(real.exit_status, c.status);
+    RunResult real = RunIn(real_dir, {}, unprivileged);
+    EXPECT_EQ(real.exit_status, c.status) << real.err;
+    // A row whose name ends in ": error N" meets that error in the real run.
+    if (size_t at = c.what.rfind(": error "); at != std::string::npos) {
+      EXPECT_NE(real.err.find(c.what.substr(at + 2) + " ("), std::string::npos) << real.err;
+    }
     EXPECT_EQ(dry.exit_status, real.exit_status);
     // The lines the real run appends to TIERLOG.ERR come first on stderr,
     // CR LF and all, then its end line.

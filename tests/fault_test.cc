@@ -3,9 +3,7 @@
 // stderr that names the step and the file, and no earlier history or report
 // bytes lost to a run that failed before writing them.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -173,20 +171,6 @@ TEST(FaultInjection, ErrorLogThatCannotBeWrittenIsReportedOnStderr) {
   }
 }
 
-// Runs the program as the unprivileged user 65534, for the faults that file
-// modes make and that root would not see. Empty when that cannot be done here.
-bool CanRunUnprivileged() {
-  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) return false;
-  std::string probe = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups test -x '" +
-                      std::string(TIERLOG_BINARY) + "'";
-  return std::system(probe.c_str()) == 0;
-}
-
-RunResult RunUnprivilegedIn(const ScopedTempDir& dir) {
-  return RunCommandIn(dir.path(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                                   "--clear-groups", TIERLOG_BINARY});
-}
-
 TEST(FaultInjection, UnprivilegedUserMeetsFileModes) {
   if (!CanRunUnprivileged()) GTEST_SKIP() << "needs root and setpriv";
   struct Case {
@@ -216,7 +200,7 @@ TEST(FaultInjection, UnprivilegedUserMeetsFileModes) {
     std::string report = dir.Read("REPORT.TXT");
     c.inject(dir);
 
-    RunResult run = RunUnprivilegedIn(dir);
+    RunResult run = RunTierlogUnprivilegedIn(dir.path(), {});
     EXPECT_EQ(run.exit_status, 2) << run.err;
     EXPECT_EQ(ErrorLogBodies(dir), (Bodies{" 75  Terminal Error "}));
     if (c.history_kept) {

@@ -106,6 +106,13 @@ class FileSystem {
   // The same for a binary file (the history): only a dry run, which shows
   // what the run writes as text, tells the two apart.
   virtual std::unique_ptr<OutputFile> CreateBinaryForWriting(std::string_view name) = 0;
+  // Raises as CreateForWriting(name) raises before it creates anything (an
+  // empty or over-long name, a directory, a file that may not be written, a
+  // directory that does not exist), the name checked by the same code; creates
+  // and changes no file. A dry run's look at a file it will not write. What
+  // only the creation itself can meet (a directory where no new file may be
+  // made, a full disk) passes, and so does a device or a pipe, unwritten.
+  virtual void CheckForWriting(std::string_view name) = 0;
   // Opens an existing file for binary reading only, never creating it.
   // Returns nullptr when the open fails with error 53 (file not found), as
   // OpenForReading; every other failure raises.

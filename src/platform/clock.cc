@@ -12,4 +12,8 @@ DateTime LocalNow() {
   return LocalDateTimeRounded(now.seconds, now.nanoseconds);
 }
 
+int64_t CountInMilliseconds(int64_t count, int64_t frequency) {
+  return count / frequency * 1000 + count % frequency * 1000 / frequency;
+}
+
 }  // namespace tierlog

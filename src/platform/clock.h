@@ -29,6 +29,11 @@ DateTime LocalNow();
 // counts as the next second, which may carry into the minute, the day, the year.
 DateTime LocalDateTimeRounded(int64_t seconds, int64_t nanoseconds);
 
+// `count` ticks of a counter that runs at `frequency` ticks a second (both
+// at least 1) as whole milliseconds, rounded down. The product count x 1000
+// is never formed, so nothing overflows while the result fits.
+int64_t CountInMilliseconds(int64_t count, int64_t frequency);
+
 // What each system supplies (clock_posix.cc, clock_win32.cc):
 // The wall clock now.
 WallTime WallClockNow();

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 namespace tierlog {
@@ -67,6 +68,32 @@ TEST(Clock, MonotonicMillisecondsAdvance) {
   int64_t second = MonotonicMilliseconds();
   EXPECT_GE(second - first, 20);
   EXPECT_LT(second - first, 5000);
+}
+
+TEST(Clock, CountInMillisecondsNeverOverflows) {
+  struct Case {
+    int64_t count;
+    int64_t frequency;
+    int64_t expected;
+  };
+  constexpr int64_t kMax = INT64_MAX;
+  const Case kCases[] = {
+      {0, 1000, 0},
+      {999, 1000, 999},
+      {10'000'000, 10'000'000, 1000},
+      {9'999'999, 10'000'000, 999},
+      // 49.7 days of milliseconds, where a 32-bit tick count wraps.
+      {int64_t{1} << 32, 1000, int64_t{1} << 32},
+      // The ACPI timer (3.579545 MHz) and a processor clock of 2.4 GHz, a
+      // century after the start; count x 1000 would not fit in 64 bits.
+      {11'296'184'929'200'000, 3'579'545, 3'155'760'000'000},
+      {11'296'184'929'200'000 + 3'579'544, 3'579'545, 3'155'760'000'999},
+      {kMax, 2'400'000'000, 3'843'071'682'022},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.count);
+    EXPECT_EQ(CountInMilliseconds(c.count, c.frequency), c.expected);
+  }
 }
 
 }  // namespace

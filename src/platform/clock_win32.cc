@@ -58,14 +58,27 @@ DateTime LocalDateTime(int64_t seconds) {
 }
 
 int64_t MonotonicMilliseconds() {
-  static const int64_t frequency = [] {
-    LARGE_INTEGER value{};
-    ::QueryPerformanceFrequency(&value);  // never fails from Windows XP on
-    return value.QuadPart;
-  }();
+  // The performance counter has 64 bits: no wrap in the life of a machine.
+  LARGE_INTEGER frequency{};
+  ::QueryPerformanceFrequency(&frequency);  // never fails from Windows XP on
   LARGE_INTEGER count{};
   ::QueryPerformanceCounter(&count);
-  return count.QuadPart / frequency * 1000 + count.QuadPart % frequency * 1000 / frequency;
+  return CountInMilliseconds(count.QuadPart, frequency.QuadPart);
 }
+
+#if !defined(_WIN64)
+// Windows XP has no GetTickCount64, and the C++ runtime's thread library
+// calls it to time its waits. The 32-bit build fills the library's import
+// slot for it with this function, so that no import of it is left: the
+// milliseconds of the performance counter, which (unlike GetTickCount) do not
+// wrap after 49.7 days. It calls nothing that could wait in turn.
+namespace {
+ULONGLONG WINAPI TickCount64() { return static_cast<ULONGLONG>(MonotonicMilliseconds()); }
+}  // namespace
+// Declared extern, since a const at namespace scope would otherwise stay in
+// this file and never meet the library's reference.
+extern "C" ULONGLONG(WINAPI* const tick_count64_slot)() __asm__("__imp__GetTickCount64@0");
+ULONGLONG(WINAPI* const tick_count64_slot)() = TickCount64;
+#endif
 
 }  // namespace tierlog

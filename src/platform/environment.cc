@@ -19,6 +19,13 @@ class SystemEnvironment : public Environment {
     if (!terminal_) terminal_ = tierlog::StdoutIsTerminal();
     return *terminal_;
   }
+  ConsoleWindow* StdoutConsoleWindow() override {
+    if (!console_window_asked_) {
+      console_window_asked_ = true;
+      if (!StdoutIsTerminal()) console_window_ = NewStdoutConsoleWindow();
+    }
+    return console_window_.get();
+  }
   bool WriteStdout(std::string_view bytes) override { return WriteToStdout(bytes); }
   void WriteStderr(std::string_view bytes) override { WriteToStderr(bytes); }
   bool WriteStdoutBytes(std::string_view bytes) override { return WriteBytesToStdout(bytes); }
@@ -29,6 +36,8 @@ class SystemEnvironment : public Environment {
  private:
   std::unique_ptr<FileSystem> files_ = NewSystemFileSystem();
   std::optional<bool> terminal_;
+  bool console_window_asked_ = false;
+  std::unique_ptr<ConsoleWindow> console_window_;
 };
 
 }  // namespace

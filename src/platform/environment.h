@@ -10,6 +10,7 @@
 
 #include "common/file_system.h"
 #include "platform/clock.h"
+#include "platform/console_window.h"
 
 namespace tierlog {
 
@@ -22,6 +23,11 @@ class Environment {
   // True when standard output is a terminal that understands cursor control.
   // The one place a run asks; the answer does not change during the run.
   virtual bool StdoutIsTerminal() = 0;
+  // When standard output is a console that takes no cursor-control
+  // sequences (StdoutIsTerminal() is false), the window that draws on it
+  // through the system's console calls; otherwise null. Owned by the
+  // environment; asked once, like StdoutIsTerminal().
+  virtual ConsoleWindow* StdoutConsoleWindow() { return nullptr; }
   // Writes all of `bytes` to standard output; false when a write failed.
   virtual bool WriteStdout(std::string_view bytes) = 0;
   // Writes all of `bytes` to standard error; a failure is ignored, as there

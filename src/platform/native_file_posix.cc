@@ -298,6 +298,9 @@ class PosixNativeFiles : public NativeFiles {
       replacement.replaces = true;
     } else if (errno != ENOENT) {
       RaiseErrno(errno, FileOperation::kOpenForWriting);
+    } else if (DirectoryMissing(path)) {
+      // The new file could not be made in a directory that does not exist.
+      RaiseErrno(ENOENT, FileOperation::kOpenForWriting);
     }
     // The file a link names, not the link: the link stays.
     replacement.target = path;

@@ -352,6 +352,8 @@ class SystemFileSystem : public FileSystem {
     return CreateReplacement(name);
   }
 
+  void CheckForWriting(std::string_view name) override { PlannedReplacement(name); }
+
   std::unique_ptr<BinaryFile> OpenForBinaryReading(std::string_view name) override {
     CheckName(name);
     std::unique_ptr<NativeFile> file = native_->Open(name, NativeOpenMode::kReadNormal);
@@ -402,11 +404,18 @@ class SystemFileSystem : public FileSystem {
   }
 
  private:
+  // How a written file will take the place of `name`: every refusal that
+  // comes before anything is created, for the create and for the dry run's
+  // check alike.
+  NativeReplacement PlannedReplacement(std::string_view name) {
+    CheckName(name);
+    return native_->PlanReplacement(name);
+  }
+
   // The staged replacement of `name`: a new temporary file beside the file
   // it replaces.
   std::unique_ptr<OutputFile> CreateReplacement(std::string_view name) {
-    CheckName(name);
-    NativeReplacement replacement = native_->PlanReplacement(name);
+    NativeReplacement replacement = PlannedReplacement(name);
     if (replacement.in_place) {
       return std::make_unique<SystemOutputFile>(
           native_, native_->Open(name, NativeOpenMode::kCreate), "", NativeReplacement{});
@@ -449,9 +458,9 @@ class SystemFileSystem : public FileSystem {
   // "TIERLOG-XXXXXX.TMP" with six random letters and digits.
   std::string TemporaryName() {
     std::string name(kTemporaryPrefix);
-    for (size_t i = 0; i < kTemporaryRandomLength; ++i) {
-      name += kTemporaryLetters[random_() % kTemporaryLetters.size()];
-    }
+    // The distribution draws an index of size_t, however wide the engine.
+    std::uniform_int_distribution<size_t> letter(0, kTemporaryLetters.size() - 1);
+    for (size_t i = 0; i < kTemporaryRandomLength; ++i) name += kTemporaryLetters[letter(random_)];
     return name + std::string(kTemporarySuffix);
   }
 

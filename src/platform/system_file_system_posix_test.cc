@@ -70,10 +70,12 @@ TEST_F(SystemFileSystemPosixTest, PermissionDeniedIs75) {
     expect_75([&] { files->OpenForReading(dir_.File("locked"), ReadMode::kShared); });
     expect_75([&] { files->CreateForWriting(dir_.File("locked")); });
     expect_75([&] { files->CreateBinaryForWriting(dir_.File("locked")); });
+    expect_75([&] { files->CheckForWriting(dir_.File("locked")); });
     expect_75([&] { files->OpenForAppending(dir_.File("locked")); });
     expect_75([&] { files->CreateForWriting(dir_.File("fixed/report")); });
     expect_75([&] { files->OpenForReading(dir_.File("closed/inside"), ReadMode::kNormal); });
     expect_75([&] { files->CreateForWriting(dir_.File("closed/new")); });
+    expect_75([&] { files->CheckForWriting(dir_.File("closed/new")); });
     return failures;
   });
   ::chmod(dir_.File("closed").c_str(), 0755);

@@ -100,13 +100,20 @@ TEST_F(SystemFileSystemTest, OpenForWritingErrorNumbers) {
       {"over-long name", std::string(300, 'a'), 64},
       {"NUL in the name", std::string("ne\0w", 4), 64},
   };
+  // The check before a create refuses each name with the create's number.
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     ExpectError(c.expected, [&] { files_->CreateForWriting(dir_.File(c.name)); });
     ExpectError(c.expected, [&] { files_->CreateBinaryForWriting(dir_.File(c.name)); });
+    ExpectError(c.expected, [&] { files_->CheckForWriting(dir_.File(c.name)); });
   }
   ExpectError(52, [&] { files_->CreateForWriting(""); });
   ExpectError(52, [&] { files_->CreateBinaryForWriting(""); });
+  ExpectError(52, [&] { files_->CheckForWriting(""); });
+  // It passes a new file and one to replace, and makes and changes nothing.
+  files_->CheckForWriting(dir_.File("new"));
+  files_->CheckForWriting(dir_.File("PLAIN"));
+  EXPECT_EQ(NamesIn(dir_.path()), (std::set<std::string>{"plain", "sub"}));
   EXPECT_EQ(dir_.Read("plain"), "text");
 }
 

@@ -1,7 +1,10 @@
 // The process's standard output and error streams.
 #pragma once
 
+#include <memory>
 #include <string_view>
+
+#include "platform/console_window.h"
 
 namespace tierlog {
 
@@ -11,6 +14,10 @@ namespace tierlog {
 // processing) is on or could be turned on; it stays on until the process
 // exits, when the console's mode is put back.
 bool StdoutIsTerminal();
+// When stdout is a console on which StdoutIsTerminal() found no cursor
+// control (Windows before 10), a window that draws on it with the console's
+// own calls; otherwise (and always on POSIX) null.
+std::unique_ptr<ConsoleWindow> NewStdoutConsoleWindow();
 // Write all of `bytes`. WriteToStdout returns false when a write failed
 // (stdout redirected to a full disk); failures on stderr are ignored (there
 // is nowhere to report them). On Windows a console gets the bytes as UTF-8

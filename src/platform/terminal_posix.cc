@@ -30,6 +30,9 @@ bool StdoutIsTerminal() {
   return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
+// A terminal here takes cursor control or is no terminal for the live screen.
+std::unique_ptr<ConsoleWindow> NewStdoutConsoleWindow() { return nullptr; }
+
 bool WriteToStdout(std::string_view bytes) { return WriteAll(STDOUT_FILENO, bytes); }
 void WriteToStderr(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
 bool WriteBytesToStdout(std::string_view bytes) { return WriteAll(STDOUT_FILENO, bytes); }

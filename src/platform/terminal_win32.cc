@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/console_window_win32.h"
 #include "platform/terminal.h"
 #include "platform/wide_text.h"
 
@@ -96,14 +97,21 @@ bool StdoutIsTerminal() {
   DWORD mode = 0;
   if (!IsConsole(handle, &mode)) return false;
   if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return true;
-  // A console that cannot take cursor control (before Windows 10) gets the
-  // plain transcript at the end instead.
+  // A console that cannot take cursor control (before Windows 10) is drawn
+  // with the console calls instead (NewStdoutConsoleWindow).
   if (!::SetConsoleMode(handle,
                         mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
     return false;
   }
   static ConsoleModeRestorer restorer(handle, mode);
   return true;
+}
+
+std::unique_ptr<ConsoleWindow> NewStdoutConsoleWindow() {
+  HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (!IsConsole(handle, &mode)) return nullptr;
+  return NewConsoleCallsWindow(NewSystemConsoleCalls(handle));
 }
 
 bool WriteToStdout(std::string_view bytes) {

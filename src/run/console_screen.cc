@@ -1,7 +1,8 @@
-// Drawing the screen model on a terminal, or writing its transcript.
+// Drawing the screen model on a console window, or writing its transcript.
 #include "run/console_screen.h"
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 #include "run/cp437.h"
@@ -19,11 +20,50 @@ void AppendCursorPosition(int row, int column, std::string* out) {
   out->append(text, static_cast<size_t>(length));
 }
 
+// A terminal: each draw is one write of ANSI/VT100 sequences and glyphs.
+class AnsiWindow : public ConsoleWindow {
+ public:
+  explicit AnsiWindow(std::function<void(std::string_view)> write) : write_(std::move(write)) {}
+
+  void Clear() override { out_ += "\x1b[H\x1b[2J"; }
+  void Write(int row, int column, std::string_view glyphs) override {
+    AppendCursorPosition(row, column, &out_);
+    out_ += glyphs;
+  }
+  void PlaceCursor(int row, int column) override {
+    if (row > Console::kRows) {
+      // Below the last row: move there with a line end, scrolling the
+      // terminal.
+      AppendCursorPosition(Console::kRows, 1, &out_);
+      out_ += "\r\n";
+    } else {
+      AppendCursorPosition(row, column, &out_);
+    }
+  }
+  void Flush() override {
+    write_(out_);
+    out_.clear();
+  }
+
+ private:
+  std::function<void(std::string_view)> write_;
+  std::string out_;
+};
+
 }  // namespace
 
 ConsoleScreen::ConsoleScreen(bool terminal, std::function<void(std::string_view)> write,
                              std::function<int64_t()> now_ms)
-    : terminal_(terminal), write_(std::move(write)), now_ms_(std::move(now_ms)) {
+    : ConsoleScreen(static_cast<ConsoleWindow*>(nullptr), write, std::move(now_ms)) {
+  if (terminal) {
+    own_window_ = std::make_unique<AnsiWindow>(std::move(write));
+    window_ = own_window_.get();
+  }
+}
+
+ConsoleScreen::ConsoleScreen(ConsoleWindow* window, std::function<void(std::string_view)> write,
+                             std::function<int64_t()> now_ms)
+    : window_(window), write_(std::move(write)), now_ms_(std::move(now_ms)) {
   if (!now_ms_) now_ms_ = [] { return int64_t{0}; };
 }
 
@@ -50,7 +90,7 @@ void ConsoleScreen::WriteLine(std::string_view text) {
 }
 
 void ConsoleScreen::Refresh() {
-  if (!terminal_ || finished_ || !changed_) return;
+  if (window_ == nullptr || finished_ || !changed_) return;
   int64_t now = now_ms_();
   if (ever_drawn_ && now - last_draw_ms_ < kMinDrawIntervalMs) return;
   Draw();
@@ -58,7 +98,7 @@ void ConsoleScreen::Refresh() {
 }
 
 void ConsoleScreen::DrawNow() {
-  if (!terminal_ || finished_ || !changed_) return;
+  if (window_ == nullptr || finished_ || !changed_) return;
   Draw();
   last_draw_ms_ = now_ms_();
 }
@@ -67,27 +107,19 @@ void ConsoleScreen::Finish() {
   if (finished_) return;
   finished_ = true;
   if (!model_.ever_written()) return;
-  if (!terminal_) {
+  if (window_ == nullptr) {
     write_(ScreenTranscript(model_));
     return;
   }
   if (changed_ || !ever_drawn_) Draw();
-  out_.clear();
-  int row = model_.last_row_written() + 1;
-  if (row > Console::kRows) {
-    // The last row was written: move below it, scrolling the terminal.
-    AppendCursorPosition(Console::kRows, 1, &out_);
-    out_ += "\r\n";
-  } else {
-    AppendCursorPosition(row, 1, &out_);
-  }
-  write_(out_);
+  // Row 26, below the last row, when the last row was written.
+  window_->PlaceCursor(model_.last_row_written() + 1, 1);
+  window_->Flush();
 }
 
 void ConsoleScreen::Draw() {
-  out_.clear();
   if (!ever_drawn_) {
-    out_ += "\x1b[H\x1b[2J";
+    window_->Clear();
     for (auto& row : shown_) row.fill(' ');
     ever_drawn_ = true;
   }
@@ -100,13 +132,14 @@ void ConsoleScreen::Draw() {
     if (first == cells.size()) continue;
     size_t last = cells.size() - 1;
     while (Shown(cells[last]) == shown[last]) --last;
-    AppendCursorPosition(row, static_cast<int>(first) + 1, &out_);
-    AppendCp437AsUtf8(cells.substr(first, last - first + 1), &out_);
+    glyphs_.clear();
+    AppendCp437AsUtf8(cells.substr(first, last - first + 1), &glyphs_);
+    window_->Write(row, static_cast<int>(first) + 1, glyphs_);
     for (size_t i = first; i <= last; ++i) shown[i] = Shown(cells[i]);
   }
   int cursor_row = model_.cursor_row() > Console::kRows ? Console::kRows : model_.cursor_row();
-  AppendCursorPosition(cursor_row, model_.cursor_column(), &out_);
-  write_(out_);
+  window_->PlaceCursor(cursor_row, model_.cursor_column());
+  window_->Flush();
   changed_ = false;
 }
 

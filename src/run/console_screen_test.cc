@@ -265,6 +265,47 @@ TEST(ConsoleScreen, TerminalFinishPutsTheCursorBelowTheLastRowWritten) {
   }
 }
 
+// A console window that records each call, as a console without cursor
+// control gets them.
+struct RecordingWindow : ConsoleWindow {
+  std::vector<std::string> calls;
+  void Clear() override { calls.push_back("clear"); }
+  void Write(int row, int column, std::string_view glyphs) override {
+    calls.push_back("write " + std::to_string(row) + "," + std::to_string(column) + " " +
+                    std::string(glyphs));
+  }
+  void PlaceCursor(int row, int column) override {
+    calls.push_back("cursor " + std::to_string(row) + "," + std::to_string(column));
+  }
+  void Flush() override { calls.push_back("flush"); }
+};
+
+TEST(ConsoleScreen, WindowGetsTheChangedSpansAsGlyphsAndNoTranscript) {
+  FakeStdout out;
+  RecordingWindow window;
+  {
+    ConsoleScreen screen(&window, [&](std::string_view bytes) { out.writes.emplace_back(bytes); });
+    screen.Clear();
+    screen.WriteLine("Caller Log");
+    screen.Locate(17, 15);
+    screen.WriteLine(std::string_view("01\0\xc4\x1b", 5));
+    screen.DrawNow();
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"clear", "write 1,1 Caller Log",
+                                                      "write 17,15 01 \xe2\x94\x80\xe2\x86\x90",
+                                                      "cursor 18,1", "flush"}));
+    window.calls.clear();
+    screen.Locate(17, 16);
+    screen.WriteLine("2");
+    screen.Locate(25, 1);
+    screen.WriteLine("*** Aborting");
+    screen.Finish();
+    EXPECT_EQ(window.calls,
+              (std::vector<std::string>{"write 17,16 2", "write 25,1 *** Aborting", "cursor 25,1",
+                                        "flush", "cursor 26,1", "flush"}));
+  }
+  EXPECT_TRUE(out.writes.empty());
+}
+
 // Random writes, positions, clears and refreshes at random times: whenever the
 // renderer has drawn, the emulated terminal shows exactly the model.
 TEST(ConsoleScreen, TerminalAlwaysMatchesTheModelAfterADraw) {

@@ -248,9 +248,12 @@ void Run::WriteReportFile(const Totals& totals) {
 // run with its terminal-error line. (A file not found never gets there: the
 // opens report it themselves.)
 int RunReport(std::string_view tail, Environment* env) {
-  ConsoleScreen screen(
-      env->StdoutIsTerminal(), [env](std::string_view bytes) { env->WriteStdout(bytes); },
-      [env] { return env->MonotonicMilliseconds(); });
+  auto write = [env](std::string_view bytes) { env->WriteStdout(bytes); };
+  auto now = [env] { return env->MonotonicMilliseconds(); };
+  // A terminal gets ANSI sequences; a console without them, its own calls.
+  ConsoleWindow* console = env->StdoutIsTerminal() ? nullptr : env->StdoutConsoleWindow();
+  ConsoleScreen screen = console != nullptr ? ConsoleScreen(console, write, now)
+                                            : ConsoleScreen(env->StdoutIsTerminal(), write, now);
   Run run(tail, env, &screen);
   EndFacts end;
   try {

@@ -74,20 +74,20 @@ class DryRunFileSystem : public FileSystem {
     return files_->OpenForReading(name, mode);
   }
 
+  // A name the real create would refuse is refused here by the same check,
+  // at the same point of the run.
   std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) override {
-    // Where no file could be (an empty name, a directory that does not
-    // exist), the real create refuses the name as it refuses it in the real
-    // run, before anything is made. A device it opens there is closed again
-    // unwritten.
-    if (!files_->IdentifyFile(name)) {
-      std::unique_ptr<OutputFile> unwritten = files_->CreateForWriting(name);
-    }
+    files_->CheckForWriting(name);
     return std::make_unique<ReportOnStdout>(real_);
   }
 
-  std::unique_ptr<OutputFile> CreateBinaryForWriting(std::string_view) override {
+  // The history: checked where the real run writes it, by the same check.
+  std::unique_ptr<OutputFile> CreateBinaryForWriting(std::string_view name) override {
+    files_->CheckForWriting(name);
     return std::make_unique<Unwritten>();
   }
+
+  void CheckForWriting(std::string_view name) override { files_->CheckForWriting(name); }
 
   std::unique_ptr<BinaryFile> OpenForBinaryReading(std::string_view name) override {
     return files_->OpenForBinaryReading(name);

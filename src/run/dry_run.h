@@ -25,11 +25,12 @@ namespace tierlog {
 // - its own standard output is the run's console, which a dry run does not
 //   show: StdoutIsTerminal() is false and what is written there goes nowhere;
 // - standard error and the clocks are the real ones.
-// A report name that leads nowhere a file could be (a directory that does not
-// exist) is handed to the real create, so that the dry run fails where the
-// real one would; nothing can be created there. Names are otherwise checked
-// only as the run itself checks them (FindOutputClash): a write that the real
-// run would find refused (a read-only file, a full disk) is never tried.
+// The report and the history are checked where the real run creates them, by
+// the check the real create makes first (FileSystem::CheckForWriting), so
+// that a name the real run refuses before it writes (a directory, one in a
+// directory that does not exist, one too long, a file that may not be
+// written) ends the dry run in the same way. What only a write can find (a
+// directory where no new file may be made, a full disk) is never tried.
 class DryRunEnvironment : public Environment {
  public:
   // `real` must outlive this environment.

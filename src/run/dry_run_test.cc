@@ -61,12 +61,24 @@ TEST(DryRunEnvironment, ReportGoesToStdoutAndNoFileIsWritten) {
   EXPECT_NE(real.files.files["HIST.DAT"], files.at("HIST.DAT"));  // the real run moved it on
 }
 
-TEST(DryRunEnvironment, FaultsOfTheFilesItReadsEndItAsTheRealRun) {
-  for (FileOp op : {FileOp::kOpen, FileOp::kRead, FileOp::kClose}) {
-    SCOPED_TRACE(static_cast<int>(op));
+// The history is opened, read and closed as in the real run; the report's
+// open is refused where the real one is, though nothing is created.
+TEST(DryRunEnvironment, FaultsOfTheFilesItReadsOrWouldCreateEndItAsTheRealRun) {
+  struct Case {
+    std::string_view name;
+    FileOp op;
+  };
+  const Case kCases[] = {
+      {"HIST.DAT", FileOp::kOpen},
+      {"HIST.DAT", FileOp::kRead},
+      {"HIST.DAT", FileOp::kClose},
+      {"REPORT.TXT", FileOp::kOpen},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(c.op)));
     Fault fault;
-    fault.op = op;
-    fault.name = "HIST.DAT";
+    fault.op = c.op;
+    fault.name = c.name;
     fault.error = ErrorCode::kDiskMediaError;
     MemoryEnvironment real = Board();
     MemoryEnvironment dry = Board();

@@ -67,6 +67,7 @@ class MemoryFileSystem : public tierlog::FileSystem {
     Check(name == "HIST.DAT");
     return std::make_unique<NewFile>(&bytes_);
   }
+  void CheckForWriting(std::string_view) override { std::abort(); }
   std::unique_ptr<tierlog::BinaryFile> OpenForBinaryReading(std::string_view name) override {
     Check(name == "HIST.DAT");
     return std::make_unique<MemoryFile>(&bytes_);

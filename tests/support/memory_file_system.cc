@@ -220,6 +220,8 @@ std::unique_ptr<OutputFile> MemoryFileSystem::CreateBinaryForWriting(std::string
   return CreateForWriting(name);
 }
 
+void MemoryFileSystem::CheckForWriting(std::string_view name) { CheckOpen(name); }
+
 std::unique_ptr<BinaryFile> MemoryFileSystem::OpenForBinaryReading(std::string_view name) {
   CheckOpen(name);
   if (files.find(name) == files.end()) return nullptr;

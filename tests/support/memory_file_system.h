@@ -84,6 +84,9 @@ class MemoryFileSystem : public FileSystem {
   std::unique_ptr<InputFile> OpenForReading(std::string_view name, ReadMode mode) override;
   std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) override;
   std::unique_ptr<OutputFile> CreateBinaryForWriting(std::string_view name) override;
+  // What CreateForWriting() does before it creates the file: an empty name
+  // raises 52, and a fault on the open strikes here (counted as an open).
+  void CheckForWriting(std::string_view name) override;
   // A missing file is not found (nullptr).
   std::unique_ptr<BinaryFile> OpenForBinaryReading(std::string_view name) override;
   // A file the open creates is removed again when nothing goes into it.

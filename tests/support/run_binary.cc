@@ -59,6 +59,37 @@ RunResult RunTierlogIn(const std::string& directory, const std::vector<std::stri
   return RunCommandIn(directory, command, options);
 }
 
+namespace {
+
+constexpr std::string_view kSetpriv = "/usr/bin/setpriv";
+
+std::vector<std::string> AsUnprivilegedUser(std::vector<std::string> command) {
+  const std::vector<std::string> prefix = {std::string(kSetpriv), "--reuid=65534", "--regid=65534",
+                                           "--clear-groups"};
+  command.insert(command.begin(), prefix.begin(), prefix.end());
+  return command;
+}
+
+}  // namespace
+
+bool CanRunUnprivileged() {
+  if (::geteuid() != 0 || ::access(std::string(kSetpriv).c_str(), X_OK) != 0) return false;
+  CommandOptions quiet;
+  quiet.capture = false;
+  return RunCommandIn("/", AsUnprivilegedUser({"test", "-x", TIERLOG_BINARY}), quiet).exit_status ==
+         0;
+}
+
+RunResult RunTierlogUnprivilegedIn(const std::string& directory,
+                                   const std::vector<std::string>& args,
+                                   const std::string& capture_directory) {
+  std::vector<std::string> command = {TIERLOG_BINARY};
+  command.insert(command.end(), args.begin(), args.end());
+  CommandOptions options;
+  options.capture_directory = capture_directory;
+  return RunCommandIn(directory, AsUnprivilegedUser(command), options);
+}
+
 std::map<std::string, std::string> DirectoryContents(const std::string& directory) {
   std::map<std::string, std::string> contents;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {

@@ -41,6 +41,17 @@ RunResult RunCommandIn(const std::string& directory, const std::vector<std::stri
 RunResult RunTierlogIn(const std::string& directory, const std::vector<std::string>& args,
                        const std::string& capture_directory = "");
 
+// Whether the program can run here as the unprivileged user 65534 (as root,
+// through setpriv), for the faults that file modes make and that root would
+// not see.
+bool CanRunUnprivileged();
+
+// RunTierlogIn() as the unprivileged user 65534; `directory` must let that
+// user write where the run writes.
+RunResult RunTierlogUnprivilegedIn(const std::string& directory,
+                                   const std::vector<std::string>& args,
+                                   const std::string& capture_directory = "");
+
 // Every entry of `directory` (not its subdirectories) by name, with the
 // bytes it holds (through a symbolic link, those of the file it names).
 std::map<std::string, std::string> DirectoryContents(const std::string& directory);

@@ -3,6 +3,7 @@
 # - tierlog.exe leaves SECURITY.RPT, SECURITY.HST and TIERLOG.ERR (stamps
 #   masked) byte for byte as the Linux binary does on the same input, on the
 #   sample board and on a copy with a caller log missing;
+# - the same with /G, the report with its colour codes;
 # - a second run over the same logs leaves the history as it was;
 # - a caller log that another program holds open for writing ends a normal
 #   run with error 70, and the /S run reads it and writes the same report;
@@ -13,7 +14,9 @@
 # - two runs at once in one directory both get every line into TIERLOG.ERR;
 # - a dry run prints on stdout the very bytes of the report that the Linux
 #   run writes (CR LF kept, not turned into CR CR LF), its error-log lines on
-#   stderr end in one CR LF, and it leaves every file as it was.
+#   stderr end in one CR LF, and it leaves every file as it was;
+# - a report named after a directory ends a dry run with error 75 and the
+#   real run's lines, as it ends the real run.
 # Usage: check_windows_build.sh WINDOWS_BUILD_DIR LINUX_TIERLOG SOURCE_DIR
 set -euo pipefail
 
@@ -38,6 +41,12 @@ fail() {
   exit 1
 }
 
+# A 32-bit program (PE machine 0x14c) runs in a 32-bit prefix, should this
+# check be the first to make the prefix.
+pe_header=$(od -An -t u4 -j 60 -N 4 "$tierlog_exe" | tr -d ' ')
+if [ "$(od -An -t x2 -j $((pe_header + 4)) -N 2 "$tierlog_exe" | tr -d ' ')" = 014c ]; then
+  export WINEARCH=win32
+fi
 wine_run() { "$source/cmake/wine-run.sh" "$windows_build/wineprefix" "$@"; }
 # The Windows name of a file, through the drive Z: that wine maps to "/".
 windows_name() { printf 'Z:%s' "${1//\//\\}"; }
@@ -86,6 +95,13 @@ run_windows "$windows"
 same_outputs "$linux" "$windows" "second run"
 cmp "$scratch/first.hst" "$windows/SECURITY.HST" || fail "the second run changed the history"
 echo "ok: the second run left the history as it was"
+
+echo "== The sample board with /G"
+linux_graphics=$(board linux-graphics)
+windows_graphics=$(board windows-graphics)
+run_linux "$linux_graphics" /G
+run_windows "$windows_graphics" /G
+same_outputs "$linux_graphics" "$windows_graphics" "/G"
 
 echo "== A caller log missing"
 linux_missing=$(board linux-missing)
@@ -212,5 +228,30 @@ masked_line=$(head -n 1 "$scratch/dry.err" |
 [ "$masked_line" = $'MM-DD-YYYY HH:MM:SS  53  File not found: CALLER2\r' ] ||
   { od -c "$scratch/dry.err" | head >&2; fail "the dry run's not-found line on stderr is not one CR LF line"; }
 echo "ok: a dry run prints the Linux run's report byte for byte and changes no file"
+
+# Masks the date and time that begin each line.
+masked() { sed -E 's/^[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} /MM-DD-YYYY HH:MM:SS /'; }
+dir_dry=$(board windows-dir-dry)
+dir_real=$(board windows-dir-real)
+for named in "$dir_dry" "$dir_real"; do
+  rm -f "$named/SECURITY.RPT"
+  mkdir "$named/SECURITY.RPT"
+done
+age "$dir_dry"
+before=$(listing "$dir_dry")
+status=0
+(cd "$dir_dry" && wine_run "$tierlog_exe" --dry-run </dev/null >/dev/null 2>"$scratch/dir-dry.err") ||
+  status=$?
+[ "$status" -eq 2 ] || fail "the dry run of a report named after a directory ended with status $status"
+[ "$(listing "$dir_dry")" = "$before" ] || fail "the dry run of a report named after a directory changed a file"
+status=0
+(cd "$dir_real" && wine_run "$tierlog_exe" </dev/null >/dev/null 2>"$scratch/dir-real.err") ||
+  status=$?
+[ "$status" -eq 2 ] || fail "the run of a report named after a directory ended with status $status"
+grep -q "error 75 (path/file access error) creating report SECURITY.RPT" "$scratch/dir-real.err" ||
+  { cat "$scratch/dir-real.err" >&2; fail "the run of a report named after a directory did not end with error 75"; }
+cmp <(masked <"$scratch/dir-dry.err") <(cat "$dir_real/TIERLOG.ERR" "$scratch/dir-real.err" | masked) ||
+  fail "the dry run of a report named after a directory did not end as the real run"
+echo "ok: a report named after a directory ends a dry run with error 75, as the real run"
 
 echo "Windows build check passed"
