@@ -2,16 +2,22 @@
 # Builds TIERLOG and runs it on the sample board in a scratch copy of
 # examples/bbs, so that the committed files stay as they are. Shows the
 # report, then runs again over the same logs to show that the second run
-# adds nothing to the history.
+# adds nothing to the history. The scratch copy stays, with the report, the
+# history and the configuration, for you to look at or to try things on; the
+# last line says where it is.
+# With TIERLOG_BINARY set to a built tierlog program, that one is run and
+# nothing is built.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-cmake --preset default >/dev/null
-cmake --build --preset default --target tierlog >/dev/null
-tierlog="$top/build/default/src/run/tierlog"
+if [ -z "${TIERLOG_BINARY:-}" ]; then
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target tierlog >/dev/null
+  TIERLOG_BINARY="$top/build/default/src/run/tierlog"
+fi
+tierlog=$TIERLOG_BINARY
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tierlog-sample.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
 cp -R "$top/examples/bbs/." "$scratch/"
 cd "$scratch"
 
@@ -34,3 +40,6 @@ else
   echo "The history file changed on the second run." >&2
   exit 1
 fi
+echo
+echo "The sample board's copy, with its report SECURITY.RPT and history SECURITY.HST,"
+echo "stays in $scratch (remove it with: rm -r $scratch)"

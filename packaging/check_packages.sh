@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Lists what the release packages hold and compares it with what a sysop is
-# promised: the Debian package from the release build and the Windows zips
-# from the windows and windows32 builds (any may be left out with "-"); each
-# zip holds the tierlog.exe of its width.
+# promised: the Debian package from the release build, which must also pass
+# lintian with no error and no warning, and the Windows zips from the windows
+# and windows32 builds (any may be left out with "-"); each zip holds the
+# tierlog.exe of its width, and its text files have CR LF line ends.
 # Usage: check_packages.sh DEB_FILE|- ZIP_FILE|-...
 set -euo pipefail
 
@@ -30,6 +31,8 @@ if [ "$1" != "-" ]; then
   actual=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./||' | sort)
   expected=$(sort <<'LIST'
 usr/bin/tierlog
+usr/share/doc/tierlog/changelog.Debian.gz
+usr/share/doc/tierlog/copyright
 usr/share/doc/tierlog/examples/bbs/CALLER1
 usr/share/doc/tierlog/examples/bbs/CALLER2
 usr/share/doc/tierlog/examples/bbs/CALLER3
@@ -37,12 +40,23 @@ usr/share/doc/tierlog/examples/bbs/README.md
 usr/share/doc/tierlog/examples/bbs/TIERLOG.CFG
 usr/share/doc/tierlog/guide.md
 usr/share/doc/tierlog/sample-report.png
-usr/share/man/man1/tierlog.1
+usr/share/lintian/overrides/tierlog
+usr/share/man/man1/tierlog.1.gz
 LIST
   )
   compare "the Debian package" "$expected" "$actual"
   dpkg-deb --contents "$deb" | awk '$NF == "./usr/bin/tierlog" && $1 !~ /x/ {exit 1}' ||
     { echo "FAIL: usr/bin/tierlog is not executable" >&2; status=1; }
+  # Debian's own check of the package: no error and no warning.
+  if ! command -v lintian >/dev/null 2>&1; then
+    echo "FAIL: lintian is missing (apt-get install lintian)" >&2
+    status=1
+  elif lintian --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2); then
+    echo "ok: lintian finds no error and no warning in the Debian package"
+  else
+    echo "FAIL: lintian finds errors or warnings in the Debian package" >&2
+    status=1
+  fi
 fi
 
 shift
@@ -79,6 +93,19 @@ LIST
     header=$(od -An -t u4 -j 60 -N 4 "$exe" | tr -d ' ')
     found=$(od -An -t x2 -j $((header + 4)) -N 2 "$exe" | tr -d ' ')
   fi
+  # Text files with CR LF line ends, so that any Windows editor shows their
+  # lines: every line feed follows a CR.
+  crlf_ok=1
+  for text in README.txt guide.md sample/README.md sample/TIERLOG.CFG; do
+    file=$unpacked/$top/$text
+    if [ ! -f "$file" ] ||
+      [ "$(tr -cd '\n' <"$file" | wc -c)" -ne "$(grep -c $'\r$' "$file" || true)" ]; then
+      echo "FAIL: $text in the zip has line feeds without CR" >&2
+      crlf_ok=0
+      status=1
+    fi
+  done
+  [ "$crlf_ok" -eq 0 ] || echo "ok: its text files have CR LF line ends"
   rm -rf "$unpacked"
   if [ "$found" = "$machine" ]; then
     echo "ok: its tierlog.exe is built for machine $machine"

@@ -14,6 +14,11 @@
 namespace tierlog::test {
 namespace {
 
+// The directory as the system names it, links resolved.
+std::string Canonical(const ScopedTempDir& dir) {
+  return std::filesystem::canonical(dir.path()).string();
+}
+
 TEST(Driver, ConfigurationNameComesFromTheUpperCasedTail) {
   ScopedTempDir dir;
   dir.Write("my.cfg", "caller1\r\nreport.txt\r\n10 Users\r\n*Members\r\n");
@@ -24,6 +29,38 @@ TEST(Driver, ConfigurationNameComesFromTheUpperCasedTail) {
   // Names inside the configuration are not upper-cased: the report is
   // created under its name as given.
   EXPECT_TRUE(dir.Exists("report.txt"));
+}
+
+TEST(Driver, FilesNotFoundAreNamedWithTheDirectoryTheyWereLookedForIn) {
+  // The first mistake: the board's configuration and logs are in board/,
+  // and tierlog is started one directory up.
+  ScopedTempDir dir;
+  dir.Write("board/TIERLOG.CFG", "CALLER,1,2\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n");
+  dir.Write("board/CALLER1", Call("10-15-91 (19:20)", 10, 25));
+  RunResult up = RunTierlogIn(dir.path(), {});
+  EXPECT_EQ(up.exit_status, 2);
+  EXPECT_EQ(up.err,
+            "tierlog: error 53 (file not found) opening configuration file TIERLOG.CFG "
+            "(looked for in " +
+                Canonical(dir) + "); nothing written; see TIERLOG.ERR\n");
+
+  // Named on the command line, the configuration is found, but the names in
+  // it are taken from the current directory still.
+  RunResult named = RunTierlogIn(dir.path(), {"BOARD\\TIERLOG.CFG"});
+  EXPECT_EQ(named.exit_status, 1);
+  EXPECT_EQ(named.err,
+            "tierlog: no caller log processed: CALLER1 and CALLER2 not found (looked "
+            "for in " +
+                Canonical(dir) + "); nothing written; see TIERLOG.ERR\n");
+
+  // From the board's directory, with CALLER2 missing: the report is written
+  // without it.
+  RunResult in_board = RunTierlogIn(dir.File("board"), {});
+  EXPECT_EQ(in_board.exit_status, 3);
+  EXPECT_EQ(in_board.err, "tierlog: caller log CALLER2 not found (looked for in " + Canonical(dir) +
+                              "/board): its calls are not in this report; "
+                              "report written; see TIERLOG.ERR\n");
+  EXPECT_TRUE(dir.Exists("board/REPORT.TXT"));
 }
 
 TEST(Driver, OutputsTheSystemRefusesSayWhyOnStderr) {
@@ -37,8 +74,8 @@ TEST(Driver, OutputsTheSystemRefusesSayWhyOnStderr) {
        "tierlog: error 76 (path not found) creating report NODIR\\R.TXT; nothing written; see "
        "TIERLOG.ERR\n"},
       {"report named after the caller log", "CALLER1\r\ncaller1\r\n10 Users\r\n*Members\r\n",
-       "tierlog: error 55 (file already open) checking report name caller1 (a file the run "
-       "reads or keeps); nothing written; see TIERLOG.ERR\n"},
+       "tierlog: error 55 (file already open) checking report name caller1: it leads to the "
+       "same file as caller log CALLER1; nothing written; see TIERLOG.ERR\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,7 +118,8 @@ TEST(Driver, NamesOnStderrCannotActOnTheTerminal) {
     RunResult run = RunTierlogIn(dir.path(), {"a\x1b[2J\x07.cfg"});
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.err, "tierlog: error 53 (file not found) opening configuration file " +
-                           shown_config + "; nothing written; see TIERLOG.ERR\n");
+                           shown_config + " (looked for in " + Canonical(dir) +
+                           "); nothing written; see TIERLOG.ERR\n");
   }
   {
     SCOPED_TRACE("caller log name from the configuration");
@@ -103,8 +141,8 @@ TEST(Driver, NamesOnStderrCannotActOnTheTerminal) {
     ExpectOnlyPrintable(run.err);
     EXPECT_NE(run.err.find(" 53  File not found: " + shown_config + "\n"), std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("opening configuration file " + shown_config +
-                           "; nothing written; could not write TIERLOG.ERR\n"),
+    EXPECT_NE(run.err.find("opening configuration file " + shown_config + " (looked for in " +
+                           Canonical(dir) + "); nothing written; could not write TIERLOG.ERR\n"),
               std::string::npos)
         << run.err;
   }

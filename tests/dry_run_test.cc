@@ -100,6 +100,16 @@ std::string Masked(const std::string& text) {
   return masked;
 }
 
+// Text with every mention of the directory `dir` (where a file not found
+// was looked for) as "DIR".
+std::string WithDirectoryMasked(std::string text, const ScopedTempDir& dir) {
+  const std::string path = fs::canonical(dir.path()).string();
+  for (size_t at = text.find(path); at != std::string::npos; at = text.find(path, at)) {
+    text.replace(at, path.size(), "DIR");
+  }
+  return text;
+}
+
 TEST(DryRun, SampleBoardPrintsTheReportTheRealRunThenWrites) {
   ScopedTempDir dir;
   CopySampleBoard(dir);
@@ -156,7 +166,7 @@ TEST(DryRun, EachEndEndsAsTheRealRunAndTouchesNothing) {
        {{"TIERLOG.CFG", "CALLER,1,2\r\nREPORT.TXT\r\n10 Users\r\n*M\r\n20 Late\r\n"},
         {"CALLER1", log},
         {"TIERLOG.ERR", "an older line\r\n"}},
-       0},
+       3},
       // The report is refused where it is created, before a byte is written.
       {"report named after a directory: error 75",
        {{"TIERLOG.CFG", "CALLER1\r\nRDIR\r\n10 x\r\n*A\r\n"}, {"CALLER1", log}},
@@ -236,8 +246,9 @@ TEST(DryRun, EachEndEndsAsTheRealRunAndTouchesNothing) {
     // The lines the real run appends to TIERLOG.ERR come first on stderr,
     // CR LF and all, then its end line.
     std::string appended = real_dir.Read("TIERLOG.ERR").substr(old_log.size());
-    EXPECT_EQ(Masked(dry.err), Masked(appended + real.err));
-    EXPECT_EQ(dry.out, c.status == 0 ? real_dir.Read("REPORT.TXT") : "");
+    EXPECT_EQ(Masked(WithDirectoryMasked(dry.err, dry_dir)),
+              Masked(WithDirectoryMasked(appended + real.err, real_dir)));
+    EXPECT_EQ(dry.out, c.status == 0 || c.status == 3 ? real_dir.Read("REPORT.TXT") : "");
   }
 }
 

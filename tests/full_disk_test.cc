@@ -119,8 +119,9 @@ TEST(FullDisk, ErrorLogLineGoesInWholeOrNotAtAll) {
     std::string log = dir.Read("after/TIERLOG.ERR");
     ASSERT_EQ(log.substr(0, old_log.size()), old_log);
     const std::string end_line =
-        "tierlog: error 53 (file not found) opening configuration file TIERLOG.CFG; nothing "
-        "written; ";
+        "tierlog: error 53 (file not found) opening configuration file TIERLOG.CFG (looked for "
+        "in " +
+        fs::canonical(dir.path()).string() + "/disk); nothing written; ";
     if (c.fits) {
       EXPECT_EQ(log.substr(old_log.size() + 20), " 53  File not found: TIERLOG.CFG\r\n");
       EXPECT_EQ(dir.Read("stderr"), end_line + "see TIERLOG.ERR\n");

@@ -46,7 +46,7 @@ void ExpectRefused(const Case& c) {
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.out, "");  // ended before the first status screen
   EXPECT_EQ(run.err, "tierlog: error 55 (file already open) checking " + std::string(c.output) +
-                         " (a file the run reads or keeps); nothing written; see TIERLOG.ERR\n");
+                         "; nothing written; see TIERLOG.ERR\n");
   std::map<std::string, std::string> after = DirectoryContents(dir.path());
   std::string log = after["TIERLOG.ERR"];
   after.erase("TIERLOG.ERR");
@@ -65,38 +65,45 @@ TEST(InputOverwrite, OutputOverAnInputEndsWithError55AndTouchesNothing) {
   };
   auto old_report = [](const ScopedTempDir& d) { d.Write("REPORT.TXT", "an old report\r\n"); };
   const Case kCases[] = {
-      {"report is a caller log", Config("CALLER,1", "CALLER1", ""), "report name CALLER1"},
+      {"report is a caller log", Config("CALLER,1", "CALLER1", ""),
+       "report name CALLER1: it leads to the same file as caller log CALLER1"},
       {"report is a caller log in other case", Config("CALLER,1", "caller1", "HIST.DAT"),
-       "report name caller1"},
+       "report name caller1: it leads to the same file as caller log CALLER1"},
       {"report is a caller log by a path", Config("CALLER,1", ".\\SUB\\..\\CALLER1", ""),
-       "report name .\\SUB\\..\\CALLER1",
+       "report name .\\SUB\\..\\CALLER1: it leads to the same file as caller log CALLER1",
        [](const ScopedTempDir& d) { fs::create_directory(d.File("SUB")); }},
       {"report is a caller log not there yet", Config("CALLER,1,2", "CALLER2", ""),
-       "report name CALLER2"},
-      {"report is the only caller log", Config("CALLER1", "CALLER1", ""), "report name CALLER1"},
+       "report name CALLER2: it leads to the same file as caller log CALLER2"},
+      {"report is the only caller log", Config("CALLER1", "CALLER1", ""),
+       "report name CALLER1: it leads to the same file as caller log CALLER1"},
       {"report is the configuration", Config("CALLER,1", "TIERLOG.CFG", ""),
-       "report name TIERLOG.CFG"},
+       "report name TIERLOG.CFG: it leads to the same file as the configuration file TIERLOG.CFG"},
       {"report is the configuration in other case", Config("CALLER,1", "tierlog.cfg", ""),
-       "report name tierlog.cfg"},
-      {"report is the error log", Config("CALLER,1", "TIERLOG.ERR", ""), "report name TIERLOG.ERR"},
+       "report name tierlog.cfg: it leads to the same file as the configuration file TIERLOG.CFG"},
+      {"report is the error log", Config("CALLER,1", "TIERLOG.ERR", ""),
+       "report name TIERLOG.ERR: it leads to the same file as the error log TIERLOG.ERR"},
       {"report is the error log in other case", Config("CALLER,1", "tierlog.err", ""),
-       "report name tierlog.err", old_error_log},
+       "report name tierlog.err: it leads to the same file as the error log TIERLOG.ERR",
+       old_error_log},
       {"history is a caller log", Config("CALLER,1", "REPORT.TXT", "CALLER1"),
-       "history name CALLER1"},
+       "history name CALLER1: it leads to the same file as caller log CALLER1"},
       {"history is a caller log in other case", Config("CALLER,1", "REPORT.TXT", "caller1"),
-       "history name caller1"},
+       "history name caller1: it leads to the same file as caller log CALLER1"},
       {"history is a caller log through a link", Config("CALLER,1", "REPORT.TXT", "HIST.LNK"),
-       "history name HIST.LNK", link("CALLER1", "HIST.LNK")},
+       "history name HIST.LNK: it leads to the same file as caller log CALLER1",
+       link("CALLER1", "HIST.LNK")},
       {"history is the configuration", Config("CALLER,1", "REPORT.TXT", "tierlog.cfg"),
-       "history name tierlog.cfg"},
+       "history name tierlog.cfg: it leads to the same file as the configuration file TIERLOG.CFG"},
       {"history is the error log", Config("CALLER,1", "REPORT.TXT", "TIERLOG.ERR"),
-       "history name TIERLOG.ERR", old_error_log},
+       "history name TIERLOG.ERR: it leads to the same file as the error log TIERLOG.ERR",
+       old_error_log},
       {"history is the report, neither there yet",
-       Config("CALLER,1", "REPORT.TXT", ".\\report.txt"), "history name .\\report.txt"},
+       Config("CALLER,1", "REPORT.TXT", ".\\report.txt"),
+       "history name .\\report.txt: it leads to the same file as the report REPORT.TXT"},
       {"history is the report", Config("CALLER,1", "REPORT.TXT", "REPORT.TXT"),
-       "history name REPORT.TXT", old_report},
+       "history name REPORT.TXT: it leads to the same file as the report REPORT.TXT", old_report},
       {"history is the report through a link", Config("CALLER,1", "REPORT.TXT", "HIST.LNK"),
-       "history name HIST.LNK",
+       "history name HIST.LNK: it leads to the same file as the report REPORT.TXT",
        [&](const ScopedTempDir& d) {
          old_report(d);
          fs::create_symlink("REPORT.TXT", d.File("HIST.LNK"));
@@ -133,19 +140,19 @@ TEST(InputOverwrite, LinkToAFileNotThereYetIsThatFile) {
   };
   const LinkCase kCases[] = {
       {"report links to the error log", Config("CALLER,1", "R.TXT", ""), "R.TXT", "TIERLOG.ERR",
-       "report name R.TXT"},
+       "report name R.TXT: it leads to the same file as the error log TIERLOG.ERR"},
       {"report links to the history", Config("CALLER,1", "R.TXT", "HIST.DAT"), "R.TXT", "HIST.DAT",
-       "history name HIST.DAT"},
+       "history name HIST.DAT: it leads to the same file as the report R.TXT"},
       {"report links to a missing caller log", Config("CALLER,1,2", "R.TXT", ""), "R.TXT",
-       "CALLER2", "report name R.TXT"},
+       "CALLER2", "report name R.TXT: it leads to the same file as caller log CALLER2"},
       {"history links to the report", Config("CALLER,1", "REPORT.TXT", "H.LNK"), "H.LNK",
-       "REPORT.TXT", "history name H.LNK"},
+       "REPORT.TXT", "history name H.LNK: it leads to the same file as the report REPORT.TXT"},
       {"history links to a missing caller log", Config("CALLER,1,2", "REPORT.TXT", "H.LNK"),
-       "H.LNK", "CALLER2", "history name H.LNK"},
+       "H.LNK", "CALLER2", "history name H.LNK: it leads to the same file as caller log CALLER2"},
       {"history links to the error log", Config("CALLER,1", "REPORT.TXT", "H.LNK"), "H.LNK",
-       "TIERLOG.ERR", "history name H.LNK"},
+       "TIERLOG.ERR", "history name H.LNK: it leads to the same file as the error log TIERLOG.ERR"},
       {"report links through a chain to the error log", Config("CALLER,1", "R.TXT", ""), "R.TXT",
-       "CHAIN", "report name R.TXT"},
+       "CHAIN", "report name R.TXT: it leads to the same file as the error log TIERLOG.ERR"},
   };
   for (const LinkCase& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -159,7 +166,7 @@ TEST(InputOverwrite, LinkToAFileNotThereYetIsThatFile) {
     RunResult run = RunTierlogIn(dir.path(), {});
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.err, "tierlog: error 55 (file already open) checking " + std::string(c.output) +
-                           " (a file the run reads or keeps); nothing written; see TIERLOG.ERR\n");
+                           "; nothing written; see TIERLOG.ERR\n");
     EXPECT_EQ(Entries(dir), before);  // the link still leads to nothing
     EXPECT_EQ(ErrorLogBodies(dir), (Bodies{" 55  Terminal Error "}));
   }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs TIERLOG into a scratch prefix and checks what a sysop gets: the
-# binary, the man page and the guide, and a report from the sample board.
+# Installs TIERLOG into a scratch prefix with the install command that README
+# and the guide give, and checks what a sysop gets: the binary without its
+# debugging information, the man page and the guide, and a report from the
+# sample board.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
 
@@ -22,16 +24,28 @@ fail() {
   exit 1
 }
 
-echo "== cmake --install $build --prefix $prefix"
-cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
-  { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
+# The command as README and the guide write it, run on this build and prefix.
+documented="cmake --install build/default --prefix /usr/local --strip"
+grep -qF "    $documented" "$source/README.md" || fail "README does not give: $documented"
+grep -qF "       $documented" "$source/docs/guide.md" || fail "the guide does not give: $documented"
+command=${documented/build\/default/$build}
+command=${command/\/usr\/local/$prefix}
+echo "== $command"
+$command >"$scratch/install.log" || { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
 
-for installed in bin/tierlog share/man/man1/tierlog.1 share/doc/tierlog/guide.md \
+for installed in bin/tierlog share/man/man1/tierlog.1.gz share/doc/tierlog/guide.md \
   share/doc/tierlog/sample-report.png; do
   [ -f "$prefix/$installed" ] || fail "$installed was not installed"
 done
+# The Debian package's own files go into the package only.
+for debian_only in share/doc/tierlog/copyright share/doc/tierlog/changelog.Debian.gz; do
+  [ ! -e "$prefix/$debian_only" ] || fail "$debian_only was installed outside the package"
+done
 [ -x "$prefix/bin/tierlog" ] || fail "bin/tierlog is not executable"
 tierlog="$prefix/bin/tierlog"
+if command -v readelf >/dev/null 2>&1; then
+  ! readelf -S "$tierlog" | grep -q '\.debug_' || fail "bin/tierlog holds debugging information"
+fi
 
 echo "== tierlog --version and --help"
 version=$("$tierlog" --version </dev/null)
@@ -43,7 +57,7 @@ case "$help" in
 esac
 
 echo "== man page"
-page="$prefix/share/man/man1/tierlog.1"
+page="$prefix/share/man/man1/tierlog.1.gz"
 if command -v man >/dev/null 2>&1; then
   # LC_ALL=C keeps a locale the machine lacks from adding a warning of its own.
   LC_ALL=C MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >"$scratch/man.txt" 2>"$scratch/man.err" ||

@@ -17,6 +17,7 @@
 
 #include "platform/system_file_system.h"
 #include "run/driver.h"
+#include "run/run_end.h"
 #include "support/caller_log.h"
 #include "support/memory_environment.h"
 #include "support/recording_native_files.h"
@@ -67,7 +68,7 @@ void Prepare(const Layout& layout, RecordedEnvironment* env) {
   env->native.AddFile("TIERLOG.CFG", Config(layout));
   env->native.AddFile("CALLER1", kFirstCalls);
   if (layout.earlier_run) {
-    ASSERT_EQ(RunTierlog("", env), 0);
+    ASSERT_EQ(RunTierlog("", env), kExitLogsMissing);
     env->native.disk.directories[""].erase("TIERLOG.ERR");
     env->native.AddFile("CALLER1", kGrownCalls);
   }
@@ -76,14 +77,15 @@ void Prepare(const Layout& layout, RecordedEnvironment* env) {
 }
 
 // Prepares `layout` and runs the program there, its calls recorded; nullptr
-// (and a test failure) when the run does not write its report.
+// (and a test failure) when the run does not write its report (without the
+// missing log, which it names).
 std::unique_ptr<RecordedEnvironment> RecordedRun(const Layout& layout) {
   auto env = std::make_unique<RecordedEnvironment>();
   Prepare(layout, env.get());
   if (::testing::Test::HasFatalFailure()) return nullptr;
   const int status = RunTierlog("", env.get());
-  EXPECT_EQ(status, 0) << env->err;
-  return status == 0 ? std::move(env) : nullptr;
+  EXPECT_EQ(status, kExitLogsMissing) << env->err;
+  return status == kExitLogsMissing ? std::move(env) : nullptr;
 }
 
 const Layout kLayouts[] = {

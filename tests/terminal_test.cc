@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -226,6 +227,7 @@ TEST(TerminalScreen, FinalScreenStaysAndTheShellGoesOnBelowIt) {
     std::string items;              // configuration lines after the title
     std::vector<std::string> logs;  // CALLER1 to CALLER3, empty: missing
     Screen expected;                // the program's rows
+    std::string end_line;           // then the line on stderr, {DIR} the directory
   };
   const std::string c1 = Call("10-15-91 (19:20)", 10, 25);
   const std::string c2 = Call("10-15-91 (23:10)", 10, 5);
@@ -236,29 +238,32 @@ TEST(TerminalScreen, FinalScreenStaysAndTheShellGoesOnBelowIt) {
        {c1, c2, c3},
        Extended(StatusRows("CALLER3"), 12,
                 {"Historical Accumulation: HIST.DAT", "", "", Indented("Reading historical data:"),
-                 Indented(std::string(18, ' ') + "accumulated to: No Data"), final_row})},
+                 Indented(std::string(18, ' ') + "accumulated to: No Data"), final_row}),
+       ""},
       // The first draw shows the not-found row of CALLER1; the last screen
       // must have wiped it.
+      // The line on stderr follows the final screen.
       {"first log missing",
        "10 Users\r\n*Members\r\n",
        {"", c1, c3},
-       Extended(StatusRows("CALLER3"), 17, {final_row})},
-      // The line on stderr follows the final screen.
+       Extended(StatusRows("CALLER3"), 17, {final_row}),
+       "tierlog: caller log CALLER1 not found (looked for in {DIR}): its calls are not in this "
+       "report; report written; see TIERLOG.ERR"},
       {"nothing read",
        "10 Users\r\n*Members\r\n",
        {"", "", ""},
-       WithWrappedLine(
-           Extended(StatusRows("CALLER3"), 13,
-                    {Indented("ERROR: CALLER3 not found!"), "", "", "", nothing_read,
-                     Indented("*** Aborting -- No caller file(s) processed ***")}),
-           "tierlog: no caller log processed (none found, or none held a dated line); nothing "
-           "written; see TIERLOG.ERR")},
+       Extended(StatusRows("CALLER3"), 13,
+                {Indented("ERROR: CALLER3 not found!"), "", "", "", nothing_read,
+                 Indented("*** Aborting -- No caller file(s) processed ***")}),
+       "tierlog: no caller log processed: CALLER1, CALLER2 and CALLER3 not found (looked for in "
+       "{DIR}); nothing written; see TIERLOG.ERR"},
       {"configuration warnings",
        "10 Users\r\n*Members\r\n20 Extra\r\n",
        {c1, c2, Call("10-16-91 (08:05)", 30, 7)},
        Extended(StatusRows("CALLER3"), 17,
                 {final_row, std::string(19, ' ') + "*** Undefined Security Levels Found ***",
-                 std::string(14, ' ') + "*** Missing last Subcategory Total Definition ***"})},
+                 std::string(14, ' ') + "*** Missing last Subcategory Total Definition ***"}),
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -269,7 +274,11 @@ TEST(TerminalScreen, FinalScreenStaysAndTheShellGoesOnBelowIt) {
     }
     TmuxRun run(dir.path(), {});
     ASSERT_TRUE(run.started());
-    ExpectScreen(run.WaitUntilDone(), PaneWithDone(c.expected));
+    std::string end_line = c.end_line;
+    if (size_t at = end_line.find("{DIR}"); at != std::string::npos) {
+      end_line.replace(at, 5, std::filesystem::canonical(dir.path()).string());
+    }
+    ExpectScreen(run.WaitUntilDone(), PaneWithDone(WithWrappedLine(c.expected, end_line)));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/error.h"
 #include "common/numeric_value.h"
 #include "common/rounding.h"
 #include "common/text_cut.h"
@@ -56,17 +57,22 @@ RangeEntryCut CutRangeEntry(std::string_view item) {
   return {low, high, description};
 }
 
-void ReadConfiguration(std::string_view text, ConfigData* config) {
+void ReadConfiguration(std::string_view text, ConfigData* config, int64_t* error_line) {
   ItemReader reader(text);
   config->log_list = reader.ReadFirstLine();
-  config->report_name = reader.ReadItem();
-  config->minutes_marker = std::string(kMarkerIndent) + "Minutes Used:";
-  ClassTableBuilder tables(config);
-  while (!reader.AtEnd()) {
-    std::string item = reader.ReadItem();
-    ActOnItem(TrimTrailingBlanks(item), config, &tables);
+  try {
+    config->report_name = reader.ReadItem();
+    config->minutes_marker = std::string(kMarkerIndent) + "Minutes Used:";
+    ClassTableBuilder tables(config);
+    while (!reader.AtEnd()) {
+      std::string item = reader.ReadItem();
+      ActOnItem(TrimTrailingBlanks(item), config, &tables);
+    }
+    tables.Finish();
+  } catch (const Error&) {
+    if (error_line != nullptr) *error_line = reader.ItemLine();
+    throw;
   }
-  tables.Finish();
 }
 
 }  // namespace tierlog

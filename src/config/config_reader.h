@@ -3,6 +3,7 @@
 // and subcategory items tabled as they come.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "config/config_data.h"
@@ -14,8 +15,10 @@ namespace tierlog {
 // and ends with the tables' finishing step.
 // Raises Error(62) when the text ends where an item is still to be read, and
 // Error(5) for a level entry of one or two characters or a range entry
-// without "-".
-void ReadConfiguration(std::string_view text, ConfigData* config);
+// without "-". When an item fails so, *error_line (if given) is set to the
+// 1-based line on which the item begins (ItemReader::ItemLine); it is left
+// as it was when the first line cannot be read.
+void ReadConfiguration(std::string_view text, ConfigData* config, int64_t* error_line = nullptr);
 
 // A level entry cut apart: the value of its first three bytes (fewer when
 // it is shorter), rounded to a whole number, and the rest with leading

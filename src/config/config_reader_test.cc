@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -69,29 +70,36 @@ TEST(ConfigReader, CutsRangeEntries) {
   }
 }
 
-TEST(ConfigReader, ShortLevelEntryAndRangeWithoutDashAreIllegalFunctionCalls) {
+TEST(ConfigReader, FailuresNameTheLineOfTheItemThatFailed) {
   ExpectError(5, [] { CutLevelEntry("25"); });
   ExpectError(5, [] { CutRangeEntry("#10 x"); });
   struct Case {
     std::string_view text;
     int error;
+    int64_t line;  // -1: left as it was
   };
   const Case kCases[] = {
-      {"", 62},      // empty file
-      {"LOGS", 62},  // no report name
-      {"LOGS\r\n", 62},
-      {"LOGS\r\nREPORT\r\n   ", 62},     // blanks at the end
-      {"LOGS\r\nREPORT\r\n25\r\n", 5},   // level entry of two characters
-      {"LOGS\r\nREPORT\r\n7  \r\n", 5},  // trailing blanks go first
-      {"LOGS\r\nREPORT\r\n#10 x\r\n", 5},
-      {"LOGS\r\nREPORT\r\n", 0},
-      {"LOGS\r\nREPORT", 0},
-      {"LOGS\r\nREPORT\r\n0\r\n", 0},  // a short remark is not cut
+      {"", 62, -1},     // empty file: no first line
+      {"LOGS", 62, 1},  // no report name
+      {"LOGS\r\n", 62, 2},
+      {"LOGS\r\nREPORT\r\n   ", 62, 3},     // blanks at the end
+      {"LOGS\r\nREPORT\r\n25\r\n", 5, 3},   // level entry of two characters
+      {"LOGS\r\nREPORT\r\n7  \r\n", 5, 3},  // trailing blanks go first
+      {"LOGS\r\nREPORT\r\n@T\r\n\r\n; x\r\n#10 x\r\n*M\r\n", 5, 6},
+      {"LOGS\r\nREPORT\r\n@T,  10\r\n", 5, 3},           // the second item of a line
+      {"LOGS\r\nREPORT\r\n\"A\r\nB\"\r\n10\r\n", 5, 5},  // a quoted item spans lines
+      {"LOGS\r\nREPORT\n\r@T\r\n10\r\n", 5, 3},          // a CR after an LF ends no line
+      {"LOGS\nREPORT\n10 Users\n*M\n", 62, 1},           // converted: all one first line
+      {"LOGS\r\nREPORT\r\n", 0, -1},
+      {"LOGS\r\nREPORT", 0, -1},
+      {"LOGS\r\nREPORT\r\n0\r\n", 0, -1},  // a short remark is not cut
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
     ConfigData config;
-    EXPECT_EQ(RaisedNumber([&] { ReadConfiguration(c.text, &config); }), c.error);
+    int64_t line = -1;
+    EXPECT_EQ(RaisedNumber([&] { ReadConfiguration(c.text, &config, &line); }), c.error);
+    EXPECT_EQ(line, c.line);
   }
 }
 

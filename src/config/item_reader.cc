@@ -15,6 +15,7 @@ std::string ItemReader::ReadFirstLine() {
 
 std::string ItemReader::ReadItem() {
   while (!AtEnd() && text_[position_] == ' ') ++position_;
+  item_start_ = position_;
   if (AtEnd()) Raise(ErrorCode::kInputPastEndOfFile);
 
   if (text_[position_] == '"') {
@@ -58,6 +59,20 @@ std::string ItemReader::ReadItem() {
     return std::string(item.substr(0, item.find('"')));
   }
   return std::string(item.substr(0, item.find_last_not_of(' ') + 1));
+}
+
+int64_t ItemReader::ItemLine() const {
+  int64_t line = 1;
+  bool after_lf = false;  // an LF that is not the end of a CR LF
+  for (size_t i = 0; i < item_start_; ++i) {
+    if (text_[i] == '\r' && !after_lf) {
+      ++line;
+      if (i + 1 < item_start_ && text_[i + 1] == '\n') ++i;
+      continue;
+    }
+    after_lf = text_[i] == '\n';
+  }
+  return line;
 }
 
 void ItemReader::SkipLineEnd() {

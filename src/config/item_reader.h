@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,12 @@ class ItemReader {
   // the next double quote or the end of the gathered bytes.
   std::string ReadItem();
 
+  // The 1-based number of the line on which the item read last (or being
+  // read) begins, after the blanks before it: one more than the line ends
+  // before it, each a CR (with an LF directly after it) that does not
+  // directly follow an LF of a line. 1 before the first item.
+  int64_t ItemLine() const;
+
   // True when the whole text has been read.
   bool AtEnd() const { return position_ >= text_.size(); }
   // The text not yet read.
@@ -46,6 +53,7 @@ class ItemReader {
 
   std::string_view text_;
   size_t position_ = 0;
+  size_t item_start_ = 0;  // where the item read last begins
 };
 
 }  // namespace tierlog

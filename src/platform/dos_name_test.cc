@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -12,6 +11,7 @@
 namespace tierlog {
 namespace {
 
+using test::ScopedCurrentDirectory;
 using test::ScopedTempDir;
 
 TEST(DosName, EqualIgnoringAsciiCaseFoldsOnlyAsciiLetters) {
@@ -81,15 +81,9 @@ TEST(DosName, AbsoluteNameWithBackslashes) {
 TEST(DosName, RelativeNameResolvesAgainstCurrentDirectory) {
   ScopedTempDir dir;
   dir.Write("tierlog.cfg", "x");
-  std::string previous(4096, '\0');
-  ASSERT_NE(::getcwd(previous.data(), previous.size()), nullptr);
-  previous.resize(previous.find('\0'));
-  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-  std::string resolved = ResolveDosName("TIERLOG.CFG");
-  std::string missing = ResolveDosName("TIERLOG.ERR");
-  ASSERT_EQ(::chdir(previous.c_str()), 0);
-  EXPECT_EQ(resolved, "tierlog.cfg");
-  EXPECT_EQ(missing, "TIERLOG.ERR");
+  ScopedCurrentDirectory in_dir(dir.path());
+  EXPECT_EQ(ResolveDosName("TIERLOG.CFG"), "tierlog.cfg");
+  EXPECT_EQ(ResolveDosName("TIERLOG.ERR"), "TIERLOG.ERR");
 }
 
 TEST(DosName, SeveralMatchesPreferExactThenFirstInByteOrder) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/lookup_directory.h"
 #include "platform/system_file_system.h"
 #include "platform/terminal.h"
 
@@ -32,6 +33,9 @@ class SystemEnvironment : public Environment {
   void WriteStderrBytes(std::string_view bytes) override { WriteBytesToStderr(bytes); }
   DateTime LocalNow() override { return tierlog::LocalNow(); }
   int64_t MonotonicMilliseconds() override { return tierlog::MonotonicMilliseconds(); }
+  std::string LookupDirectory(std::string_view name) override {
+    return tierlog::LookupDirectory(name);
+  }
 
  private:
   std::unique_ptr<FileSystem> files_ = NewSystemFileSystem();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "common/file_system.h"
@@ -42,6 +43,10 @@ class Environment {
   virtual DateTime LocalNow() = 0;
   // Milliseconds from an arbitrary start; never goes back.
   virtual int64_t MonotonicMilliseconds() = 0;
+  // The directory in which the files find a file of this name (a relative
+  // name from the current directory), as the system names it: what a line
+  // about a file not found shows (platform/lookup_directory.h).
+  virtual std::string LookupDirectory(std::string_view name) = 0;
 };
 
 // The operating system's environment: its files (see system_file_system.h),

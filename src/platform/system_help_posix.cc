@@ -8,7 +8,10 @@ const SystemHelp kSystemHelp = {
     "          directory. It must come before the first switch and ends at the\n"
     "          first blank. The whole command line is upper-cased. Every \"/\"\n"
     "          starts a switch, so write directories with \"\\\" (quoted for the\n"
-    "          shell): tierlog 'BOARD\\MAIN.CFG' /G\n",
+    "          shell). The names in the configuration (caller logs, report,\n"
+    "          history) are taken from the current directory, not from the\n"
+    "          configuration file's, so start tierlog where they are found:\n"
+    "          cd /srv/bbs/tierlog && tierlog MAIN.CFG /G\n",
     "  /S      read the caller logs in shared mode (on this system they can always\n"
     "          be read while nodes hold them open; shown on the status screen)\n",
     "Switches may stand in any order and case. Names are DOS-style: \"\\\" works\n"

@@ -7,8 +7,11 @@ const SystemHelp kSystemHelp = {
     "  CONFIG  the configuration file, default TIERLOG.CFG in the current\n"
     "          directory. It must come before the first switch and ends at the\n"
     "          first blank. The whole command line is upper-cased. Every \"/\"\n"
-    "          starts a switch, so write directories with \"\\\":\n"
-    "          tierlog C:\\PCB\\MAIN.CFG /G\n",
+    "          starts a switch, so write directories with \"\\\". The names in the\n"
+    "          configuration (caller logs, report, history) are taken from the\n"
+    "          current directory, not from the configuration file's, so start\n"
+    "          tierlog where they are found:\n"
+    "          CD /D C:\\TIERLOG && tierlog MAIN.CFG /G\n",
     "  /S      read the caller logs in shared mode, while nodes hold them open for\n"
     "          writing; without /S such a log ends the run with error 70\n",
     "Switches may stand in any order and case. Names are as Windows takes them:\n"

@@ -1,19 +1,39 @@
 // The command tail.
 #include "run/command_line.h"
 
+#include <algorithm>
+
 #include "common/program_texts.h"
 #include "common/text_cut.h"
 
 namespace tierlog {
 
-std::string PrepareTail(std::string_view raw_tail) {
+std::string_view TypedTail(std::string_view raw_tail) {
   size_t end = raw_tail.find_first_of(std::string_view("\r\0", 2));
   if (end != std::string_view::npos) raw_tail = raw_tail.substr(0, end);
-  std::string tail(TrimLeadingBlanks(raw_tail));
+  return TrimLeadingBlanks(raw_tail);
+}
+
+std::string PrepareTail(std::string_view raw_tail) {
+  std::string tail(TypedTail(raw_tail));
   for (char& c : tail) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return tail;
+}
+
+std::vector<TailWord> TailWords(std::string_view tail) {
+  std::vector<TailWord> words;
+  for (size_t at = 0; at < tail.size();) {
+    if (tail[at] == ' ') {
+      ++at;
+      continue;
+    }
+    size_t end = std::min(tail.find(' ', at), tail.size());
+    words.push_back({tail.substr(at, end - at), at});
+    at = end;
+  }
+  return words;
 }
 
 std::string_view FirstWord(std::string_view tail) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/report_options.h"
 
@@ -18,9 +19,22 @@ struct RunOptions {
   std::string_view SharingText() const { return sharing ? "ON" : "OFF"; }
 };
 
-// Leading blanks skipped, a-z turned into A-Z (no other byte changed), cut at
-// a CR or NUL. Trailing blanks stay.
+// The tail as typed: cut at a CR or NUL, leading blanks skipped. Each byte
+// stands where it stands in PrepareTail's.
+std::string_view TypedTail(std::string_view raw_tail);
+
+// TypedTail with a-z turned into A-Z (no other byte changed). Trailing blanks
+// stay.
 std::string PrepareTail(std::string_view raw_tail);
+
+// A blank-separated word of a tail and the offset where it begins.
+struct TailWord {
+  std::string_view text;
+  size_t offset = 0;
+};
+
+// Every blank-separated word of `tail`, in order.
+std::vector<TailWord> TailWords(std::string_view tail);
 
 // The first word of a tail: leading blanks skipped, up to the next blank; a
 // CR or NUL ends it too. Empty for an empty tail. Case is kept.

@@ -2,9 +2,11 @@
 // module, and the one handler that decides how a failure ends the run.
 #include "run/driver.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "analysis/history_file.h"
 #include "analysis/scan_state.h"
 #include "analysis/subcategory_totals.h"
+#include "common/byte_stream.h"
 #include "common/error.h"
 #include "common/file_system.h"
 #include "common/line_reader.h"
@@ -35,6 +38,29 @@
 
 namespace tierlog {
 namespace {
+
+// A caller log on its way to the scanner, with a note of whether its bytes
+// held a CR and an LF: a log with line feeds and no CR had its line ends
+// converted. Each read is searched only until both have been seen.
+class LineEndWatch : public ByteSource {
+ public:
+  explicit LineEndWatch(ByteSource* source) : source_(source) {}
+
+  size_t Read(char* buffer, size_t size) override {
+    size_t count = source_->Read(buffer, size);
+    std::string_view bytes(buffer, count);
+    if (!cr_) cr_ = bytes.find('\r') != std::string_view::npos;
+    if (!lf_) lf_ = bytes.find('\n') != std::string_view::npos;
+    return count;
+  }
+
+  bool LineFeedsOnly() const { return lf_ && !cr_; }
+
+ private:
+  ByteSource* source_;
+  bool cr_ = false;
+  bool lf_ = false;
+};
 
 // Everything one run carries from phase to phase.
 class Run {
@@ -87,6 +113,13 @@ class Run {
   std::unique_ptr<OutputLock> output_lock_;  // held to the end of the run
   RunStep step_ = RunStep::kConfigOpen;      // what the run is doing now
   bool last_line_logged_ = true;
+  // What the stderr line may need to say besides the step.
+  std::string config_directory_;    // where a configuration not found was looked for
+  bool config_line_feeds_ = false;  // its first line runs past an LF
+  int64_t config_error_line_ = 0;   // the line of the item that failed
+  OutputClash clash_;
+  std::vector<LogOutcome> logs_;  // each log of the list once, in list order
+  std::set<std::string> seen_logs_;
 };
 
 std::unique_ptr<InputFile> Run::OpenForReading(std::string_view name, ReadMode mode) {
@@ -150,25 +183,39 @@ EndFacts Run::Facts(RunEnd end, ErrorCode error) const {
     case RunStep::kTotals:
     case RunStep::kConfigCheck: break;
   }
+  if (step_ == RunStep::kConfigRead) facts.line = config_error_line_;
   if (step_ == RunStep::kLogRead) facts.line = scan_.error_line;
-  facts.has_history = !config_.history_name.empty();
+  facts.history_name = config_.history_name;
   facts.logged = last_line_logged_;
   facts.minutes_marker = config_.minutes_marker;
+  facts.directory = config_directory_;
+  facts.logs = logs_;
+  if (clash_.output != ClashingOutput::kNone) facts.clash = &clash_;
+  facts.config_name = config_name_;
+  facts.config_line_feeds = config_line_feeds_;
   return facts;
 }
 
 RunEnd Run::Phases() {
   std::unique_ptr<InputFile> config_file = OpenForReading(config_name_, ReadMode::kNormal);
-  if (config_file == nullptr) return RunEnd::kConfigNotFound;
+  if (config_file == nullptr) {
+    config_directory_ = env_->LookupDirectory(config_name_);
+    return RunEnd::kConfigNotFound;
+  }
   step_ = RunStep::kConfigRead;
-  ReadConfiguration(ReadAllText(config_file.get()), &config_);
+  std::string config_text = ReadAllText(config_file.get());
   config_file.reset();
+  config_line_feeds_ = SplitFirstLine(config_text).line.find('\n') != std::string_view::npos;
+  ReadConfiguration(config_text, &config_, &config_error_line_);
   // Nothing is written, not even the history created, when an output would
   // take the place of an input.
-  switch (FindOutputClash(files_, config_name_, kErrorLogName, config_)) {
-    case OutputClash::kNone: break;
-    case OutputClash::kReport: step_ = RunStep::kReportCheck; Raise(ErrorCode::kFileAlreadyOpen);
-    case OutputClash::kHistory: step_ = RunStep::kHistoryCheck; Raise(ErrorCode::kFileAlreadyOpen);
+  clash_ = FindOutputClash(files_, config_name_, kErrorLogName, config_);
+  switch (clash_.output) {
+    case ClashingOutput::kNone: break;
+    case ClashingOutput::kReport: step_ = RunStep::kReportCheck; Raise(ErrorCode::kFileAlreadyOpen);
+    case ClashingOutput::kHistory:
+      step_ = RunStep::kHistoryCheck;
+      Raise(ErrorCode::kFileAlreadyOpen);
   }
 
   step_ = RunStep::kOutputLock;
@@ -197,7 +244,9 @@ RunEnd Run::Phases() {
   ShowConfigurationCheck(check, screen_);
   if (check.NeedsLogLine()) LogLine(ConfigurationErrorBody(config_name_));
   WriteReportFile(totals);
-  return RunEnd::kReportWritten;
+  bool all_found =
+      std::all_of(logs_.begin(), logs_.end(), [](const LogOutcome& log) { return log.found; });
+  return all_found ? RunEnd::kReportWritten : RunEnd::kLogsMissing;
 }
 
 void Run::LockOutputs() {
@@ -223,12 +272,21 @@ void Run::ScanLogs() {
     std::unique_ptr<InputFile> log = OpenForReading(name, mode);
     ShowStatusScreen(options_, config_, history_, config_name_, current_log_, screen_);
     screen_->DrawNow();  // shown before a log that arrives slowly is read
+    LogOutcome* outcome = nullptr;
+    if (seen_logs_.insert(name).second) {
+      outcome = &logs_.emplace_back();
+      outcome->name = name;
+      outcome->found = log != nullptr;
+    }
     if (log == nullptr) {
       ShowNotFoundRow(current_log_, screen_);
+      if (outcome != nullptr) outcome->directory = env_->LookupDirectory(name);
     } else {
       step_ = RunStep::kLogRead;
-      ScanCallerLog(log.get(), config_.minutes_marker, history_.hist_last_stamp, &scan_, &tables_,
+      LineEndWatch watched(log.get());
+      ScanCallerLog(&watched, config_.minutes_marker, history_.hist_last_stamp, &scan_, &tables_,
                     &progress);
+      if (outcome != nullptr) outcome->line_feeds_only = watched.LineFeedsOnly();
     }
     screen_->Refresh();
   }
@@ -273,22 +331,21 @@ int RunReport(std::string_view tail, Environment* env) {
   return ExitStatus(end.end);
 }
 
-int ShowUsage(std::string_view /*rest*/, Environment* env) {
+int ShowUsage(Environment* env) {
   env->WriteStdout(UsageText());
   return kExitSuccess;
 }
 
-int ShowVersion(std::string_view /*rest*/, Environment* env) {
+int ShowVersion(Environment* env) {
   env->WriteStdout(kVersionBanner);
   return kExitSuccess;
 }
 
-// The options a tail may begin with instead of a configuration name: the
-// first word, upper-cased, and what it runs with the rest of the prepared
-// tail (upper-cased, leading blanks skipped). Help and version touch no file.
+// The options a tail may begin with instead of a configuration name, as the
+// first word upper-cased, and what each runs. Help and version touch no file.
 struct CommandOption {
   std::string_view word;
-  int (*run)(std::string_view rest, Environment* env);
+  int (*run)(Environment* env);
 };
 
 constexpr CommandOption kCommandOptions[] = {
@@ -305,14 +362,14 @@ std::string_view AfterFirstWord(std::string_view raw_tail) {
   return raw_tail.substr(FirstWord(raw_tail).size());
 }
 
-// Whether `word` is one of the blank-separated words of the prepared tail.
-bool HasWord(std::string_view tail, std::string_view word) {
-  for (tail = TrimLeadingBlanks(tail); !tail.empty(); tail = TrimLeadingBlanks(tail)) {
-    std::string_view next = tail.substr(0, tail.find(' '));
-    if (next == word) return true;
-    tail.remove_prefix(next.size());
-  }
-  return false;
+// Refuses a word of the tail that is no option here, with one line that
+// names it as it was typed and the short usage; touches no file.
+int RefuseOption(std::string_view typed, bool first_only, Environment* env) {
+  env->WriteStderr(StderrLine(first_only ? "tierlog: " + std::string(typed) +
+                                               " must be the first word of the command line"
+                                         : "tierlog: unknown option " + std::string(typed)));
+  env->WriteStderr(kUsageHint);
+  return kExitFailure;
 }
 
 }  // namespace
@@ -324,26 +381,42 @@ int RunTierlog(std::string_view command_tail, Environment* env) {
     dry_run = true;
     command_tail = AfterFirstWord(command_tail);
   }
+  const std::string tail = PrepareTail(command_tail);
+  const std::vector<TailWord> words = TailWords(tail);
+  // The help wherever it is asked for: "/?" is found anywhere, as the
+  // switches are.
+  if (FindText(tail, "/?") > 0 || std::any_of(words.begin(), words.end(), [](const TailWord& w) {
+        return w.text == "--HELP";
+      })) {
+    return ShowUsage(env);
+  }
   // The commands below touch no file, dry run or not.
   if (std::optional<DisplayCommand> display = DisplayCommandFromTail(command_tail)) {
     return RunDisplayCommand(*display, env);
   }
-  std::string tail = PrepareTail(command_tail);
-  std::string_view word = FirstWord(tail);
-  for (const CommandOption& option : kCommandOptions) {
-    if (word == option.word) {
-      return option.run(TrimLeadingBlanks(std::string_view(tail).substr(word.size())), env);
+  for (size_t i = 0; i < words.size(); ++i) {
+    std::string_view word = words[i].text;
+    if (i == 0) {
+      for (const CommandOption& option : kCommandOptions) {
+        if (word == option.word) return option.run(env);
+      }
+    }
+    if (word == "--VERSION") return ShowVersion(env);
+    // Further on in the tail, where the name and the switches pass over it,
+    // the dry-run word still makes the run a dry one: a trial is never taken
+    // for a real run.
+    if (word == kDryRunWord) {
+      dry_run = true;
+      continue;
+    }
+    // Every other word that looks like an option is refused before anything
+    // is touched: a mistyped option must not start a real run.
+    if (word.starts_with("--") || (i == 0 && word.starts_with("-"))) {
+      return RefuseOption(TypedTail(command_tail).substr(words[i].offset, word.size()),
+                          i > 0 && (word == "--VIEW" || word == "--HTML"), env);
     }
   }
-  if (word.starts_with("--")) {
-    // Named as it was typed, not upper-cased.
-    env->WriteStderr(StderrLine("tierlog: unknown option " + std::string(FirstWord(command_tail))));
-    env->WriteStderr(UsageText());
-    return kExitFailure;
-  }
-  // Further on in the tail, where the name and the switches pass over it, the
-  // word still makes the run a dry one: a trial is never taken for a real run.
-  if (dry_run || HasWord(tail, kDryRunWord)) {
+  if (dry_run) {
     DryRunEnvironment dry(env);
     return RunReport(tail, &dry);
   }

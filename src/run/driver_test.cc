@@ -98,10 +98,40 @@ TEST(Driver, MissingLogIsSkippedAndTheOthersRead) {
   env.files.files["TIERLOG.CFG"] = kSoundConfig;
   env.files.files["CALLER1"] = Call("10-15-91 (19:20)", 10, 25);
   env.files.files["CALLER3"] = Call("10-16-91 (08:05)", 10, 5);
-  EXPECT_EQ(RunTierlog("", &env), 0);
+  EXPECT_EQ(RunTierlog("", &env), 3);
   EXPECT_EQ(LogBodies(env), (Bodies{" 53  File not found: CALLER2"}));
   const std::string& report = env.files.files["REPORT.TXT"];
   EXPECT_NE(report.find("10-15-91 (19:20) to 10-16-91 (08:05)"), std::string::npos) << report;
+}
+
+TEST(Driver, ReportWithoutSomeLogsEndsWithStatus3AndOneLineNamingThemAll) {
+  // A typo in the list (4 for 3) and a node whose log is gone: the report
+  // holds node 2's calls only, and the history moves past the others'.
+  MemoryEnvironment env;
+  env.files.files["TIERLOG.CFG"] =
+      "NODES\\CALLER,1,2,4,1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n";
+  env.files.files["NODES\\CALLER2"] = Call("10-15-91 (19:20)", 10, 25);
+  env.files.files["NODES\\CALLER3"] = Call("10-15-91 (18:00)", 10, 5);
+  EXPECT_EQ(RunTierlog("", &env), 3);
+  EXPECT_EQ(env.err,
+            "tierlog: caller logs NODES\\CALLER1 and NODES\\CALLER4 not found (looked for in "
+            "/board/NODES): their calls are not in this report, and once the history HIST.DAT has "
+            "moved past them they will not be counted later: restore the history from its copy "
+            "before the next run; history updated, report written; see TIERLOG.ERR\n");
+  EXPECT_EQ(LogBodies(env),
+            (Bodies{" 53  File not found: NODES\\CALLER1", " 53  File not found: NODES\\CALLER4",
+                    " 53  File not found: NODES\\CALLER1"}));
+  EXPECT_EQ(env.files.files["HIST.DAT"].size(), 2090u);
+  EXPECT_NE(env.files.files["REPORT.TXT"].find("Total for report:           1 calls"),
+            std::string::npos)
+      << env.files.files["REPORT.TXT"];
+
+  // Once every log is there again, the run ends with 0 and says nothing.
+  env.files.files["TIERLOG.CFG"] =
+      "NODES\\CALLER,2,3\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n";
+  env.err.clear();
+  EXPECT_EQ(RunTierlog("", &env), 0);
+  EXPECT_EQ(env.err, "");
 }
 
 TEST(Driver, AllLogsMissingAborts) {
@@ -179,16 +209,39 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
       {"report written with configuration warnings",
        "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n20 Extra\r\n", call, 0, ""},
       {"configuration not found", "", call, 2,
-       "tierlog: error 53 (file not found) opening configuration file TIERLOG.CFG; nothing "
-       "written" +
+       "tierlog: error 53 (file not found) opening configuration file TIERLOG.CFG (looked for in "
+       "/board); nothing written" +
            see_log},
       {"configuration with Unix line ends", "CALLER1\nREPORT.TXT\n10 Users\n*Members\n", call, 2,
-       "tierlog: error 62 (input past end of file) reading configuration file TIERLOG.CFG; "
-       "nothing written" +
+       "tierlog: error 62 (input past end of file) reading configuration file TIERLOG.CFG, line "
+       "1; the first line of TIERLOG.CFG runs past a line feed: its line ends look converted "
+       "(the configuration needs CR LF); nothing written" +
+           see_log},
+      {"configuration whose first line alone has a Unix line end",
+       "CALLER1\nREPORT.TXT\r\n10 Users\r\n*Members\r\n", call, 1,
+       "tierlog: no caller log processed: CALLER1\u25d9REPORT.TXT not found (looked for in "
+       "/board); the first line of TIERLOG.CFG runs past a line feed: its line ends look "
+       "converted (the configuration needs CR LF); nothing written" +
            see_log},
       {"level entry without description", "CALLER1\r\nREPORT.TXT\r\n10\r\n*Members\r\n", call, 2,
-       "tierlog: error 5 (illegal function call) reading configuration file TIERLOG.CFG; nothing "
+       "tierlog: error 5 (illegal function call) reading configuration file TIERLOG.CFG, line 3; "
+       "nothing written" +
+           see_log},
+      {"caller log with Unix line ends",
+       "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n",
+       "*****\n10-15-91 (19:20) Node 1  JOHN DOE\n      Caller Security: 10\n", 1,
+       "tierlog: no caller log processed: CALLER1 holds no dated line, and its line ends look "
+       "converted (line feeds without carriage returns, where caller logs have CR LF); nothing "
        "written" +
+           see_log},
+      {"caller log without a dated line",
+       "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n",
+       "a note\r\n      Minutes Used: 5\r\n", 1,
+       "tierlog: no caller log processed: CALLER1 holds no dated line; nothing written" + see_log},
+      {"report named like the history",
+       "CALLER1\r\nHIST.DAT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n", call, 2,
+       "tierlog: error 55 (file already open) checking history name HIST.DAT: it leads to the "
+       "same file as the report HIST.DAT; nothing written" +
            see_log},
       {"empty log list", "\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n", call, 2,
        "tierlog: error 52 (bad file name or number) opening caller log (empty name); nothing "
@@ -200,13 +253,15 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
        "written" +
            see_log},
       {"nothing processed", "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n", "", 1,
-       "tierlog: no caller log processed (none found, or none held a dated line); nothing "
+       "tierlog: no caller log processed: CALLER1 not found (looked for in /board); nothing "
        "written" +
            see_log},
       {"no minutes", "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n",
        "*****\r\n10-15-91 (19:20) Node 1  JOHN DOE\r\n      Caller Security: 10\r\n", 1,
        "tierlog: no minutes found (looked for lines beginning with \"      Minutes Used:\"); "
-       "history updated, no report written\n"},
+       "history updated: HIST.DAT now holds this run's calls without their minutes, so restore "
+       "it from its copy or delete it before the next run with a corrected marker; no report "
+       "written\n"},
       {"empty report name", "CALLER1\r\n\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n", call, 2,
        "tierlog: error 52 (bad file name or number) creating report (empty name); history "
        "updated, no report written" +
@@ -249,6 +304,14 @@ TEST(Driver, HelpAndVersionInEverySpellingTouchNoFile) {
       {"-?", UsageText()},
       {"/?", UsageText()},
       {"  /?", UsageText()},
+      // "/?" and --help wherever they stand, as the switches are found.
+      {"MY.CFG /?", UsageText()},
+      {"/G/?", UsageText()},
+      {"--dry-run /S /?", UsageText()},
+      {"MY.CFG --Help", UsageText()},
+      {"--frob --help", UsageText()},
+      {"--view /?", UsageText()},
+      {"MY.CFG --version", std::string(kVersionBanner)},
       {"--version", std::string(kVersionBanner)},
       {"--VERSION", std::string(kVersionBanner)},
   };
@@ -265,20 +328,42 @@ TEST(Driver, HelpAndVersionInEverySpellingTouchNoFile) {
   }
 }
 
-TEST(Driver, UnknownDoubleDashOptionPrintsTheUsageAndTouchesNothing) {
-  for (std::string_view tail : {"--frob", "--Verbose /G", "--", "--help=yes"}) {
-    SCOPED_TRACE(tail);
+TEST(Driver, UnknownOptionIsOneLineAndTheShortUsageAndTouchesNothing) {
+  struct Case {
+    std::string_view tail;
+    std::string_view line;  // the first line on stderr
+  };
+  const Case cases[] = {
+      {"--frob", "tierlog: unknown option --frob"},
+      {"--Verbose /G", "tierlog: unknown option --Verbose"},
+      {"--", "tierlog: unknown option --"},
+      {"--help=yes", "tierlog: unknown option --help=yes"},
+      // A first word that begins with "-" is no configuration name.
+      {"-v", "tierlog: unknown option -v"},
+      {"-x MY.CFG", "tierlog: unknown option -x"},
+      {"-", "tierlog: unknown option -"},
+      // A "--" word further on: a mistyped --dry-run must not start a real run.
+      {"TIERLOG.CFG --dryrun", "tierlog: unknown option --dryrun"},
+      {"/G --Dry_Run", "tierlog: unknown option --Dry_Run"},
+      {"--dry-run MY.CFG --frob", "tierlog: unknown option --frob"},
+      {"MY.CFG --view REPORT.TXT", "tierlog: --view must be the first word of the command line"},
+      {"MY.CFG --HTML REPORT.TXT", "tierlog: --HTML must be the first word of the command line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
     MemoryEnvironment env;
     WriteBoard(&env);
     const auto before = env.files.files;
-    EXPECT_EQ(RunTierlog(tail, &env), 2);
+    EXPECT_EQ(RunTierlog(c.tail, &env), 2);
     EXPECT_EQ(env.out, "");
-    // Named as typed, not upper-cased.
-    std::string word(tail.substr(0, tail.find(' ')));
-    EXPECT_EQ(env.err, "tierlog: unknown option " + word + "\n" + UsageText());
+    EXPECT_EQ(env.err, std::string(c.line) + "\n" + std::string(kUsageHint));
     EXPECT_EQ(env.files.files, before);
     EXPECT_EQ(env.files.Count(FileOp::kOpen), 0);
   }
+  // A word with a single "-" after the name is passed over as before.
+  MemoryEnvironment env;
+  WriteBoard(&env);
+  EXPECT_EQ(RunTierlog("TIERLOG.CFG -x", &env), 0);
 }
 
 TEST(Driver, ScreenAndEndLineGoToTheEnvironmentAsItsTerminalAnswerSays) {
@@ -292,8 +377,8 @@ TEST(Driver, ScreenAndEndLineGoToTheEnvironmentAsItsTerminalAnswerSays) {
     EXPECT_EQ(env.out.starts_with("\x1b[H\x1b[2J"), terminal) << env.out;
     EXPECT_NE(env.out.find("ERROR: CALLER1 not found!"), std::string::npos) << env.out;
     EXPECT_EQ(env.err,
-              "tierlog: no caller log processed (none found, or none held a dated line); nothing "
-              "written" +
+              "tierlog: no caller log processed: CALLER1 not found (looked for in /board); "
+              "nothing written" +
                   std::string(kSee));
     EXPECT_EQ(env.files.files["TIERLOG.ERR"],
               std::string(kStamp) + " 53  File not found: CALLER1\r\n" + std::string(kStamp) +

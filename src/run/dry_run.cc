@@ -12,6 +12,15 @@
 namespace tierlog {
 namespace {
 
+// The report as a terminal is given it: as text, and ending with a line end
+// (a report with /F or /G ends without one), so that what follows it starts
+// on a line of its own.
+std::string OnTerminal(std::string_view report) {
+  std::string shown = ShownAsText(report);
+  if (!shown.ends_with('\n')) shown += "\r\n";
+  return shown;
+}
+
 // The report: held whole, as the real report takes its name only once it is
 // complete, and shown on standard output when it is closed.
 class ReportOnStdout : public OutputFile {
@@ -26,7 +35,7 @@ class ReportOnStdout : public OutputFile {
   void Close() override {
     if (closed_) return;
     closed_ = true;
-    bool written = real_->StdoutIsTerminal() ? real_->WriteStdoutBytes(ShownAsText(bytes_))
+    bool written = real_->StdoutIsTerminal() ? real_->WriteStdoutBytes(OnTerminal(bytes_))
                                              : real_->WriteStdoutBytes(bytes_);
     if (!written) Raise(ErrorCode::kDeviceIoError);
   }

@@ -19,7 +19,7 @@ namespace tierlog {
 //   binary file created for writing) goes nowhere, and no lock is taken;
 // - the report (a file created for writing) is held until it is closed, then
 //   written to the real standard output: byte for byte, or, when that is a
-//   terminal, as text (see ShownAsText());
+//   terminal, as text (see ShownAsText()) that ends with a line end;
 // - each line appended to a file (the error log) goes to the real standard
 //   error as text, its CR LF kept;
 // - its own standard output is the run's console, which a dry run does not
@@ -45,6 +45,9 @@ class DryRunEnvironment : public Environment {
   void WriteStderrBytes(std::string_view bytes) override { real_->WriteStderrBytes(bytes); }
   DateTime LocalNow() override { return real_->LocalNow(); }
   int64_t MonotonicMilliseconds() override { return real_->MonotonicMilliseconds(); }
+  std::string LookupDirectory(std::string_view name) override {
+    return real_->LookupDirectory(name);
+  }
 
  private:
   Environment* real_;

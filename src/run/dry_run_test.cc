@@ -135,12 +135,31 @@ TEST(DryRunEnvironment, TerminalGetsTheReportAsTextAndNoScreen) {
       "CALLER,1,\x1b\r\nREPORT.TXT\r\n&HIST.DAT\r\n@\x1b[2J\xb3 Board\r\n10 Users\r\n*M\r\n";
   MemoryEnvironment dry = real;
   dry.terminal = true;
-  EXPECT_EQ(RunTierlog("--dry-run", &dry), 0);
-  EXPECT_EQ(RunTierlog("", &real), 0);
+  EXPECT_EQ(RunTierlog("--dry-run", &dry), 3);
+  EXPECT_EQ(RunTierlog("", &real), 3);
   EXPECT_EQ(dry.out, ShownAsText(real.files.files["REPORT.TXT"]));
   EXPECT_EQ(dry.out.find('\x1b'), std::string::npos);
   EXPECT_NE(dry.out.find("\xe2\x86\x90[2J\xe2\x94\x82 Board\r\n"), std::string::npos) << dry.out;
-  EXPECT_EQ(dry.err, std::string(kStamp) + " 53  File not found: CALLER\xe2\x86\x90\r\n");
+  EXPECT_EQ(dry.err,
+            std::string(kStamp) + " 53  File not found: CALLER\xe2\x86\x90\r\n" + real.err);
+}
+
+TEST(DryRunEnvironment, OnATerminalTheReportEndsWithALineEnd) {
+  struct Case {
+    std::string_view tail;
+    std::string_view added;  // after the report's text
+  };
+  constexpr Case kCases[] = {{"", ""}, {"/F", "\r\n"}, {"/G", "\r\n"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.tail);
+    MemoryEnvironment real = Board();
+    MemoryEnvironment dry = real;
+    dry.terminal = true;
+    EXPECT_EQ(RunTierlog("--dry-run " + std::string(c.tail), &dry), 0);
+    EXPECT_EQ(RunTierlog(c.tail, &real), 0);
+    EXPECT_EQ(dry.out, ShownAsText(real.files.files["REPORT.TXT"]) + std::string(c.added));
+    EXPECT_TRUE(dry.out.ends_with("\r\n"));
+  }
 }
 
 TEST(DryRunEnvironment, ShownAsTextKeepsOnlyCrLfLineEnds) {
@@ -176,7 +195,7 @@ TEST(DryRunEnvironment, TheWordIsFoundFirstOrAmongTheWordsInAnyCase) {
       {"TIERLOG.CFG /G --dry-run", 0, true},
       {"/G --dry-run", 0, true},
       {"TIERLOG.CFG", 0, false},
-      {"TIERLOG.CFG --dry-runs", 0, false},  // another word, passed over as before
+      {"TIERLOG.CFG --dry-runs", 2, true},  // a mistyped word starts no real run
       {"--dry-run NONE.CFG", 2, true},
       {"--dry-runs", 2, true},  // an unknown option touches no file either
   };
@@ -199,7 +218,7 @@ TEST(DryRunEnvironment, OtherCommandsAfterTheWordRunAsThemselves) {
   EXPECT_EQ(env.out, "Yellow\n");
   env.out.clear();
   EXPECT_EQ(RunTierlog("--dry-run --hlep", &env), 2);
-  EXPECT_EQ(env.err, "tierlog: unknown option --hlep\n" + UsageText());
+  EXPECT_EQ(env.err, "tierlog: unknown option --hlep\n" + std::string(kUsageHint));
   EXPECT_EQ(env.files.files.size(), 1u);
 }
 

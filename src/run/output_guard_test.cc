@@ -17,37 +17,95 @@ TEST(OutputGuard, HistoryAndReportMustEachBeAFileOfTheirOwn) {
     std::string_view what;
     std::string_view log_list, report, history;
     std::map<std::string, std::string, std::less<>> same_file_as;
-    OutputClash expected;
+    ClashingOutput output;
+    ClashedFile with;
+    std::string_view with_name;
   };
-  constexpr OutputClash kNone = OutputClash::kNone;
-  constexpr OutputClash kReport = OutputClash::kReport;
-  constexpr OutputClash kHistory = OutputClash::kHistory;
+  constexpr ClashingOutput kNone = ClashingOutput::kNone;
+  constexpr ClashingOutput kReport = ClashingOutput::kReport;
+  constexpr ClashingOutput kHistory = ClashingOutput::kHistory;
+  constexpr ClashedFile kConfiguration = ClashedFile::kConfiguration;
+  constexpr ClashedFile kErrorLog = ClashedFile::kErrorLog;
+  constexpr ClashedFile kCallerLog = ClashedFile::kCallerLog;
   const Case kCases[] = {
-      {"sound", "CALLER,1,2", "REPORT.TXT", "HIST.DAT", {}, kNone},
-      {"no history", "CALLER,1,2", "REPORT.TXT", "", {}, kNone},
-      {"one log named twice", "CALLER,1,1", "REPORT.TXT", "HIST.DAT", {}, kNone},
-      {"report leads nowhere", "CALLER,1", "", "HIST.DAT", {}, kNone},
-      {"report is a log", "CALLER,1,2", "CALLER2", "HIST.DAT", {}, kReport},
+      {"sound", "CALLER,1,2", "REPORT.TXT", "HIST.DAT", {}, kNone, kConfiguration, ""},
+      {"no history", "CALLER,1,2", "REPORT.TXT", "", {}, kNone, kConfiguration, ""},
+      {"one log named twice",
+       "CALLER,1,1",
+       "REPORT.TXT",
+       "HIST.DAT",
+       {},
+       kNone,
+       kConfiguration,
+       ""},
+      {"report leads nowhere", "CALLER,1", "", "HIST.DAT", {}, kNone, kConfiguration, ""},
+      {"report is a log", "CALLER,1,2", "CALLER2", "HIST.DAT", {}, kReport, kCallerLog, "CALLER2"},
       {"report is a log by another name",
        "CALLER,1",
        "caller1",
        "",
        {{"caller1", "CALLER1"}},
-       kReport},
-      {"report is the single log", "CALLER", "CALLER", "", {}, kReport},
-      {"report is the configuration", "CALLER,1", "TIERLOG.CFG", "HIST.DAT", {}, kReport},
-      {"report is the error log", "CALLER,1", "TIERLOG.ERR", "", {}, kReport},
-      {"both are inputs", "CALLER,1", "CALLER1", "TIERLOG.CFG", {}, kReport},
-      {"history is a log", "CALLER,1,2", "REPORT.TXT", "CALLER1", {}, kHistory},
-      {"history is the configuration", "CALLER,1", "REPORT.TXT", "TIERLOG.CFG", {}, kHistory},
-      {"history is the error log", "CALLER,1", "REPORT.TXT", "TIERLOG.ERR", {}, kHistory},
-      {"history is the report", "CALLER,1", "REPORT.TXT", "REPORT.TXT", {}, kHistory},
+       kReport,
+       kCallerLog,
+       "CALLER1"},
+      {"report is the single log", "CALLER", "CALLER", "", {}, kReport, kCallerLog, "CALLER"},
+      {"report is the configuration",
+       "CALLER,1",
+       "TIERLOG.CFG",
+       "HIST.DAT",
+       {},
+       kReport,
+       kConfiguration,
+       "TIERLOG.CFG"},
+      {"report is the error log",
+       "CALLER,1",
+       "TIERLOG.ERR",
+       "",
+       {},
+       kReport,
+       kErrorLog,
+       "TIERLOG.ERR"},
+      {"both are inputs", "CALLER,1", "CALLER1", "TIERLOG.CFG", {}, kReport, kCallerLog, "CALLER1"},
+      {"history is a log",
+       "CALLER,1,2",
+       "REPORT.TXT",
+       "CALLER1",
+       {},
+       kHistory,
+       kCallerLog,
+       "CALLER1"},
+      {"history is the configuration",
+       "CALLER,1",
+       "REPORT.TXT",
+       "TIERLOG.CFG",
+       {},
+       kHistory,
+       kConfiguration,
+       "TIERLOG.CFG"},
+      {"history is the error log",
+       "CALLER,1",
+       "REPORT.TXT",
+       "TIERLOG.ERR",
+       {},
+       kHistory,
+       kErrorLog,
+       "TIERLOG.ERR"},
+      {"history is the report",
+       "CALLER,1",
+       "REPORT.TXT",
+       "REPORT.TXT",
+       {},
+       kHistory,
+       ClashedFile::kReport,
+       "REPORT.TXT"},
       {"history is the report by another name",
        "CALLER,1",
        "REPORT.TXT",
        ".\\REPORT.TXT",
        {{".\\REPORT.TXT", "REPORT.TXT"}},
-       kHistory},
+       kHistory,
+       ClashedFile::kReport,
+       "REPORT.TXT"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -57,7 +115,12 @@ TEST(OutputGuard, HistoryAndReportMustEachBeAFileOfTheirOwn) {
     config.log_list = c.log_list;
     config.report_name = c.report;
     config.history_name = c.history;
-    EXPECT_EQ(FindOutputClash(&files, "TIERLOG.CFG", "TIERLOG.ERR", config), c.expected);
+    OutputClash clash = FindOutputClash(&files, "TIERLOG.CFG", "TIERLOG.ERR", config);
+    EXPECT_EQ(clash.output, c.output);
+    if (c.output != kNone) {
+      EXPECT_EQ(clash.with, c.with);
+      EXPECT_EQ(clash.with_name, c.with_name);
+    }
     EXPECT_EQ(files.opens, 0);
     EXPECT_TRUE(files.files.empty());
   }

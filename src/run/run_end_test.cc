@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace tierlog {
 namespace {
 
 TEST(RunEnd, ExitStatusOfEachEnd) {
   EXPECT_EQ(ExitStatus(RunEnd::kReportWritten), 0);
+  EXPECT_EQ(ExitStatus(RunEnd::kLogsMissing), 3);
   EXPECT_EQ(ExitStatus(RunEnd::kNothingProcessed), 1);
   EXPECT_EQ(ExitStatus(RunEnd::kNoMinutes), 1);
   EXPECT_EQ(ExitStatus(RunEnd::kConfigNotFound), 2);
@@ -19,7 +24,7 @@ EndFacts Terminal(RunStep step, ErrorCode error, std::string_view file, bool has
   facts.step = step;
   facts.error = error;
   facts.file = file;
-  facts.has_history = has_history;
+  facts.history_name = has_history ? "H.DAT" : "";
   return facts;
 }
 
@@ -32,17 +37,18 @@ TEST(RunEnd, LineSaysWhatEndedTheRunAndWhatWasWritten) {
   EndFacts not_found;
   not_found.end = RunEnd::kConfigNotFound;
   not_found.file = "NONE.CFG";
+  not_found.directory = "/srv/bbs/tierlog";
   EndFacts nothing;
   nothing.end = RunEnd::kNothingProcessed;
   nothing.step = RunStep::kLogRead;
-  nothing.has_history = true;
+  nothing.history_name = "H.DAT";
   EndFacts no_minutes;
   no_minutes.end = RunEnd::kNoMinutes;
   no_minutes.step = RunStep::kTotals;
-  no_minutes.has_history = true;
+  no_minutes.history_name = "SECURITY.HST";
   no_minutes.minutes_marker = "      Time Used:";
   EndFacts no_minutes_no_history = no_minutes;
-  no_minutes_no_history.has_history = false;
+  no_minutes_no_history.history_name = "";
   EndFacts at_line = Terminal(RunStep::kLogRead, ErrorCode::kIllegalFunctionCall, "CALLER2", true);
   at_line.line = 1234;
   EndFacts unlogged =
@@ -51,14 +57,16 @@ TEST(RunEnd, LineSaysWhatEndedTheRunAndWhatWasWritten) {
 
   const Case cases[] = {
       {"configuration not found", not_found,
-       "tierlog: error 53 (file not found) opening configuration file NONE.CFG; nothing written; "
-       "see TIERLOG.ERR\n"},
+       "tierlog: error 53 (file not found) opening configuration file NONE.CFG (looked for in "
+       "/srv/bbs/tierlog); nothing written; see TIERLOG.ERR\n"},
       {"nothing processed", nothing,
        "tierlog: no caller log processed (none found, or none held a dated line); nothing "
        "written; see TIERLOG.ERR\n"},
       {"no minutes, with history", no_minutes,
        "tierlog: no minutes found (looked for lines beginning with \"      Time Used:\"); history "
-       "updated, no report written\n"},
+       "updated: SECURITY.HST now holds this run's calls without their minutes, so restore it "
+       "from its copy or delete it before the next run with a corrected marker; no report "
+       "written\n"},
       {"no minutes, without history", no_minutes_no_history,
        "tierlog: no minutes found (looked for lines beginning with \"      Time Used:\"); nothing "
        "written\n"},
@@ -124,16 +132,146 @@ TEST(RunEnd, LineSaysWhatEndedTheRunAndWhatWasWritten) {
        Terminal(RunStep::kReportCheck, ErrorCode::kFileAlreadyOpen, "CALLER1", true),
        "tierlog: error 55 (file already open) checking report name CALLER1 (a file the run reads "
        "or keeps); nothing written; see TIERLOG.ERR\n"},
-      {"history over an input",
-       Terminal(RunStep::kHistoryCheck, ErrorCode::kFileAlreadyOpen, "TIERLOG.CFG", true),
-       "tierlog: error 55 (file already open) checking history name TIERLOG.CFG (a file the run "
-       "reads or keeps); nothing written; see TIERLOG.ERR\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(EndLine(c.facts), c.expected);
   }
   EXPECT_EQ(EndLine(EndFacts{}), "");  // a written report says nothing
+}
+
+LogOutcome Missing(std::string_view name, std::string_view directory) {
+  LogOutcome log;
+  log.name = name;
+  log.directory = directory;
+  return log;
+}
+
+LogOutcome Found(std::string_view name, bool line_feeds_only = false) {
+  LogOutcome log;
+  log.name = name;
+  log.found = true;
+  log.line_feeds_only = line_feeds_only;
+  return log;
+}
+
+TEST(RunEnd, LogsNotFoundAreNamedWithWhereTheyWereLookedForAndWhatToDo) {
+  struct Case {
+    std::string_view name;
+    RunEnd end;
+    std::vector<LogOutcome> logs;
+    std::string_view history;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"one of three missing, with a history",
+       RunEnd::kLogsMissing,
+       {Found("CALLER1"), Found("CALLER2"), Missing("CALLER4", "/srv/bbs")},
+       "SECURITY.HST",
+       "tierlog: caller log CALLER4 not found (looked for in /srv/bbs): its calls are not in "
+       "this report, and once the history SECURITY.HST has moved past them they will not be "
+       "counted later: restore the history from its copy before the next run; history updated, "
+       "report written; see TIERLOG.ERR\n"},
+      {"two of three missing, without a history",
+       RunEnd::kLogsMissing,
+       {Missing("CALLER1", "/srv/bbs"), Found("CALLER2"), Missing("CALLER3", "/srv/bbs")},
+       "",
+       "tierlog: caller logs CALLER1 and CALLER3 not found (looked for in /srv/bbs): their calls "
+       "are not in this report; report written; see TIERLOG.ERR\n"},
+      {"missing in two directories",
+       RunEnd::kLogsMissing,
+       {Missing("A\\L1", "/b/A"), Missing("B\\L2", "/b/B"), Missing("A\\L3", "/b/A"), Found("L4")},
+       "",
+       "tierlog: caller logs A\\L1 and A\\L3 not found (looked for in /b/A), B\\L2 not found "
+       "(looked for in /b/B): their calls are not in this report; report written; see "
+       "TIERLOG.ERR\n"},
+      {"every log missing",
+       RunEnd::kNothingProcessed,
+       {Missing("CALLER1", "/home/sysop"), Missing("CALLER2", "/home/sysop")},
+       "SECURITY.HST",
+       "tierlog: no caller log processed: CALLER1 and CALLER2 not found (looked for in "
+       "/home/sysop); nothing written; see TIERLOG.ERR\n"},
+      {"logs with converted line ends",
+       RunEnd::kNothingProcessed,
+       {Found("CALLER1", true), Found("CALLER2", true), Found("CALLER3", true)},
+       "",
+       "tierlog: no caller log processed: CALLER1, CALLER2 and CALLER3 hold no dated line, and "
+       "their line ends look converted (line feeds without carriage returns, where caller logs "
+       "have CR LF); nothing written; see TIERLOG.ERR\n"},
+      {"each log for its own reason",
+       RunEnd::kNothingProcessed,
+       {Found("CALLER1"), Missing("CALLER2", "/srv/bbs"), Found("CALLER3", true)},
+       "",
+       "tierlog: no caller log processed: CALLER2 not found (looked for in /srv/bbs); CALLER1 "
+       "holds no dated line; CALLER3 holds no dated line, and its line ends look converted (line "
+       "feeds without carriage returns, where caller logs have CR LF); nothing written; see "
+       "TIERLOG.ERR\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EndFacts facts;
+    facts.end = c.end;
+    facts.step = RunStep::kLogRead;
+    facts.logs = c.logs;
+    facts.history_name = c.history;
+    EXPECT_EQ(EndLine(facts), c.expected);
+  }
+}
+
+TEST(RunEnd, ClashNamesBothFiles) {
+  struct Case {
+    RunStep step;
+    std::string_view file;
+    OutputClash clash;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {RunStep::kReportCheck,
+       "caller1",
+       {ClashingOutput::kReport, ClashedFile::kCallerLog, "CALLER1"},
+       "checking report name caller1: it leads to the same file as caller log CALLER1"},
+      {RunStep::kReportCheck,
+       "TIERLOG.CFG",
+       {ClashingOutput::kReport, ClashedFile::kConfiguration, "TIERLOG.CFG"},
+       "checking report name TIERLOG.CFG: it leads to the same file as the configuration file "
+       "TIERLOG.CFG"},
+      {RunStep::kHistoryCheck,
+       ".\\TIERLOG.ERR",
+       {ClashingOutput::kHistory, ClashedFile::kErrorLog, "TIERLOG.ERR"},
+       "checking history name .\\TIERLOG.ERR: it leads to the same file as the error log "
+       "TIERLOG.ERR"},
+      {RunStep::kHistoryCheck,
+       "SECURITY.RPT",
+       {ClashingOutput::kHistory, ClashedFile::kReport, "security.rpt"},
+       "checking history name SECURITY.RPT: it leads to the same file as the report "
+       "security.rpt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EndFacts facts = Terminal(c.step, ErrorCode::kFileAlreadyOpen, c.file, true);
+    facts.clash = &c.clash;
+    EXPECT_EQ(EndLine(facts), "tierlog: error 55 (file already open) " + std::string(c.expected) +
+                                  "; nothing written; see TIERLOG.ERR\n");
+  }
+}
+
+TEST(RunEnd, ConfigurationLinesAndConvertedLineEnds) {
+  EndFacts at_line =
+      Terminal(RunStep::kConfigRead, ErrorCode::kIllegalFunctionCall, "TIERLOG.CFG", false);
+  at_line.line = 12;
+  EXPECT_EQ(EndLine(at_line),
+            "tierlog: error 5 (illegal function call) reading configuration file TIERLOG.CFG, line "
+            "12; nothing written; see TIERLOG.ERR\n");
+
+  EndFacts converted =
+      Terminal(RunStep::kConfigRead, ErrorCode::kInputPastEndOfFile, "MY.CFG", false);
+  converted.line = 1;
+  converted.config_name = "MY.CFG";
+  converted.config_line_feeds = true;
+  EXPECT_EQ(EndLine(converted),
+            "tierlog: error 62 (input past end of file) reading configuration file MY.CFG, line 1; "
+            "the first line of MY.CFG runs past a line feed: its line ends look converted (the "
+            "configuration needs CR LF); nothing written; see TIERLOG.ERR\n");
 }
 
 TEST(RunEnd, BytesOfNamesAreShownAsGlyphs) {
@@ -144,6 +282,23 @@ TEST(RunEnd, BytesOfNamesAreShownAsGlyphs) {
             "tierlog: error 76 (path not found) opening caller log "
             "A\u2190[2J\u2022\u266a\u25d9\u2302\u00a2\u00a0; nothing written; see TIERLOG.ERR\n");
   EXPECT_EQ(StderrLine(std::string_view("x\0y\t", 4)), "x y\u25cb\n");
+
+  // A directory the system names is shown as its text where that is
+  // printable UTF-8, and byte by byte otherwise.
+  EndFacts not_found;
+  not_found.end = RunEnd::kConfigNotFound;
+  not_found.file = "CFG\x82";
+  for (auto [directory, shown] :
+       {std::pair<std::string_view, std::string_view>{"/home/jos\xc3\xa9", "/home/jos\u00e9"},
+        {"/tmp/\x1b[2J", "/tmp/\u2190[2J"},
+        {"/tmp/\xc2\x9b", "/tmp/\u252c\u00a2"},
+        {"/tmp/\xe9t\xe9", "/tmp/\u0398t\u0398"}}) {
+    not_found.directory = directory;
+    EXPECT_EQ(EndLine(not_found),
+              "tierlog: error 53 (file not found) opening configuration file "
+              "CFG\u00e9 (looked for in " +
+                  std::string(shown) + "); nothing written; see TIERLOG.ERR\n");
+  }
 }
 
 }  // namespace

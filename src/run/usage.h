@@ -1,5 +1,6 @@
-// The texts of "tierlog --help" (also -h, -? and /?) and "tierlog --version".
-// The help text is a short form of the command-line part of docs/guide.md.
+// The texts of "tierlog --help" (also -h, -? and /?), of the short usage
+// shown with a refused option, and of "tierlog --version". The help text is a
+// short form of the command-line part of docs/guide.md.
 #pragma once
 
 #include <string>
@@ -9,6 +10,10 @@
 #include "platform/system_help.h"
 
 namespace tierlog {
+
+// The usage in one line, after the line that refuses an option.
+inline constexpr std::string_view kUsageHint =
+    "Usage: tierlog [--dry-run] [CONFIG] [/S] [/F] [/G]   (\"tierlog --help\" for more)\n";
 
 // The help text: the usage line and the switches, with what this system does
 // with names, /S and the console.
@@ -42,9 +47,13 @@ inline std::string UsageText() {
       "          fails the same way; a directory closed to new files or a full\n"
       "          disk shows only in the real run.\n"
       "  --help, -h, -?, /?\n"
-      "          print this text (in any case) and touch no file\n"
+      "          print this text (in any case) and touch no file; /? and --help\n"
+      "          do so wherever they stand\n"
       "  --version\n"
       "          print the version and touch no file\n"
+      "A first word that begins with \"-\", and a word anywhere that begins with\n"
+      "\"--\", that is none of these is refused: one line on standard error, no\n"
+      "file touched, exit status 2.\n"
       "\n";
   text += system.names;
   text +=
@@ -63,10 +72,12 @@ inline std::string UsageText() {
   text += system.console;
   text +=
       "\n"
-      "Exit status: 0 the report was written (configuration warnings included);\n"
-      "1 no report for lack of data (no caller log held a call, or no minutes were\n"
-      "found); 2 a failure (configuration file not found, a terminal error, an\n"
-      "unknown option). Every run that writes no report says why in one line on\n"
+      "Exit status: 0 the report was written from every caller log (configuration\n"
+      "warnings included); 1 no report for lack of data (no caller log held a call,\n"
+      "or no minutes were found: the history has then been written); 2 a failure\n"
+      "(configuration file not found, a terminal error, an unknown option); 3 the\n"
+      "report was written, but one or more caller logs were not found. Every run\n"
+      "that ends otherwise than with 0 says why, and what to do, in one line on\n"
       "standard error.\n"
       "\n";
   text += system.guide;

@@ -1,7 +1,7 @@
 // Fuzzes a whole run in a fresh scratch directory: the input holds the
 // command switches, the configuration, the history file and the caller logs,
 // separated by the four bytes FF FE FD FC. Every run must end with status 0,
-// 1 or 2, leave only well-formed lines in TIERLOG.ERR, leave the
+// 1, 2 or 3, leave only well-formed lines in TIERLOG.ERR, leave the
 // configuration and the caller logs as they were, and write nothing to stderr
 // that a terminal would act on: one "tierlog: " line exactly when the status
 // is not 0. A dry run of the same tail first must leave every file of the
@@ -175,6 +175,9 @@ class FuzzEnvironment : public tierlog::Environment {
   void WriteStderrBytes(std::string_view bytes) override { err.append(bytes); }
   tierlog::DateTime LocalNow() override { return system_->LocalNow(); }
   int64_t MonotonicMilliseconds() override { return system_->MonotonicMilliseconds(); }
+  std::string LookupDirectory(std::string_view name) override {
+    return system_->LookupDirectory(name);
+  }
 
   std::string out;  // what was written as bytes: a dry run's report
   std::string err;
@@ -254,7 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int status = tierlog::RunTierlog(tail, &env);
   std::filesystem::current_path(previous);
   CheckStderr(env.err, status);
-  Check(status == 0 || status == 1 || status == 2);
+  Check(status == 0 || status == 1 || status == 2 || status == 3);
   // A not-found line holds a log name as it stands, CR and LF included.
   if (!config_read || config.log_list.find_first_of("\r\n") == std::string::npos) {
     CheckErrorLog(dir / "TIERLOG.ERR");
@@ -270,7 +273,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(WithoutStamps(lines) ==
           WithoutStamps(tierlog::ShownAsText(ReadFile(dir / "TIERLOG.ERR"))));
   }
-  if (status == 0) Check(dry.out == ReadFile(dir / config.report_name));
+  // The report is written whole, from every log (0) or without those not
+  // found (3).
+  if (status == 0 || status == 3) Check(dry.out == ReadFile(dir / config.report_name));
   // Neither the report nor the history is ever written over an input.
   for (const auto& [name, bytes] : inputs) Check(ReadFile(dir / name) == bytes);
   std::filesystem::remove_all(dir);

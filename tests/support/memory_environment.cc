@@ -27,4 +27,15 @@ bool MemoryEnvironment::WriteStdoutBytes(std::string_view bytes) {
   return true;
 }
 
+std::string MemoryEnvironment::LookupDirectory(std::string_view name) {
+  std::string path(name);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return current_directory;
+  if (path.front() == '/') return slash == 0 ? "/" : path.substr(0, slash);
+  return current_directory + "/" + path.substr(0, slash);
+}
+
 }  // namespace tierlog::test

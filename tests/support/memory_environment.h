@@ -25,6 +25,8 @@ class MemoryEnvironment : public Environment {
   // The clock: the local time and the monotonic milliseconds it gives.
   DateTime now{1991, 10, 15, 19, 20, 0};
   int64_t milliseconds = 0;
+  // Where relative names are looked for.
+  std::string current_directory = "/board";
 
   FileSystem* Files() override { return &files; }
   bool StdoutIsTerminal() override { return terminal; }
@@ -34,6 +36,9 @@ class MemoryEnvironment : public Environment {
   void WriteStderrBytes(std::string_view bytes) override { err.append(bytes); }
   DateTime LocalNow() override { return now; }
   int64_t MonotonicMilliseconds() override { return milliseconds; }
+  // current_directory joined with the name's directories ("\\" as "/"); an
+  // absolute name's own.
+  std::string LookupDirectory(std::string_view name) override;
 };
 
 }  // namespace tierlog::test

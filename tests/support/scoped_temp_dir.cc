@@ -32,6 +32,16 @@ ScopedTempDir::ScopedTempDir() {
   std::abort();
 }
 
+ScopedCurrentDirectory::ScopedCurrentDirectory(const std::string& path)
+    : previous_(std::filesystem::current_path()) {
+  std::filesystem::current_path(path);
+}
+
+ScopedCurrentDirectory::~ScopedCurrentDirectory() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+}
+
 ScopedTempDir::~ScopedTempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);

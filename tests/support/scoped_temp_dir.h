@@ -1,6 +1,7 @@
 // A scratch directory for tests that touch real files, on any system.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,19 @@ class ScopedTempDir {
 
  private:
   std::string path_;
+};
+
+// Makes `path` the process's current directory while the object lives, and
+// puts the one before back when it goes.
+class ScopedCurrentDirectory {
+ public:
+  explicit ScopedCurrentDirectory(const std::string& path);
+  ~ScopedCurrentDirectory();
+  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
 };
 
 // The contents of a file; empty when it cannot be read.

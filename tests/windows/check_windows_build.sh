@@ -16,7 +16,10 @@
 #   run writes (CR LF kept, not turned into CR CR LF), its error-log lines on
 #   stderr end in one CR LF, and it leaves every file as it was;
 # - a report named after a directory ends a dry run with error 75 and the
-#   real run's lines, as it ends the real run.
+#   real run's lines, as it ends the real run;
+# - the guide's nightly batch file, run by wine's cmd in C:\TIERLOG, keeps a
+#   copy of the history and names it, and passes a run's status 3 and its
+#   line on to LASTRUN.TXT.
 # Usage: check_windows_build.sh WINDOWS_BUILD_DIR LINUX_TIERLOG SOURCE_DIR
 set -euo pipefail
 
@@ -107,8 +110,16 @@ echo "== A caller log missing"
 linux_missing=$(board linux-missing)
 windows_missing=$(board windows-missing)
 rm "$linux_missing/CALLER2" "$windows_missing/CALLER2"
-run_linux "$linux_missing"
-run_windows "$windows_missing"
+# The report is written without the missing log: exit status 3.
+for run in linux windows; do
+  status=0
+  dir=$linux_missing
+  [ "$run" = windows ] && dir=$windows_missing
+  "run_$run" "$dir" 2>"$dir/stderr.txt" || status=$?
+  [ "$status" -eq 3 ] || fail "the $run run with CALLER2 missing ended with status $status, not 3"
+  grep -q "caller log CALLER2 not found (looked for in " "$dir/stderr.txt" ||
+    { cat "$dir/stderr.txt" >&2; fail "the $run run with CALLER2 missing did not name it on stderr"; }
+done
 same_outputs "$linux_missing" "$windows_missing" "CALLER2 missing"
 grep -q " 53  File not found: CALLER2" "$windows_missing/TIERLOG.ERR" ||
   fail "no not-found line for CALLER2"
@@ -144,7 +155,8 @@ done
 status=0
 (cd "$windows_clash" && wine_run "$tierlog_exe" </dev/null >screen.txt 2>stderr.txt) || status=$?
 [ "$status" -eq 2 ] || fail "the run with the report named caller1 ended with status $status, not 2"
-grep -q "error 55 (file already open) checking report name caller1" "$windows_clash/stderr.txt" ||
+grep -q "error 55 (file already open) checking report name caller1: it leads to the same file as caller log CALLER1" \
+  "$windows_clash/stderr.txt" ||
   { cat "$windows_clash/stderr.txt" >&2; fail "the error 55 run did not say why on stderr"; }
 run_linux "$linux_clash" 2>/dev/null || true
 cmp <(masked_error_log "$linux_clash") <(masked_error_log "$windows_clash") ||
@@ -220,8 +232,10 @@ done
 rm "$dry_windows/CALLER2"
 age "$dry_windows"
 before=$(listing "$dry_windows")
+status=0
 (cd "$dry_windows" && wine_run "$tierlog_exe" --dry-run </dev/null >/dev/null 2>"$scratch/dry.err") ||
-  fail "the dry run with CALLER2 missing ended with status $?"
+  status=$?
+[ "$status" -eq 3 ] || fail "the dry run with CALLER2 missing ended with status $status, not 3"
 [ "$(listing "$dry_windows")" = "$before" ] || fail "the dry run with CALLER2 missing changed a file"
 masked_line=$(head -n 1 "$scratch/dry.err" |
   sed -E 's/^[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} /MM-DD-YYYY HH:MM:SS /')
@@ -253,5 +267,33 @@ grep -q "error 75 (path/file access error) creating report SECURITY.RPT" "$scrat
 cmp <(masked <"$scratch/dir-dry.err") <(cat "$dir_real/TIERLOG.ERR" "$scratch/dir-real.err" | masked) ||
   fail "the dry run of a report named after a directory did not end as the real run"
 echo "ok: a report named after a directory ends a dry run with error 75, as the real run"
+
+echo "== The guide's nightly batch file"
+# The batch file of the guide's section 13, with CR LF, in the prefix's C:\TIERLOG.
+night_dir=$windows_build/wineprefix/drive_c/TIERLOG
+rm -rf "$night_dir"
+mkdir -p "$night_dir"
+cp -R "$source/examples/bbs/." "$night_dir/"
+cp "$tierlog_exe" "$night_dir/TIERLOG.EXE"
+awk '/^    @ECHO OFF$/ { found = 1 } found && $0 == "" { exit } found { print substr($0, 5) }' \
+  "$source/docs/guide.md" | sed 's/$/\r/' >"$night_dir/NIGHTLY.BAT"
+grep -q 'TIERLOG.EXE /S' "$night_dir/NIGHTLY.BAT" || fail "the guide has no nightly batch file"
+night() {
+  local status=0
+  wine_run cmd /c 'C:\TIERLOG\NIGHTLY.BAT' </dev/null >/dev/null 2>&1 || status=$?
+  printf '%s' "$status"
+}
+[ "$(night)" -eq 0 ] || fail "the first night ended with a status other than 0"
+cp "$night_dir/SECURITY.HST" "$scratch/night1.hst"
+[ "$(night)" -eq 0 ] || fail "the second night ended with a status other than 0"
+grep -q $'^history copied to SECURITY.HST.BAK\r$' "$night_dir/LASTRUN.TXT" ||
+  fail "the second night did not name its copy of the history in LASTRUN.TXT"
+cmp "$scratch/night1.hst" "$night_dir/SECURITY.HST.BAK" || fail "the copy is not the history before"
+rm "$night_dir/CALLER3"
+[ "$(night)" -eq 3 ] || fail "the night with CALLER3 missing did not end with status 3"
+grep -qF 'tierlog: caller log CALLER3 not found (looked for in C:\TIERLOG)' "$night_dir/LASTRUN.TXT" ||
+  { cat "$night_dir/LASTRUN.TXT" >&2; fail "LASTRUN.TXT does not name the missing log"; }
+rm -rf "$night_dir"
+echo "ok: the nightly batch file keeps a copy of the history and passes the status on"
 
 echo "Windows build check passed"

@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# Runs the sysop's guide's examples as they are written, on the sample
+# board's logs laid out as the guide lays out its board: the logs in
+# /srv/bbs, the working directory /srv/bbs/tierlog with the configuration of
+# section 5, the program in /usr/local/bin, all below a scratch directory
+# that stands in for "/". Each example is the indented block after a line
+# "<!-- example: NAME -->" of docs/guide.md, taken as it stands, with those
+# three directories and /var/www moved below the scratch one.
+# - the second configuration run from the working directory (section 2), as
+#   the man page and --help give it too;
+# - the nightly script and its crontab line (section 9), run as cron runs it,
+#   with a short PATH: it keeps a copy of the history before each run, names
+#   it, and the log file gets the line on standard error;
+# - the publishing script (section 12);
+# - each recovery recipe (section 7) after the mistake it mends: after it,
+#   the next run's report is the report of one clean run over the same logs,
+#   and without it the mended configuration's next run reports otherwise.
+# Usage: guide_examples_test.sh TIERLOG SOURCE_DIR
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 TIERLOG SOURCE_DIR" >&2
+  exit 2
+fi
+tierlog=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+source=$(cd "$2" && pwd)
+guide=$source/docs/guide.md
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tierlog-guide.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# The example NAME of the guide, without its indentation.
+example() {
+  local text
+  text=$(awk -v marker="<!-- example: $1 -->" '
+    $0 == marker { found = 1; next }
+    found && !started && $0 == "" { next }
+    found && /^    / { started = 1; print substr($0, 5); next }
+    found { exit }' "$guide")
+  [ -n "$text" ] || fail "the guide has no example $1"
+  printf '%s\n' "$text"
+}
+
+# An example moved below the board's root $1.
+moved() {
+  sed -e "s|/srv/bbs|$1/srv/bbs|g" -e "s|/usr/local/bin/tierlog|$1/usr/local/bin/tierlog|g" \
+    -e "s|/var/www|$1/var/www|g"
+}
+
+# The sample board's logs up to the last call at or before the stamp $2
+# (YYMMDDHHMM), of node $1: every line before the first dated line that is
+# later.
+logs_until() {
+  awk -v last="$2" '
+    substr($0, 3, 1) == "-" && substr($0, 6, 1) == "-" {
+      stamp = substr($0, 7, 2) substr($0, 1, 2) substr($0, 4, 2) substr($0, 11, 2) substr($0, 14, 2)
+      if (stamp > last) exit
+    }
+    { print }' "$source/examples/bbs/CALLER$1"
+}
+
+# The logs of a board $1: all of them, or those up to the middle of the month.
+full_logs() { for node in 1 2 3; do cp "$source/examples/bbs/CALLER$node" "$1/srv/bbs/"; done; }
+half_logs() { for node in 1 2 3; do logs_until "$node" 9403151200 >"$1/srv/bbs/CALLER$node"; done; }
+
+# A new board named $1, as the guide lays it out, with full logs; prints its
+# root.
+board() {
+  local root=$scratch/$1
+  mkdir -p "$root/srv/bbs/tierlog" "$root/usr/local/bin" "$root/var/www/bbs"
+  ln -s "$tierlog" "$root/usr/local/bin/tierlog"
+  full_logs "$root"
+  example configuration | moved "$root" | sed 's/$/\r/' >"$root/srv/bbs/tierlog/TIERLOG.CFG"
+  example nightly-script | moved "$root" >"$root/srv/bbs/tierlog/nightly.sh"
+  example publish-script | moved "$root" >"$root/srv/bbs/tierlog/publish.sh"
+  chmod +x "$root/srv/bbs/tierlog/nightly.sh" "$root/srv/bbs/tierlog/publish.sh"
+  printf '%s' "$root"
+}
+
+# One night of the board $1: the crontab line's command, as cron runs it.
+# Prints its exit status.
+night() {
+  local command status=0
+  command=$(example crontab | moved "$1" | sed 's/^\([^ ]* \)\{5\}//')
+  (cd "$scratch" && env -i HOME="$scratch" PATH=/usr/bin:/bin sh -c "$command") || status=$?
+  printf '%s' "$status"
+}
+
+# What the last night of board $1 wrote to its log file.
+last_night() { awk '/^(history copied|no history yet)/ { text = "" } { text = text $0 "\n" } END { printf "%s", text }' "$1/srv/bbs/tierlog/nightly.log"; }
+
+cfg() { printf '%s' "$1/srv/bbs/tierlog/TIERLOG.CFG"; }
+report() { printf '%s' "$1/srv/bbs/tierlog/SECURITY.RPT"; }
+
+echo "== One clean run over the sample logs"
+clean=$(board clean)
+[ "$(night "$clean")" -eq 0 ] || { cat "$clean/srv/bbs/tierlog/nightly.log" >&2; fail "the clean night did not end with 0"; }
+grep -qx "no history yet: nothing copied" "$clean/srv/bbs/tierlog/nightly.log" ||
+  fail "the first night did not say that it copied nothing"
+grep -q "tierlog ended with status 0" "$clean/srv/bbs/tierlog/nightly.log" || fail "no status line"
+cp "$(report "$clean")" "$scratch/clean.rpt"
+[ "$(night "$clean")" -eq 0 ] || fail "the second clean night did not end with 0"
+last_night "$clean" | grep -qx "history copied to SECURITY.HST.BAK" ||
+  fail "the second night did not name its copy of the history"
+cmp -s "$clean/srv/bbs/tierlog/SECURITY.HST" "$clean/srv/bbs/tierlog/SECURITY.HST.BAK" ||
+  fail "the copy is not the history the second night began with"
+cmp -s "$scratch/clean.rpt" "$(report "$clean")" || fail "a rerun changed the report"
+echo "ok: the nightly script and its crontab line"
+
+echo "== A second configuration, run from the working directory"
+second=$(board second)
+cp "$(cfg "$second")" "$second/srv/bbs/tierlog/MAIN.CFG"
+line=$(example second-configuration)
+grep -qF "$line" "$source/docs/tierlog.1" || fail "the man page does not give: $line"
+"$tierlog" --help | grep -qF "$line" || fail "--help does not give: $line"
+(cd "$scratch" && PATH="$second/usr/local/bin:$PATH" sh -c "$(printf '%s' "$line" | moved "$second")" \
+  </dev/null >"$scratch/second.out" 2>&1) || { cat "$scratch/second.out" >&2; fail "$line failed"; }
+grep -q "@X" "$(report "$second")" || fail "$line wrote no report with colour codes"
+echo "ok: $line"
+
+echo "== The publishing script"
+publish=$(board publish)
+(cd "$scratch" && env -i PATH=/usr/bin:/bin "$publish/srv/bbs/tierlog/publish.sh" >"$scratch/publish.out" 2>&1) ||
+  { cat "$scratch/publish.out" >&2; fail "the publishing script failed"; }
+grep -qx "no history yet: nothing copied" "$scratch/publish.out" || fail "publish.sh did not name the copy"
+grep -q "<html" "$publish/var/www/bbs/security.html" || fail "no web page was published"
+[ ! -e "$publish/var/www/bbs/security.new" ] || fail "the page's temporary name stayed"
+echo "ok: the publishing script"
+
+# The recovery recipe $2 on board $1, run as written from elsewhere, with
+# tierlog on PATH as installed; then its report must be the clean one. A copy
+# of the board taken before ($3 mends the mistake there too) runs its next
+# night without the recipe and must report otherwise.
+recover() {
+  local root=$1 recipe=$2 mend=$3 status=0
+  rm -rf "$root.without"
+  cp -a "$root" "$root.without"
+  ln -sfn "$tierlog" "$root.without/usr/local/bin/tierlog"
+  # The copy's paths still name the board: move them to the copy.
+  for file in TIERLOG.CFG nightly.sh; do
+    sed -i "s|$root/|$root.without/|g" "$root.without/srv/bbs/tierlog/$file"
+  done
+  $mend "$root.without"
+  night "$root.without" >/dev/null
+  if [ -f "$(report "$root.without")" ] && cmp -s "$scratch/clean.rpt" "$(report "$root.without")"; then
+    fail "$recipe: the next night without the recipe reports as a clean run"
+  fi
+
+  $mend "$root"
+  (cd "$scratch" && PATH="$root/usr/local/bin:/usr/bin:/bin" sh -c "$(example "$recipe" | moved "$root")" \
+    </dev/null >"$scratch/$recipe.out" 2>&1) || status=$?
+  [ "$status" -eq 0 ] || { cat "$scratch/$recipe.out" >&2; fail "$recipe ended with status $status"; }
+  cmp -s "$scratch/clean.rpt" "$(report "$root")" ||
+    fail "$recipe: the report after it is not the clean run's"
+  [ "$(night "$root")" -eq 0 ] || fail "$recipe: the night after it did not end with 0"
+  cmp -s "$scratch/clean.rpt" "$(report "$root")" ||
+    fail "$recipe: the next night's report is not the clean run's"
+  echo "ok: $recipe"
+}
+
+echo "== A node's log missing for a night (a typo in the list)"
+missing=$(board missing)
+half_logs "$missing"
+[ "$(night "$missing")" -eq 0 ] || fail "the first half of the month did not end with 0"
+full_logs "$missing"
+sed -i 's|/srv/bbs/CALLER,1,2,3|/srv/bbs/CALLER,1,2,4|' "$(cfg "$missing")"
+[ "$(night "$missing")" -eq 3 ] || fail "the night with CALLER4 for CALLER3 did not end with 3"
+last_night "$missing" | grep -qF "tierlog: caller log $missing/srv/bbs/CALLER4 not found (looked for in $missing/srv/bbs)" ||
+  { last_night "$missing" >&2; fail "the log file has no line naming the missing log"; }
+last_night "$missing" | grep -qF "restore the history from its copy before the next run" ||
+  fail "the line does not say to restore the history"
+mend_list() { sed -i 's|/srv/bbs/CALLER,1,2,4|/srv/bbs/CALLER,1,2,3|' "$(cfg "$1")"; }
+recover "$missing" recover-missing-log mend_list
+
+echo "== A wrong minutes marker, on the first night of a history and later"
+add_wrong_marker() { sed -i 's|^\(&.*\)\r$|\1\r\n%Minutes Usd:\r|' "$(cfg "$1")"; }
+mend_marker() { sed -i '/^%Minutes Usd:\r$/d' "$(cfg "$1")"; }
+first=$(board marker-first)
+add_wrong_marker "$first"
+grep -q '^%Minutes Usd:' "$(cfg "$first")" || fail "the wrong marker was not put in"
+[ "$(night "$first")" -eq 1 ] || fail "the first night with a wrong marker did not end with 1"
+last_night "$first" | grep -qF "now holds this run's calls without their minutes" ||
+  { last_night "$first" >&2; fail "the no-minutes line does not say what the history holds"; }
+recover "$first" recover-minutes-marker mend_marker
+later=$(board marker-later)
+half_logs "$later"
+[ "$(night "$later")" -eq 0 ] || fail "the first half of the month did not end with 0"
+full_logs "$later"
+add_wrong_marker "$later"
+[ "$(night "$later")" -eq 0 ] || fail "the later night with a wrong marker did not end with 0"
+recover "$later" recover-minutes-marker mend_marker
+
+echo "== Logs older than the history"
+old=$(board old-logs)
+[ "$(night "$old")" -eq 0 ] || fail "the night over the whole month did not end with 0"
+mkdir -p "$old/srv/bbs/archive"
+for node in 1 2 3; do logs_until "$node" 9403151200 >"$old/srv/bbs/archive/CALLER$node"; done
+sed -i 's|/srv/bbs/CALLER,|/srv/bbs/archive/CALLER,|' "$(cfg "$old")"
+[ "$(night "$old")" -eq 0 ] || fail "the night over the archived logs did not end with 0"
+mend_archive() { sed -i 's|/srv/bbs/archive/CALLER,|/srv/bbs/CALLER,|' "$(cfg "$1")"; }
+recover "$old" recover-old-logs mend_archive
+
+echo "== A damaged history, its copy damaged too"
+damaged=$(board damaged)
+half_logs "$damaged"
+[ "$(night "$damaged")" -eq 0 ] || fail "the first half of the month did not end with 0"
+full_logs "$damaged"
+[ "$(night "$damaged")" -eq 0 ] || fail "the second half of the month did not end with 0"
+head -c 2090 /dev/zero | tr '\0' '\377' >"$damaged/srv/bbs/tierlog/SECURITY.HST"
+night "$damaged" >/dev/null
+cmp -s "$damaged/srv/bbs/tierlog/SECURITY.HST.BAK" <(head -c 2090 /dev/zero | tr '\0' '\377') ||
+  fail "the night did not copy the damaged history"
+nothing() { :; }
+recover "$damaged" recover-damaged-history nothing
+
+echo "guide examples test passed"
