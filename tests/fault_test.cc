@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/caller_log.h"
+#include "support/required_tools.h"
 #include "support/run_binary.h"
 
 namespace tierlog::test {
@@ -172,7 +173,7 @@ TEST(FaultInjection, ErrorLogThatCannotBeWrittenIsReportedOnStderr) {
 }
 
 TEST(FaultInjection, UnprivilegedUserMeetsFileModes) {
-  if (!CanRunUnprivileged()) GTEST_SKIP() << "needs root and setpriv";
+  if (!CanRunUnprivileged()) TIERLOG_SKIP_WITHOUT("needs root and setpriv");
   struct Case {
     std::string name;
     std::function<void(const ScopedTempDir&)> inject;

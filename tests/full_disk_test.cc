@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/caller_log.h"
+#include "support/required_tools.h"
 #include "support/run_binary.h"
 
 namespace tierlog::test {
@@ -115,7 +116,7 @@ TEST(FullDisk, ErrorLogLineGoesInWholeOrNotAtAll) {
       WriteFile(dir.File("stderr"), run.err);
       return run.exit_status == 2 ? 0 : 1;  // the configuration file is not found
     });
-    if (!mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    if (!mounted) TIERLOG_SKIP_WITHOUT("mounting a tmpfs is not permitted here");
     std::string log = dir.Read("after/TIERLOG.ERR");
     ASSERT_EQ(log.substr(0, old_log.size()), old_log);
     const std::string end_line =
@@ -145,7 +146,7 @@ TEST(FullDisk, ErrorLogThatCannotTakeItsFirstLineIsNotLeftEmpty) {
     WriteFile(dir.File("stderr"), run.err);
     return run.exit_status == 2 ? 0 : 1;  // the configuration file is not found
   });
-  if (!mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  if (!mounted) TIERLOG_SKIP_WITHOUT("mounting a tmpfs is not permitted here");
   EXPECT_FALSE(fs::exists(dir.File("after/TIERLOG.ERR")));
   EXPECT_NE(dir.Read("stderr").find(" 53  File not found: TIERLOG.CFG\n"), std::string::npos)
       << dir.Read("stderr");
@@ -179,7 +180,7 @@ TEST(FullDisk, ReportThatCannotBeWrittenLeavesTheOldOne) {
     WriteFile(dir.File("stderr"), run.err);
     return run.exit_status == 2 ? 0 : 1;
   });
-  if (!mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  if (!mounted) TIERLOG_SKIP_WITHOUT("mounting a tmpfs is not permitted here");
 
   std::set<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir.File("after"))) {

@@ -64,6 +64,8 @@ if command -v man >/dev/null 2>&1; then
     { cat "$scratch/man.err" >&2; fail "man -l failed on the installed page"; }
   [ ! -s "$scratch/man.err" ] || { cat "$scratch/man.err" >&2; fail "man -l warned"; }
   grep -q "EXIT STATUS" "$scratch/man.txt" || fail "the rendered page has no EXIT STATUS"
+elif [ -n "${TIERLOG_REQUIRE_TOOLS:-}" ] && [ "$TIERLOG_REQUIRE_TOOLS" != 0 ]; then
+  fail "man is not installed (required: TIERLOG_REQUIRE_TOOLS is set)"
 else
   echo "SKIP: man is not installed; the page was not rendered"
 fi

@@ -10,6 +10,7 @@
 
 #include "common/version.h"
 #include "support/caller_log.h"
+#include "support/required_tools.h"
 #include "support/run_binary.h"
 
 namespace tierlog::test {
@@ -352,7 +353,7 @@ std::string RunOnTerminal(const ScopedTempDir& dir, const char* term) {
 }
 
 TEST(ScreenTranscriptRun, TerminalWithoutUsableTermGetsThePlainText) {
-  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  if (std::system("command -v script >/dev/null 2>&1") != 0) TIERLOG_SKIP_WITHOUT("no script(1)");
   ScopedTempDir dir;
   dir.Write("TIERLOG.CFG", kTwoLogConfig);
   dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/caller_log.h"
+#include "support/required_tools.h"
 #include "support/run_binary.h"
 
 namespace tierlog::test {
@@ -78,7 +79,7 @@ void PrepareBoard(const ScopedTempDir& dir) {
 }
 
 TEST(Kill, AtAnyWriteNothingIsLostOrTorn) {
-  if (!CanTrace()) GTEST_SKIP() << "strace is missing or may not trace here";
+  if (!CanTrace()) TIERLOG_SKIP_WITHOUT("strace is missing or may not trace here");
   ScopedTempDir whole;
   PrepareBoard(whole);
   if (HasFatalFailure()) return;
@@ -136,7 +137,7 @@ TEST(Kill, AtAnyWriteNothingIsLostOrTorn) {
 // first, so that the history and the report left are those of the second
 // run after the first, as if one had followed the other.
 TEST(Interleave, TwoRunsAtOnceLeaveTheHistoryAndTheReportOfOneRun) {
-  if (!CanTrace()) GTEST_SKIP() << "strace is missing or may not trace here";
+  if (!CanTrace()) TIERLOG_SKIP_WITHOUT("strace is missing or may not trace here");
   const std::string more = Call("10-15-91 (19:20)", 10, 25) + Call("10-16-91 (08:05)", 10, 5) +
                            Call("10-17-91 (09:10)", 10, 7);
   ScopedTempDir sequential;
@@ -232,7 +233,7 @@ std::pair<size_t, size_t> Replacement(const std::vector<std::string>& lines,
 }
 
 TEST(SyncOrder, HistoryIsReplacedAndSyncedBeforeTheReportIsBegun) {
-  if (!CanTrace()) GTEST_SKIP() << "strace is missing or may not trace here";
+  if (!CanTrace()) TIERLOG_SKIP_WITHOUT("strace is missing or may not trace here");
   ScopedTempDir dir;
   PrepareBoard(dir);
   if (HasFatalFailure()) return;

@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "common/version.h"
-#include "run/cp437.h"
+#include "console/cp437.h"
 #include "support/caller_log.h"
+#include "support/required_tools.h"
 #include "support/run_binary.h"
 
 namespace tierlog::test {
@@ -219,7 +220,7 @@ Screen WithWrappedLine(Screen rows, std::string_view line) {
 }
 
 TEST(TerminalScreen, FinalScreenStaysAndTheShellGoesOnBelowIt) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxInstalled()) TIERLOG_SKIP_WITHOUT("tmux is not installed");
   const std::string final_row = Indented("10-15-91 (19:20)  processed to:   10-16-91 (08:05)");
   const std::string nothing_read = Indented(std::string(18, ' ') + "processed to:");
   struct Case {
@@ -283,7 +284,7 @@ TEST(TerminalScreen, FinalScreenStaysAndTheShellGoesOnBelowIt) {
 }
 
 TEST(TerminalScreen, NoMinutesEndingAndItsStderrLineLeaveTheShellOnRow23) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxInstalled()) TIERLOG_SKIP_WITHOUT("tmux is not installed");
   ScopedTempDir dir;
   dir.Write("TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n@Test board\r\n10 Users\r\n*Members\r\n");
   dir.Write("CALLER1",
@@ -349,7 +350,7 @@ class LogPipe {
 class PipedLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    if (!TmuxInstalled()) TIERLOG_SKIP_WITHOUT("tmux is not installed");
     dir_.Write("TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n@Test board\r\n10 Users\r\n*Members\r\n");
     log_ = std::make_unique<LogPipe>(dir_.File("CALLER1"));
     ASSERT_TRUE(log_->open());
@@ -426,7 +427,7 @@ TEST_F(PipedLogTest, StatusScreenShowsWhileASlowLogIsRead) {
 }
 
 TEST(TerminalScreen, BytesOfTheConfigurationNeverActOnTheTerminal) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxInstalled()) TIERLOG_SKIP_WITHOUT("tmux is not installed");
   ScopedTempDir dir;
   // Escape sequences that would clear the screen, home the cursor, ring the
   // bell and go back a character, were they passed through.
@@ -626,7 +627,7 @@ void ExpectColourScreen(std::string_view capture, std::vector<CellRow> expected)
 }
 
 TEST(TerminalView, SampleColourReportShowsItsLastPageInColour) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxInstalled()) TIERLOG_SKIP_WITHOUT("tmux is not installed");
   ScopedTempDir dir;
   WriteSampleColourReport(dir);
   const std::string report = dir.Read("SECURITY.RPT");
@@ -663,7 +664,7 @@ std::string EveryAttributeFile() {
 }
 
 TEST(TerminalView, EveryAttributeHasItsColoursAndTheColoursEndReset) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxInstalled()) TIERLOG_SKIP_WITHOUT("tmux is not installed");
   ScopedTempDir dir;
   const std::string file = EveryAttributeFile();
   dir.Write("ATTRS.TXT", file);
@@ -676,7 +677,7 @@ TEST(TerminalView, EveryAttributeHasItsColoursAndTheColoursEndReset) {
 }
 
 TEST(TerminalView, DumbTerminalGetsPlainText) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxInstalled()) TIERLOG_SKIP_WITHOUT("tmux is not installed");
   ScopedTempDir dir;
   const std::string file = EveryAttributeFile();
   dir.Write("ATTRS.TXT", file);

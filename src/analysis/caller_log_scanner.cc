@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "analysis/dated_line_words.h"
 #include "common/error.h"
 #include "common/line_reader.h"
 #include "common/numeric_value.h"
@@ -25,7 +26,7 @@ constexpr double kBelowAnyStamp = -std::numeric_limits<double>::infinity();
 constexpr LinePrefix kSecurityPrefix(kSecurityMarker);
 
 // Characters `count` from 1-based `position`, shorter or empty past the end.
-std::string_view Piece(std::string_view line, size_t position, size_t count) {
+std::string_view FieldAt(std::string_view line, size_t position, size_t count) {
   if (line.size() < position) return {};
   return line.substr(position - 1, count);
 }
@@ -53,7 +54,7 @@ __attribute__((noinline)) double JoinedStamp(PaddedView line) {
   char joined[10];
   size_t size = 0;
   for (size_t position : {7u, 1u, 4u, 11u, 14u}) {
-    for (char c : Piece(line.view(), position, 2)) joined[size++] = c;
+    for (char c : FieldAt(line.view(), position, 2)) joined[size++] = c;
   }
   return NumericValue(std::string_view(joined, size));
 }
@@ -113,7 +114,7 @@ __attribute__((noinline)) int16_t LevelFromText(std::string_view field) {
 
 // The level of a security line: positions 24-26, 0 to 255.
 __attribute__((always_inline)) inline int16_t SecurityLevel(std::string_view line) {
-  const std::string_view field = Piece(line, kLevelPosition, kLevelLength);
+  const std::string_view field = FieldAt(line, kLevelPosition, kLevelLength);
   const int32_t whole = CommonWholeNumber(field);
   return whole >= 0 ? static_cast<int16_t>(std::min(whole, 255)) : LevelFromText(field);
 }
@@ -145,17 +146,21 @@ struct LineState {
 struct LineRules {
   LinePrefix marker;
   double hist_last_stamp;
-  // Lines are judged by the larger of floor and the log's largest stamp so
-  // far. With history data floor is below any stamp, so that each log is
-  // judged by its own calls and those of other nodes that interleave in time
-  // with the calls already held still count. Without, nothing is held: floor
-  // is the run's largest stamp before this log, so that the run's largest
-  // stamp decides and every line after the run's first call counts.
-  double floor;
   ScanState* scan;  // for FirstText and LastText
   LevelTables* tables;
-  DatedWords (*find_dated_words)(PaddedView);
+  DatedWordSearch find_dated_words;
 };
+
+// Whether lines are passed over because the history holds them: while
+// `hist_last_stamp` is not below the stamp they are judged by. With history
+// data (`hist_last_stamp` above 0) that is `log_stamp`, the largest stamp of
+// this log so far, so that each log is judged by its own calls and those of
+// other nodes that interleave in time with the calls already held still
+// count. Without, nothing is held: `run_stamp`, the run's largest stamp so
+// far, decides, and every line after the run's first call counts.
+bool PassedOverForHistory(double hist_last_stamp, double log_stamp, double run_stamp) {
+  return hist_last_stamp >= (hist_last_stamp > 0 ? log_stamp : run_stamp);
+}
 
 // For a dated line: its stamp, the run's first and last call, and this
 // log's largest stamp.
@@ -219,12 +224,8 @@ class Scanner {
  public:
   Scanner(std::string_view minutes_marker, double hist_last_stamp, ScanState* scan,
           LevelTables* tables, const ByteKernels& kernels)
-      : rules_{LinePrefix(minutes_marker),
-               hist_last_stamp,
-               hist_last_stamp > 0 ? kBelowAnyStamp : scan->last_stamp,
-               scan,
-               tables,
-               kernels.find_dated_words},
+      : rules_{LinePrefix(minutes_marker), hist_last_stamp, scan, tables,
+               DatedWordSearchFor(kernels.set)},
         state_{scan->first_stamp,
                scan->last_stamp,
                kBelowAnyStamp,
@@ -233,7 +234,7 @@ class Scanner {
                scan->security_counted,
                scan->login_pending,
                scan->new_user_pending,
-               hist_last_stamp >= (hist_last_stamp > 0 ? scan->log_stamp : scan->last_stamp),
+               PassedOverForHistory(hist_last_stamp, scan->log_stamp, scan->last_stamp),
                ProgressForm::kNone} {}
 
   // The steps for every line of the block, on copies of the rules, the
@@ -256,7 +257,7 @@ class Scanner {
         const bool dated = IsDated(line);
         if (dated) {
           TakeStamp(rules, line, s);
-          s.skipping = rules.hist_last_stamp >= std::max(rules.floor, s.log_max);
+          s.skipping = PassedOverForHistory(rules.hist_last_stamp, s.log_max, s.last_stamp);
         }
         if (s.skipping) {
           s.form = ProgressForm::kPassing;

@@ -1,6 +1,8 @@
 // The caller-log scanner: one pass over an open caller log that counts calls
 // and minutes per security level, aborted log-ins at level 0 and those of new
-// users apart, and tracks the first and last call of the run.
+// users apart, and tracks the first and last call of the run. The same rules,
+// written plainly a line at a time, are model::ScanLog in
+// tests/support/reference_models.h: read that first.
 #pragma once
 
 #include <string_view>
@@ -12,20 +14,26 @@
 
 namespace tierlog {
 
-// Reads `log` to its end. Adds to *tables and carries *scan on (never reset
-// between logs). A line is passed over while `hist_last_stamp` (the history's
-// last stamp) is not below scan->log_stamp, the largest stamp of this log's
-// dated lines so far; before this log's first dated line the value left by
-// the previous log holds, so that lines continuing its last call are judged
-// with that call. Without history data (`hist_last_stamp` 0 or below) the
-// run's largest stamp, scan->last_stamp, takes the place of the log's.
-// Tells `progress` what the progress row shows, each time more of the log is
-// to be read and once at the end of the log or when the scan fails.
-// Raises Error(5) for a minutes line shorter than 19 characters, Error(6)
-// when a count would leave its range or a number lies beyond a double, and
-// what the source raises; then scan->error_line holds the 1-based number of
-// the line that failed or whose read failed. The byte searches use
-// `kernels`; every set gives the same results.
+// Reads `log` to its end. Adds to *tables and carries *scan on; *scan is
+// never reset between logs.
+//
+// Lines the history holds are passed over. A line is passed over while
+// `hist_last_stamp` (the history's last stamp) is not below scan->log_stamp,
+// the largest stamp of this log's dated lines so far. Before this log's first
+// dated line the previous log's value holds, so that lines that continue its
+// last call are judged with that call. Without history data
+// (`hist_last_stamp` 0 or below) the run's largest stamp, scan->last_stamp,
+// takes the place of the log's.
+//
+// Tells `progress` what the progress row shows: each time more of the log is
+// to be read, and once at the end of the log or when the scan fails.
+//
+// Raises Error(5) for a minutes line shorter than 19 characters. Raises
+// Error(6) when a count would leave its range or a number lies beyond a
+// double. Passes on what the source raises. After a raise, scan->error_line
+// holds the 1-based number of the line that failed or whose read failed.
+//
+// The byte searches use `kernels`; every set gives the same results.
 void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist_last_stamp,
                    ScanState* scan, LevelTables* tables, ProgressObserver* progress,
                    const ByteKernels& kernels = HostKernels());

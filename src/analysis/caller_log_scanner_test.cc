@@ -14,7 +14,7 @@
 #include "common/byte_kernels.h"
 #include "common/byte_stream.h"
 #include "common/error.h"
-#include "fuzz/reference_models.h"
+#include "support/reference_models.h"
 
 namespace tierlog {
 namespace {

@@ -2,46 +2,12 @@
 // choice among them.
 #include "common/byte_kernels.h"
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define TIERLOG_X86_KERNELS 1
-#include <immintrin.h>
-// 64-bit Windows keeps its stack aligned to 16 bytes only, and GCC may then
-// spill 32-byte registers with aligned moves; the AVX2 set stays out there.
-#if !defined(_WIN32)
-#define TIERLOG_AVX2_KERNELS 1
-#endif
-#endif
+#include "common/vector_support.h"
 
 namespace tierlog {
 namespace {
 
 constexpr char kCtrlZ = 26;
-constexpr std::string_view kNewUser = "NEW USER";
-constexpr std::string_view kOff = "Off";
-
-// Whether the candidate at `at`, found by its first two bytes "NE" or "Of",
-// is a whole word of the line, and which.
-inline void CheckCandidate(const char* p, size_t n, size_t at, DatedWords* found) {
-  static_assert(kNewUser.size() == 8 && kOff.size() == 3);
-  if (p[at] == 'N') {
-    if (at + kNewUser.size() <= n && Load64(p + at) == Load64(kNewUser.data())) {
-      found->new_user = true;
-    }
-  } else if (at + kOff.size() <= n && p[at + 2] == kOff[2]) {
-    found->off = true;
-  }
-}
-
-// Checks each candidate whose bit is set in `mask`; bit k stands for the
-// position base + k. Candidates on the line's last byte or past its end
-// (the vector sets look into the slack) are left out.
-inline void CheckCandidates(const char* p, size_t n, size_t base, uint64_t mask,
-                            DatedWords* found) {
-  for (; mask != 0; mask &= mask - 1) {
-    const size_t at = base + static_cast<size_t>(std::countr_zero(mask));
-    if (at + 1 < n) CheckCandidate(p, n, at, found);
-  }
-}
 
 // ---- Portable: a byte at a time.
 
@@ -67,20 +33,8 @@ bool HasNulOrCtrlZPortable(const char* data, size_t size) {
   return false;
 }
 
-DatedWords FindDatedWordsPortable(PaddedView line) {
-  DatedWords found;
-  const char* p = line.data();
-  const size_t n = line.size();
-  for (size_t at = 0; at + 1 < n; ++at) {
-    if ((p[at] == 'N' && p[at + 1] == 'E') || (p[at] == 'O' && p[at + 1] == 'f')) {
-      CheckCandidate(p, n, at, &found);
-    }
-  }
-  return found;
-}
-
 constexpr ByteKernels kPortable = {KernelSet::kPortable, "portable", MarkPortable,
-                                   HasNulOrCtrlZPortable, FindDatedWordsPortable};
+                                   HasNulOrCtrlZPortable};
 
 // The bytes after the last whole 64 of a block, for the vector sets.
 bool MarkTail(const char* data, size_t size, uint64_t* marks) {
@@ -91,16 +45,7 @@ bool MarkTail(const char* data, size_t size, uint64_t* marks) {
 
 #if defined(TIERLOG_X86_KERNELS)
 
-// ---- SSE2: sixteen bytes at a time. Loads go through the unaligned-load
-// intrinsics from byte pointers.
-
-__attribute__((target("sse2"))) inline __m128i Load128(const char* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-__attribute__((target("sse2"))) inline uint64_t Mask16(__m128i hits) {
-  return static_cast<uint16_t>(_mm_movemask_epi8(hits));
-}
+// ---- SSE2: sixteen bytes at a time.
 
 // A byte is a NUL or a Ctrl-Z exactly when the smaller of it and it XOR 26
 // is 0; the running minimum of that over a block tells whether any is.
@@ -137,50 +82,13 @@ __attribute__((target("sse2"))) bool HasNulOrCtrlZSse2(const char* data, size_t 
   return HasNulOrCtrlZPortable(data + i, size - i);
 }
 
-// Candidates are the positions of "NE" and "Of", found from two loads one
-// byte apart, sixty-four positions at a time (a dated line is about as
-// long); only those are compared in full. Loads reach 64 bytes past the
-// line's end.
-__attribute__((target("sse2"))) DatedWords FindDatedWordsSse2(PaddedView line) {
-  static_assert(PaddedView::kSlack >= 64);
-  DatedWords found;
-  const char* p = line.data();
-  const size_t n = line.size();
-  const __m128i n_char = _mm_set1_epi8('N');
-  const __m128i e_char = _mm_set1_epi8('E');
-  const __m128i o_char = _mm_set1_epi8('O');
-  const __m128i f_char = _mm_set1_epi8('f');
-  for (size_t i = 0; i + 1 < n; i += 64) {
-    uint64_t mask = 0;
-    for (int j = 0; j < 64; j += 16) {
-      const __m128i a = Load128(p + i + j);
-      const __m128i b = Load128(p + i + j + 1);
-      const __m128i hits =
-          _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(a, n_char), _mm_cmpeq_epi8(b, e_char)),
-                       _mm_and_si128(_mm_cmpeq_epi8(a, o_char), _mm_cmpeq_epi8(b, f_char)));
-      mask |= Mask16(hits) << j;
-    }
-    CheckCandidates(p, n, i, mask, &found);
-  }
-  return found;
-}
-
-constexpr ByteKernels kSse2 = {KernelSet::kSse2, "sse2", MarkSse2, HasNulOrCtrlZSse2,
-                               FindDatedWordsSse2};
+constexpr ByteKernels kSse2 = {KernelSet::kSse2, "sse2", MarkSse2, HasNulOrCtrlZSse2};
 
 #endif  // TIERLOG_X86_KERNELS
 
 #if defined(TIERLOG_AVX2_KERNELS)
 
 // ---- AVX2: thirty-two bytes at a time.
-
-__attribute__((target("avx2"))) inline __m256i Load256(const char* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-__attribute__((target("avx2"))) inline uint64_t Mask32(__m256i hits) {
-  return static_cast<uint32_t>(_mm256_movemask_epi8(hits));
-}
 
 // The CR marks of the 64 bytes at `p`; folds their smallest values with
 // and without their Ctrl-Z bits into *low.
@@ -220,62 +128,59 @@ __attribute__((target("avx2"))) bool HasNulOrCtrlZAvx2(const char* data, size_t 
   return HasNulOrCtrlZPortable(data + i, size - i);
 }
 
-// Bit i set where "NE" or "Of" begins at at[i], for 32 positions.
-__attribute__((target("avx2"))) inline uint64_t WordCandidates32(const char* at) {
-  const __m256i a = Load256(at);
-  const __m256i b = Load256(at + 1);
-  return Mask32(_mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, _mm256_set1_epi8('N')),
-                                                 _mm256_cmpeq_epi8(b, _mm256_set1_epi8('E'))),
-                                _mm256_and_si256(_mm256_cmpeq_epi8(a, _mm256_set1_epi8('O')),
-                                                 _mm256_cmpeq_epi8(b, _mm256_set1_epi8('f')))));
-}
-
-// As the SSE2 form, from 32-byte loads.
-__attribute__((target("avx2"))) DatedWords FindDatedWordsAvx2(PaddedView line) {
-  static_assert(PaddedView::kSlack >= 64);
-  DatedWords found;
-  const char* p = line.data();
-  const size_t n = line.size();
-  for (size_t i = 0; i + 1 < n; i += 64) {
-    uint64_t mask = WordCandidates32(p + i) | WordCandidates32(p + i + 32) << 32;
-    CheckCandidates(p, n, i, mask, &found);
-  }
-  return found;
-}
-
-constexpr ByteKernels kAvx2 = {KernelSet::kAvx2, "avx2", MarkAvx2, HasNulOrCtrlZAvx2,
-                               FindDatedWordsAvx2};
+constexpr ByteKernels kAvx2 = {KernelSet::kAvx2, "avx2", MarkAvx2, HasNulOrCtrlZAvx2};
 
 #endif  // TIERLOG_AVX2_KERNELS
 
 }  // namespace
 
-const ByteKernels* KernelsFor(KernelSet set) {
+bool HostRuns(KernelSet set) {
   switch (set) {
-    case KernelSet::kPortable: return &kPortable;
+    case KernelSet::kPortable: return true;
     case KernelSet::kSse2:
 #if defined(TIERLOG_X86_KERNELS)
       __builtin_cpu_init();
-      if (__builtin_cpu_supports("sse2")) return &kSse2;
+      return __builtin_cpu_supports("sse2");
+#else
+      return false;
 #endif
-      return nullptr;
     case KernelSet::kAvx2:
 #if defined(TIERLOG_AVX2_KERNELS)
       __builtin_cpu_init();
-      if (__builtin_cpu_supports("avx2")) return &kAvx2;
+      return __builtin_cpu_supports("avx2");
+#else
+      return false;
 #endif
-      return nullptr;
   }
-  return nullptr;
+  return false;
+}
+
+KernelSet HostKernelSet() {
+  static const KernelSet chosen = [] {
+    for (KernelSet set : {KernelSet::kAvx2, KernelSet::kSse2}) {
+      if (HostRuns(set)) return set;
+    }
+    return KernelSet::kPortable;
+  }();
+  return chosen;
+}
+
+const ByteKernels* KernelsFor(KernelSet set) {
+  if (!HostRuns(set)) return nullptr;
+  switch (set) {
+    case KernelSet::kPortable: return &kPortable;
+#if defined(TIERLOG_X86_KERNELS)
+    case KernelSet::kSse2: return &kSse2;
+#endif
+#if defined(TIERLOG_AVX2_KERNELS)
+    case KernelSet::kAvx2: return &kAvx2;
+#endif
+    default: return nullptr;
+  }
 }
 
 const ByteKernels& HostKernels() {
-  static const ByteKernels& chosen = []() -> const ByteKernels& {
-    for (KernelSet set : {KernelSet::kAvx2, KernelSet::kSse2}) {
-      if (const ByteKernels* kernels = KernelsFor(set)) return *kernels;
-    }
-    return kPortable;
-  }();
+  static const ByteKernels& chosen = *KernelsFor(HostKernelSet());
   return chosen;
 }
 

@@ -3,7 +3,7 @@
 
 namespace tierlog {
 
-const char* ErrorText(ErrorCode code) {
+const char* ErrorMeaning(ErrorCode code) {
   switch (code) {
     case ErrorCode::kIllegalFunctionCall: return "illegal function call";
     case ErrorCode::kOverflow: return "overflow";
@@ -28,7 +28,11 @@ const char* ErrorText(ErrorCode code) {
   return "error";
 }
 
-const char* Error::what() const noexcept { return ErrorText(code_); }
+std::string ErrorWords(ErrorCode code) {
+  return "error " + std::to_string(static_cast<int>(code)) + " (" + ErrorMeaning(code) + ")";
+}
+
+const char* Error::what() const noexcept { return ErrorMeaning(code_); }
 
 void Raise(ErrorCode code) { throw Error(code); }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <exception>
+#include <string>
 
 namespace tierlog {
 
@@ -43,7 +44,11 @@ class Error : public std::exception {
 
 // The meaning of an error number, as the error table gives it ("path not
 // found" for 76). The one place that holds these texts.
-const char* ErrorText(ErrorCode code);
+const char* ErrorMeaning(ErrorCode code);
+
+// The words every message to the user gives for an error: the number and
+// its meaning, "error 76 (path not found)".
+std::string ErrorWords(ErrorCode code);
 
 // Throws Error(code). The run's one handler in the driver catches it.
 [[noreturn]] void Raise(ErrorCode code);

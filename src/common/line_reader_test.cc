@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/reference_models.h"
+#include "support/reference_models.h"
 
 namespace tierlog {
 namespace {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/fixed_text.h"
@@ -14,6 +15,9 @@
 namespace tierlog {
 
 inline constexpr int kMaxEntries = 256;  // configuration entries 0..255
+
+// The minutes marker of a configuration without a "%" item.
+inline constexpr std::string_view kDefaultMinutesMarker = "      Minutes Used:";
 
 // The check of the configuration kept while its tables are built; the values
 // are those of ConfigState.
@@ -35,7 +39,7 @@ struct ConfigData {
   std::string report_name;
   std::string report_title;  // at most 60 characters
   std::string history_name;  // empty: no history file
-  std::string minutes_marker = "      Minutes Used:";
+  std::string minutes_marker{kDefaultMinutesMarker};
 
   // Classification tables.
   LevelClassTable level_class{};  // subcategory per level; 0 = undefined

@@ -62,7 +62,7 @@ void ReadConfiguration(std::string_view text, ConfigData* config, int64_t* error
   config->log_list = reader.ReadFirstLine();
   try {
     config->report_name = reader.ReadItem();
-    config->minutes_marker = std::string(kMarkerIndent) + "Minutes Used:";
+    config->minutes_marker = kDefaultMinutesMarker;
     ClassTableBuilder tables(config);
     while (!reader.AtEnd()) {
       std::string item = reader.ReadItem();

@@ -29,12 +29,12 @@ struct LevelEntryCut {
 };
 LevelEntryCut CutLevelEntry(std::string_view item);
 
-// A range entry ("#low-high description") cut apart: the low level is the
-// value of everything between "#" and the first "-", rounded; the high level
-// the value of the (up to) three bytes after the "-", unrounded; the
-// description everything after the first blank with leading blanks removed,
-// or the whole item when it has no blank. Raises Error(5) when the item has
-// no "-".
+// A range entry ("#low-high description") cut apart:
+// - low: the value of everything between "#" and the first "-", rounded;
+// - high: the value of the (up to) three bytes after the "-", unrounded;
+// - description: everything after the first blank, leading blanks removed,
+//   or the whole item when it has no blank.
+// Raises Error(5) when the item has no "-".
 struct RangeEntryCut {
   double low;
   double high;

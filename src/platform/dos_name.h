@@ -7,21 +7,19 @@
 
 namespace tierlog {
 
-// True when `a` and `b` are equal once the ASCII letters A-Z and a-z are
-// folded to one case; every other byte must match exactly.
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
-
 // The host path for the DOS-style `name`. Every "\" becomes "/", and repeated
-// separators count as one. When the name exists with its exact case it is
-// returned as it stands (one status check, no directory listing). Otherwise it
-// is resolved component by component: a component that exists with its exact
-// case is kept; else an entry of the directory that matches it ignoring ASCII
-// case is used (the first in byte order when several match, a directory
-// preferred for a component that has more components after it); a component
-// with no match, and every component after it, stays as given, so that a file
-// created under the resulting name gets the name as given. "." and ".." are
-// kept as they are. A leading separator keeps the path absolute; a trailing
-// separator is kept.
+// separators count as one. A name that exists with its exact case is
+// returned as it stands (one status check, no directory listing).
+//
+// Otherwise the name is resolved component by component:
+// - a component that exists with its exact case is kept;
+// - else the directory's entry that matches it ignoring ASCII case is used:
+//   the first in byte order when several match, a directory preferred for a
+//   component that has more components after it;
+// - a component with no match, and every component after it, stays as
+//   given, so that a file created under the name gets the name as given.
+// "." and ".." are kept as they are. A leading separator keeps the path
+// absolute; a trailing separator is kept.
 std::string ResolveDosName(std::string_view name);
 
 }  // namespace tierlog

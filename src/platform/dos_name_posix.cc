@@ -6,12 +6,11 @@
 #include <cerrno>
 #include <vector>
 
+#include "common/ascii_case.h"
 #include "platform/dos_name.h"
 
 namespace tierlog {
 namespace {
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EntryExists(const std::string& path) {
   struct stat info;
@@ -41,14 +40,6 @@ std::vector<std::string> CaseInsensitiveMatches(const std::string& directory,
 }
 
 }  // namespace
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
 
 std::string ResolveDosName(std::string_view name) {
   std::string given(name);

@@ -14,27 +14,6 @@ namespace {
 using test::ScopedCurrentDirectory;
 using test::ScopedTempDir;
 
-TEST(DosName, EqualIgnoringAsciiCaseFoldsOnlyAsciiLetters) {
-  struct Case {
-    std::string_view a, b;
-    bool equal;
-  };
-  constexpr Case kCases[] = {
-      {"MY.CFG", "my.cfg", true},
-      {"Caller1", "cALLER1", true},
-      {"", "", true},
-      {"abc", "abcd", false},
-      {"a[", "A{", false},
-      {"\xc3\xa9", "\xc3\x89", false},
-      {"@", "`", false},
-      {"Z", "z", true},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(std::string(c.a) + " / " + std::string(c.b));
-    EXPECT_EQ(EqualIgnoringAsciiCase(c.a, c.b), c.equal);
-  }
-}
-
 TEST(DosName, ResolvesEachComponentIgnoringCase) {
   ScopedTempDir dir;
   dir.Write("my.cfg", "x");

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/console_window.h"
 #include "common/file_system.h"
 #include "platform/clock.h"
-#include "platform/console_window.h"
 
 namespace tierlog {
 

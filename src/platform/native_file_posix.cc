@@ -15,7 +15,7 @@
 
 #include "common/error.h"
 #include "platform/dos_name.h"
-#include "platform/errno_map.h"
+#include "platform/error_map.h"
 #include "platform/native_file.h"
 
 namespace tierlog {

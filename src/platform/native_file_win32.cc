@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "common/error.h"
+#include "platform/error_map.h"
 #include "platform/native_file.h"
 #include "platform/wide_text.h"
-#include "platform/windows_error_map.h"
 
 namespace tierlog {
 namespace {
@@ -38,7 +38,7 @@ OVERLAPPED At(int64_t offset) {
   return position;
 }
 
-DWORD Piece(size_t size) { return static_cast<DWORD>(std::min(size, kMaxTransfer)); }
+DWORD TransferSize(size_t size) { return static_cast<DWORD>(std::min(size, kMaxTransfer)); }
 
 // The lock that appending writers take: one byte far beyond the end of any
 // error log. Windows enforces a lock on reads and writes of its range, so it
@@ -58,7 +58,7 @@ class WindowsFile : public NativeFile {
 
   size_t Read(char* buffer, size_t size) override {
     DWORD got = 0;
-    if (!::ReadFile(handle_, buffer, Piece(size), &got, nullptr)) {
+    if (!::ReadFile(handle_, buffer, TransferSize(size), &got, nullptr)) {
       DWORD code = ::GetLastError();
       if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return 0;
       RaiseWindowsError(code, FileOperation::kRead);
@@ -74,7 +74,7 @@ class WindowsFile : public NativeFile {
       OVERLAPPED at_end{};
       at_end.Offset = 0xFFFFFFFFu;
       at_end.OffsetHigh = 0xFFFFFFFFu;
-      if (!::WriteFile(handle_, bytes.data(), Piece(bytes.size()), &written,
+      if (!::WriteFile(handle_, bytes.data(), TransferSize(bytes.size()), &written,
                        append_ ? &at_end : nullptr)) {
         RaiseLastError(FileOperation::kWrite);
       }
@@ -88,7 +88,7 @@ class WindowsFile : public NativeFile {
     while (done < size) {
       OVERLAPPED position = At(offset + static_cast<int64_t>(done));
       DWORD got = 0;
-      if (!::ReadFile(handle_, buffer + done, Piece(size - done), &got, &position)) {
+      if (!::ReadFile(handle_, buffer + done, TransferSize(size - done), &got, &position)) {
         DWORD code = ::GetLastError();
         if (code == ERROR_HANDLE_EOF) break;
         RaiseWindowsError(code, FileOperation::kRead);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ascii_case.h"
 #include "common/error.h"
 #include "platform/native_file.h"
 
@@ -159,13 +160,14 @@ class CheckedFile {
  protected:
   explicit CheckedFile(std::unique_ptr<NativeFile> file) : file_(std::move(file)) {}
 
-  NativeFile& Open() {
+  // The native file, still open; raises 52 once it has been closed.
+  NativeFile& RequireOpen() {
     if (file_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber);
     return *file_;
   }
-  int64_t OpenLength() { return Open().Length(); }
+  int64_t OpenLength() { return RequireOpen().Length(); }
   size_t ReadOpenAt(int64_t offset, char* buffer, size_t size) {
-    NativeFile& file = Open();
+    NativeFile& file = RequireOpen();
     CheckRange(offset, size);
     return size == 0 ? 0 : file.ReadAt(offset, buffer, size);
   }
@@ -220,13 +222,13 @@ class SystemAppendFile : public AppendFile, private CheckedFile {
   }
 
   void Truncate(int64_t length) override {
-    NativeFile& file = Open();
+    NativeFile& file = RequireOpen();
     CheckRange(length, 0);
     file.Truncate(length);
   }
 
   void Append(std::string_view bytes) override {
-    NativeFile& file = Open();
+    NativeFile& file = RequireOpen();
     if (bytes.empty()) return;
     const int64_t before = file.Length();
     try {
@@ -321,14 +323,6 @@ class SystemOutputLock : public OutputLock {
   size_t taken_ = 0;
   bool cleared_ = false;
 };
-
-// `text` with the ASCII letters in upper case.
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 class SystemFileSystem : public FileSystem {
  public:

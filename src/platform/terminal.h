@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/console_window.h"
+#include "common/console_window.h"
 
 namespace tierlog {
 

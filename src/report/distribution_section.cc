@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "report/section_parts.h"
+#include "report/section_rules.h"
 
 namespace tierlog {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "report/section_parts.h"
+#include "report/section_rules.h"
 #include "support/expect_error.h"
 #include "support/report_test_data.h"
 

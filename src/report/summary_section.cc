@@ -1,7 +1,7 @@
 // The Summary section.
 #include "report/summary_section.h"
 
-#include "report/section_parts.h"
+#include "report/section_rules.h"
 
 namespace tierlog {
 namespace {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/ascii_case.h"
 #include "common/program_texts.h"
 #include "common/text_cut.h"
 
@@ -14,13 +15,7 @@ std::string_view TypedTail(std::string_view raw_tail) {
   return TrimLeadingBlanks(raw_tail);
 }
 
-std::string PrepareTail(std::string_view raw_tail) {
-  std::string tail(TypedTail(raw_tail));
-  for (char& c : tail) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return tail;
-}
+std::string PrepareTail(std::string_view raw_tail) { return UpperAscii(TypedTail(raw_tail)); }
 
 std::vector<TailWord> TailWords(std::string_view tail) {
   std::vector<TailWord> words;

@@ -4,13 +4,14 @@
 #include <memory>
 #include <new>
 
+#include "common/ascii_case.h"
 #include "common/error.h"
 #include "common/line_reader.h"
-#include "run/cp437.h"
-#include "run/display_codes.h"
-#include "run/display_html.h"
-#include "run/display_layout.h"
-#include "run/display_view.h"
+#include "console/cp437.h"
+#include "display/display_codes.h"
+#include "display/display_html.h"
+#include "display/display_layout.h"
+#include "display/display_view.h"
 
 namespace tierlog {
 namespace {
@@ -23,10 +24,6 @@ std::string FileMessage(std::string_view name, std::string_view message) {
   return line + ": " + std::string(message) + "\n";
 }
 
-std::string ErrorText(const Error& error) {
-  return std::string(error.what()) + " (error " + std::to_string(error.number()) + ")";
-}
-
 // The text of the file as every text file of the program is read: up to its
 // first Ctrl-Z, without NULs. Nothing, after its line on stderr, when it
 // cannot be read.
@@ -35,14 +32,14 @@ std::optional<std::string> ReadDisplayFile(std::string_view name, FileSystem* fi
   try {
     std::unique_ptr<InputFile> file = files->OpenForReading(name, ReadMode::kNormal);
     if (file == nullptr) {
-      output.err(FileMessage(name, ErrorText(Error(ErrorCode::kFileNotFound))));
+      output.err(FileMessage(name, ErrorWords(ErrorCode::kFileNotFound)));
       return std::nullopt;
     }
     return ReadAllText(file.get());
   } catch (const Error& error) {
-    output.err(FileMessage(name, ErrorText(error)));
+    output.err(FileMessage(name, ErrorWords(error.code())));
   } catch (const std::bad_alloc&) {
-    output.err(FileMessage(name, ErrorText(Error(ErrorCode::kOutOfMemory))));
+    output.err(FileMessage(name, ErrorWords(ErrorCode::kOutOfMemory)));
   }
   return std::nullopt;
 }
@@ -84,14 +81,10 @@ std::optional<DisplayCommand> DisplayCommandFromTail(std::string_view raw_tail) 
     start = end + 1;
   }
   if (words.empty()) return std::nullopt;
-  std::string option = words.front();
-  for (char& c : option) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
   DisplayCommand command;
-  if (option == "--view") {
+  if (EqualIgnoringAsciiCase(words.front(), "--view")) {
     command.kind = DisplayCommandKind::kView;
-  } else if (option == "--html") {
+  } else if (EqualIgnoringAsciiCase(words.front(), "--html")) {
     command.kind = DisplayCommandKind::kHtml;
   } else {
     return std::nullopt;

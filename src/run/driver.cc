@@ -22,11 +22,10 @@
 #include "common/text_cut.h"
 #include "config/config_data.h"
 #include "config/config_reader.h"
-#include "config/configuration_check.h"
+#include "console/console_screen.h"
 #include "platform/environment.h"
 #include "report/report.h"
 #include "run/command_line.h"
-#include "run/console_screen.h"
 #include "run/display_command.h"
 #include "run/dry_run.h"
 #include "run/error_log.h"
@@ -132,8 +131,7 @@ std::unique_ptr<InputFile> Run::OpenForReading(std::string_view name, ReadMode m
 // "tierlog: the error log TIERLOG.ERR could not be ", `what`, the error.
 std::string ErrorLogFailure(std::string_view what, const Error& error) {
   return "tierlog: the error log " + std::string(kErrorLogName) + " could not be " +
-         std::string(what) + " (error " + std::to_string(error.number()) + " (" +
-         ErrorText(error.code()) + "))";
+         std::string(what) + " (" + ErrorWords(error.code()) + ")";
 }
 
 bool Run::LogLine(std::string_view body) {
@@ -240,9 +238,10 @@ RunEnd Run::Phases() {
     return RunEnd::kNoMinutes;
   }
   step_ = RunStep::kConfigCheck;
-  ConfigurationCheck check = CheckConfiguration(config_, totals.class_calls[0]);
-  ShowConfigurationCheck(check, screen_);
-  if (check.NeedsLogLine()) LogLine(ConfigurationErrorBody(config_name_));
+  // Calls at undefined levels (ClassCalls[0]) are only shown; a ConfigState
+  // above 0 is logged too.
+  ShowConfigurationCheck(totals.class_calls[0] > 0, config_.config_state, screen_);
+  if (config_.config_state != ConfigState::kSound) LogLine(ConfigurationErrorBody(config_name_));
   WriteReportFile(totals);
   bool all_found =
       std::all_of(logs_.begin(), logs_.end(), [](const LogOutcome& log) { return log.found; });

@@ -13,19 +13,21 @@ namespace tierlog {
 // error 70.
 inline constexpr int kLockWaitSeconds = 60;
 
-// Runs TIERLOG with the command tail as the system gives it (the words after
-// the program name joined with single blanks). Returns the exit status: 0 when
-// the report was written (or help or the version was shown), 1 when the run
-// ended without a report for lack of data (no caller log processed, no
-// minutes found), 2 on a failure (configuration file not found, a terminal
-// error, an unknown "--" option). Every end but the first leaves one line on
-// stderr saying why. A display command (--view, --html) returns its own: 0,
-// or 2 when its file cannot be read or shown. A tail that begins with
-// "--dry-run" (in any case) runs the rest of the tail as a dry run
-// (run/dry_run.h), which returns what the real run would; the word further
-// on among the words of a report run's tail makes it a dry run too.
-// Everything outside the run (files, stdout, stderr, the clock) is reached
-// through `env`.
+// Runs TIERLOG with the command tail as the system gives it: the words after
+// the program name, joined with single blanks. Everything outside the run
+// (files, stdout, stderr, the clock) is reached through `env`.
+//
+// Returns the exit status of a report run:
+// - 0: the report was written;
+// - 1: no report for lack of data (no caller log processed, no minutes);
+// - 2: a failure (configuration not found, a terminal error, an unknown
+//   "--" option).
+// Every end but 0 leaves one line on stderr that says why.
+//
+// Help and the version return 0. A display command (--view, --html) returns
+// 0, or 2 when its file cannot be read or shown. "--dry-run" (in any case)
+// as the first word, or among the words of a report run's tail, makes the
+// run a dry run (run/dry_run.h); it returns what the real run would.
 int RunTierlog(std::string_view command_tail, Environment* env);
 
 }  // namespace tierlog

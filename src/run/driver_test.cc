@@ -66,31 +66,10 @@ constexpr std::string_view kSoundConfig =
 // The bodies of the lines of the error log in `env`.
 Bodies LogBodies(MemoryEnvironment& env) { return ErrorLogBodies(env.files.files["TIERLOG.ERR"]); }
 
-TEST(Driver, MissingConfigurationFileLeavesOneNotFoundLine) {
-  MemoryEnvironment env;
-  EXPECT_EQ(RunTierlog("", &env), 2);
-  EXPECT_EQ(env.out, "");
-  EXPECT_EQ(LogBodies(env), (Bodies{" 53  File not found: TIERLOG.CFG"}));
-}
-
 TEST(Driver, MissingConfigurationNameIsLoggedUpperCased) {
   MemoryEnvironment env;
   RunTierlog("none.cfg /g", &env);
   EXPECT_EQ(LogBodies(env), (Bodies{" 53  File not found: NONE.CFG"}));
-}
-
-TEST(Driver, LevelEntryWithoutDescriptionIsTerminalError5) {
-  for (std::string_view config :
-       {"CALLER1\r\nREPORT.TXT\r\n10", "CALLER1\r\nREPORT.TXT\r\n10\r\n*Members\r\n"}) {
-    SCOPED_TRACE(config);
-    MemoryEnvironment env;
-    env.files.files["TIERLOG.CFG"] = config;
-    env.files.files["CALLER1"] = Call("10-15-91 (19:20)", 10, 25);
-    EXPECT_EQ(RunTierlog("", &env), 2);
-    EXPECT_EQ(LogBodies(env), (Bodies{" 5  Terminal Error "}));
-    EXPECT_EQ(env.files.files.count("REPORT.TXT"), 0u);
-    EXPECT_EQ(env.out, "");  // ended before the first status screen
-  }
 }
 
 TEST(Driver, MissingLogIsSkippedAndTheOthersRead) {
@@ -146,32 +125,6 @@ TEST(Driver, AllLogsMissingAborts) {
       << env.out;
 }
 
-TEST(Driver, LogsWithoutDatedLinesAbort) {
-  MemoryEnvironment env;
-  env.files.files["TIERLOG.CFG"] = "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n";
-  env.files.files["CALLER1"] = "just text\r\n      Minutes Used: 5\r\n";
-  RunTierlog("", &env);
-  EXPECT_EQ(LogBodies(env), (Bodies{"Aborting - Caller file(s) not found"}));
-}
-
-TEST(Driver, EntriesAfterTheLastSubcategoryLogAConfigurationLine) {
-  MemoryEnvironment env;
-  env.files.files["TIERLOG.CFG"] = "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n20 Extra\r\n";
-  env.files.files["CALLER1"] = Call("10-15-91 (19:20)", 10, 25);
-  RunTierlog("", &env);
-  EXPECT_EQ(LogBodies(env), (Bodies{"Configuration Error in: TIERLOG.CFG"}));
-  EXPECT_EQ(env.files.files.count("REPORT.TXT"), 1u);
-  EXPECT_NE(env.out.find("*** Missing last Subcategory Total Definition ***"), std::string::npos)
-      << env.out;
-}
-
-TEST(Driver, EmptyLogListIsTerminalError52) {
-  MemoryEnvironment env;
-  env.files.files["TIERLOG.CFG"] = "\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n";
-  RunTierlog("", &env);
-  EXPECT_EQ(LogBodies(env), (Bodies{" 52  Terminal Error "}));
-}
-
 TEST(Driver, ErrorLogLineReplacesACtrlZMark) {
   MemoryEnvironment env;
   env.files.files["TIERLOG.ERR"] = "old line\r\n\x1a";
@@ -193,81 +146,169 @@ TEST(Driver, ErrorLogWithoutMarkIsAppendedTo) {
   EXPECT_EQ(log.substr(320), " 53  File not found: TIERLOG.CFG\r\n");
 }
 
+// Each end of a run: its exit status, all of stderr, the lines it leaves in
+// the error log, and what the screen shows. A report is there exactly when
+// the run ends with 0.
 TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
   struct Case {
     std::string name;
     std::string config;  // TIERLOG.CFG; empty: none
     std::string log;     // CALLER1; empty: none
     int exit_status;
-    std::string err;  // all of stderr
+    std::string err;     // all of stderr
+    Bodies bodies;       // the error log's lines
+    std::string screen;  // a text the screen shows; empty: stdout stays empty
   };
   const std::string call = Call("10-15-91 (19:20)", 10, 25);
   const std::string see_log = "; see TIERLOG.ERR\n";
   const Case cases[] = {
-      {"report written", "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n", call, 0,
-       ""},
+      {"report written",
+       "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n",
+       call,
+       0,
+       "",
+       {},
+       "Processing: CALLER1"},
       {"report written with configuration warnings",
-       "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n20 Extra\r\n", call, 0, ""},
-      {"configuration not found", "", call, 2,
+       "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n20 Extra\r\n",
+       call,
+       0,
+       "",
+       {"Configuration Error in: TIERLOG.CFG"},
+       "*** Missing last Subcategory Total Definition ***"},
+      {"level defined twice",
+       "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n10 Again\r\n*Members\r\n",
+       call,
+       0,
+       "",
+       {"Configuration Error in: TIERLOG.CFG"},
+       "*** Security Level(s) defined more than once ***"},
+      {"configuration not found",
+       "",
+       call,
+       2,
        "tierlog: error 53 (file not found) opening configuration file TIERLOG.CFG (looked for in "
        "/board); nothing written" +
-           see_log},
-      {"configuration with Unix line ends", "CALLER1\nREPORT.TXT\n10 Users\n*Members\n", call, 2,
+           see_log,
+       {" 53  File not found: TIERLOG.CFG"},
+       ""},
+      {"configuration with Unix line ends",
+       "CALLER1\nREPORT.TXT\n10 Users\n*Members\n",
+       call,
+       2,
        "tierlog: error 62 (input past end of file) reading configuration file TIERLOG.CFG, line "
        "1; the first line of TIERLOG.CFG runs past a line feed: its line ends look converted "
        "(the configuration needs CR LF); nothing written" +
-           see_log},
+           see_log,
+       {" 62  Terminal Error "},
+       ""},
       {"configuration whose first line alone has a Unix line end",
-       "CALLER1\nREPORT.TXT\r\n10 Users\r\n*Members\r\n", call, 1,
+       "CALLER1\nREPORT.TXT\r\n10 Users\r\n*Members\r\n",
+       call,
+       1,
        "tierlog: no caller log processed: CALLER1\u25d9REPORT.TXT not found (looked for in "
        "/board); the first line of TIERLOG.CFG runs past a line feed: its line ends look "
        "converted (the configuration needs CR LF); nothing written" +
-           see_log},
-      {"level entry without description", "CALLER1\r\nREPORT.TXT\r\n10\r\n*Members\r\n", call, 2,
+           see_log,
+       {" 53  File not found: CALLER1\nREPORT.TXT", "Aborting - Caller file(s) not found"},
+       "*** Aborting -- No caller file(s) processed ***"},
+      {"level entry without description",
+       "CALLER1\r\nREPORT.TXT\r\n10\r\n*Members\r\n",
+       call,
+       2,
        "tierlog: error 5 (illegal function call) reading configuration file TIERLOG.CFG, line 3; "
        "nothing written" +
-           see_log},
+           see_log,
+       {" 5  Terminal Error "},
+       ""},
+      {"level entry without description at the end",
+       "CALLER1\r\nREPORT.TXT\r\n10",
+       call,
+       2,
+       "tierlog: error 5 (illegal function call) reading configuration file TIERLOG.CFG, line 3; "
+       "nothing written" +
+           see_log,
+       {" 5  Terminal Error "},
+       ""},
       {"caller log with Unix line ends",
        "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n",
-       "*****\n10-15-91 (19:20) Node 1  JOHN DOE\n      Caller Security: 10\n", 1,
+       "*****\n10-15-91 (19:20) Node 1  JOHN DOE\n      Caller Security: 10\n",
+       1,
        "tierlog: no caller log processed: CALLER1 holds no dated line, and its line ends look "
        "converted (line feeds without carriage returns, where caller logs have CR LF); nothing "
        "written" +
-           see_log},
-      {"caller log without a dated line",
-       "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n",
-       "a note\r\n      Minutes Used: 5\r\n", 1,
-       "tierlog: no caller log processed: CALLER1 holds no dated line; nothing written" + see_log},
+           see_log,
+       {"Aborting - Caller file(s) not found"},
+       "*** Aborting -- No caller file(s) processed ***"},
       {"report named like the history",
-       "CALLER1\r\nHIST.DAT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n", call, 2,
+       "CALLER1\r\nHIST.DAT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n",
+       call,
+       2,
        "tierlog: error 55 (file already open) checking history name HIST.DAT: it leads to the "
        "same file as the report HIST.DAT; nothing written" +
-           see_log},
-      {"empty log list", "\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n", call, 2,
+           see_log,
+       {" 55  Terminal Error "},
+       ""},
+      {"empty log list",
+       "\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n",
+       call,
+       2,
        "tierlog: error 52 (bad file name or number) opening caller log (empty name); nothing "
        "written" +
-           see_log},
+           see_log,
+       {" 52  Terminal Error "},
+       ""},
       {"short minutes marker meets a short line",
-       "CALLER1\r\nREPORT.TXT\r\n%Min\r\n10 Users\r\n*Members\r\n", call + "      Min 5\r\n", 2,
+       "CALLER1\r\nREPORT.TXT\r\n%Min\r\n10 Users\r\n*Members\r\n",
+       call + "      Min 5\r\n",
+       2,
        "tierlog: error 5 (illegal function call) reading caller log CALLER1, line 5; nothing "
        "written" +
-           see_log},
-      {"nothing processed", "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n", "", 1,
+           see_log,
+       {" 5  Terminal Error "},
+       "Processing: CALLER1"},
+      {"nothing processed",
+       "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n",
+       "",
+       1,
        "tierlog: no caller log processed: CALLER1 not found (looked for in /board); nothing "
        "written" +
-           see_log},
-      {"no minutes", "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n",
-       "*****\r\n10-15-91 (19:20) Node 1  JOHN DOE\r\n      Caller Security: 10\r\n", 1,
+           see_log,
+       {" 53  File not found: CALLER1", "Aborting - Caller file(s) not found"},
+       "*** Aborting -- No caller file(s) processed ***"},
+      {"logs without dated lines",
+       "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n",
+       "just text\r\n      Minutes Used: 5\r\n",
+       1,
+       "tierlog: no caller log processed: CALLER1 holds no dated line; nothing written" + see_log,
+       {"Aborting - Caller file(s) not found"},
+       "*** Aborting -- No caller file(s) processed ***"},
+      {"no minutes",
+       "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n",
+       "*****\r\n10-15-91 (19:20) Node 1  JOHN DOE\r\n      Caller Security: 10\r\n",
+       1,
        "tierlog: no minutes found (looked for lines beginning with \"      Minutes Used:\"); "
        "history updated: HIST.DAT now holds this run's calls without their minutes, so restore "
        "it from its copy or delete it before the next run with a corrected marker; no report "
-       "written\n"},
-      {"empty report name", "CALLER1\r\n\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n", call, 2,
+       "written\n",
+       {},
+       "*** Unable to accumulate time - no time used entries found ***"},
+      {"empty report name",
+       "CALLER1\r\n\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n",
+       call,
+       2,
        "tierlog: error 52 (bad file name or number) creating report (empty name); history "
        "updated, no report written" +
-           see_log},
-      {"no subcategory item", "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n", call, 2,
-       "tierlog: error 11 (division by zero) writing report REPORT.TXT; nothing written" + see_log},
+           see_log,
+       {" 52  Terminal Error "},
+       "Processing: CALLER1"},
+      {"no subcategory item",
+       "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n",
+       call,
+       2,
+       "tierlog: error 11 (division by zero) writing report REPORT.TXT; nothing written" + see_log,
+       {"Configuration Error in: TIERLOG.CFG", " 11  Terminal Error "},
+       "*** Missing last Subcategory Total Definition ***"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -276,10 +317,17 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
     if (!c.log.empty()) env.files.files["CALLER1"] = c.log;
     EXPECT_EQ(RunTierlog("", &env), c.exit_status);
     EXPECT_EQ(env.err, c.err);
+    EXPECT_EQ(LogBodies(env), c.bodies);
     // The line sends the sysop to TIERLOG.ERR only when the run wrote to it.
-    if (env.err.find("see TIERLOG.ERR") != std::string::npos) {
-      EXPECT_EQ(env.files.files.count("TIERLOG.ERR"), 1u);
+    if (c.exit_status != 0) {
+      EXPECT_EQ(env.err.find("see TIERLOG.ERR") != std::string::npos, !c.bodies.empty());
     }
+    if (c.screen.empty()) {
+      EXPECT_EQ(env.out, "");
+    } else {
+      EXPECT_NE(env.out.find(c.screen), std::string::npos) << env.out;
+    }
+    EXPECT_EQ(env.files.files.count("REPORT.TXT"), c.exit_status == 0 ? 1u : 0u);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/error.h"
-#include "run/cp437.h"
+#include "console/cp437.h"
 
 namespace tierlog {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/program_texts.h"
-#include "run/cp437.h"
+#include "console/cp437.h"
 
 namespace tierlog {
 namespace {
@@ -206,10 +206,6 @@ std::string_view Written(const EndFacts& facts) {
   return history_written ? "history updated, no report written" : "nothing written";
 }
 
-void AppendErrorWords(ErrorCode error, Shown* out) {
-  *out << "error " << std::to_string(static_cast<int>(error)) << " (" << ErrorText(error) << ")";
-}
-
 }  // namespace
 
 int ExitStatus(RunEnd end) {
@@ -243,14 +239,14 @@ std::string EndLine(const EndFacts& facts) {
       break;
     }
     case RunEnd::kConfigNotFound:
-      AppendErrorWords(ErrorCode::kFileNotFound, &out);
+      out << ErrorWords(ErrorCode::kFileNotFound);
       out << " ";
       AppendActivity(facts, &out);
       out << " (looked for in ";
       out.System(facts.directory) << ")";
       break;
     case RunEnd::kTerminalError:
-      AppendErrorWords(facts.error, &out);
+      out << ErrorWords(facts.error);
       out << " ";
       AppendActivity(facts, &out);
       break;

@@ -9,7 +9,7 @@
 #include "common/plain_number.h"
 #include "common/program_texts.h"
 #include "common/version.h"
-#include "run/console_screen.h"
+#include "console/console_screen.h"
 
 namespace tierlog {
 namespace {
@@ -115,11 +115,11 @@ void ShowAbortRow(Console* console) {
   console->WriteLine("*** Aborting -- No caller file(s) processed ***");
 }
 
-void ShowConfigurationCheck(const ConfigurationCheck& check, Console* console) {
-  if (check.undefined_levels) {
+void ShowConfigurationCheck(bool undefined_levels, ConfigState state, Console* console) {
+  if (undefined_levels) {
     console->WriteLine(std::string(19, ' ') + "*** Undefined Security Levels Found ***");
   }
-  switch (check.state) {
+  switch (state) {
     case ConfigState::kSound: break;
     case ConfigState::kOpenSubcategory:
       console->WriteLine(std::string(14, ' ') +

@@ -9,9 +9,8 @@
 #include "analysis/scan_state.h"
 #include "common/progress.h"
 #include "config/config_data.h"
-#include "config/configuration_check.h"
+#include "console/console.h"
 #include "run/command_line.h"
-#include "run/console.h"
 
 namespace tierlog {
 
@@ -44,9 +43,10 @@ void ShowFinalRow(const ScanState& scan, Console* console);
 void ShowAbortRow(Console* console);
 
 // The configuration check at the cursor (below the final row), each line
-// from column 1: undefined levels found, then the line for ConfigState 1, 2
+// from column 1: undefined levels found (`undefined_levels`: calls were
+// counted at levels no entry defines), then the line for ConfigState 1, 2
 // or 3; nothing for a sound configuration without undefined levels.
-void ShowConfigurationCheck(const ConfigurationCheck& check, Console* console);
+void ShowConfigurationCheck(bool undefined_levels, ConfigState state, Console* console);
 
 // At the cursor: an empty line, the line that no minutes were found and the
 // one that names the minutes marker looked for.

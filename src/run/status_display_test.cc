@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/version.h"
-#include "run/console_screen.h"
-#include "run/screen_model.h"
+#include "console/console_screen.h"
+#include "console/screen_model.h"
 
 namespace tierlog {
 namespace {
@@ -181,25 +181,26 @@ TEST_F(StatusDisplay, ConfigurationCheckLinesStandBelowTheFinalRow) {
       std::string(15, ' ') + "*** Invalid Security Level Range Definition ***";
   using enum ConfigState;
   struct Case {
-    ConfigurationCheck check;
+    bool undefined_levels;
+    ConfigState state;
     std::vector<std::string> lines;
   };
   const Case kCases[] = {
-      {{false, kSound}, {}},
-      {{true, kSound}, {kUndefined}},
-      {{false, kOpenSubcategory}, {kMissing}},
-      {{false, kDuplicateLevel}, {kTwice}},
-      {{false, kInvalidRange}, {kRange}},
-      {{true, kOpenSubcategory}, {kUndefined, kMissing}},
-      {{true, kDuplicateLevel}, {kUndefined, kTwice}},
-      {{true, kInvalidRange}, {kUndefined, kRange}},
+      {false, kSound, {}},
+      {true, kSound, {kUndefined}},
+      {false, kOpenSubcategory, {kMissing}},
+      {false, kDuplicateLevel, {kTwice}},
+      {false, kInvalidRange, {kRange}},
+      {true, kOpenSubcategory, {kUndefined, kMissing}},
+      {true, kDuplicateLevel, {kUndefined, kTwice}},
+      {true, kInvalidRange, {kUndefined, kRange}},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << "undefined levels " << c.check.undefined_levels << ", state "
-                                    << static_cast<int>(c.check.state));
+    SCOPED_TRACE(testing::Message() << "undefined levels " << c.undefined_levels << ", state "
+                                    << static_cast<int>(c.state));
     ScreenModel screen;
     ShowFinalRow(ScanState(), &screen);
-    ShowConfigurationCheck(c.check, &screen);
+    ShowConfigurationCheck(c.undefined_levels, c.state, &screen);
     std::vector<std::string> expected = c.lines;
     expected.push_back("");
     EXPECT_EQ(RowsFrom(screen, 18, c.lines.size()), expected);

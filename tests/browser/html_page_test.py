@@ -7,7 +7,7 @@ Usage: html_page_test.py TIERLOG SOURCE_DIR [--save-screenshot PNG]
 
 --save-screenshot also writes the page's block, with a margin, to PNG (the
 picture in docs/). Exits with 77 (skipped) when Chromium is not installed,
-unless TIERLOG_REQUIRE_BROWSER is set.
+unless TIERLOG_REQUIRE_TOOLS is set (to anything but "" or "0").
 """
 
 import argparse
@@ -152,8 +152,8 @@ def main():
 
     chromium = shutil.which("chromium") or shutil.which("chromium-browser")
     if chromium is None:
-        if os.environ.get("TIERLOG_REQUIRE_BROWSER"):
-            fail("chromium is not installed")
+        if os.environ.get("TIERLOG_REQUIRE_TOOLS", "") not in ("", "0"):
+            fail("chromium is not installed (required: TIERLOG_REQUIRE_TOOLS is set)")
         print("SKIP: chromium is not installed")
         return SKIPPED
 

@@ -15,7 +15,7 @@
 #include "common/byte_kernels.h"
 #include "common/byte_stream.h"
 #include "common/line_reader.h"
-#include "reference_models.h"
+#include "support/reference_models.h"
 
 namespace {
 

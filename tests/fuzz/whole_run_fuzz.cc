@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ascii_case.h"
 #include "common/byte_stream.h"
 #include "common/error.h"
 #include "common/line_reader.h"
@@ -61,11 +62,8 @@ bool IsPlainName(std::string_view name) {
 
 // The program's own files, whose names the fuzzed ones must not take.
 bool IsProgramFile(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper == "TIERLOG.CFG" || upper == "TIERLOG.ERR";
+  return tierlog::EqualIgnoringAsciiCase(name, "TIERLOG.CFG") ||
+         tierlog::EqualIgnoringAsciiCase(name, "TIERLOG.ERR");
 }
 
 void WriteFile(const std::filesystem::path& path, std::string_view bytes) {

@@ -2,9 +2,10 @@
 # Checks the one-way layering of the source folders by their #include lines.
 # Usage: check_layering.sh SOURCE_DIR (the folder that holds common/, run/...)
 #
-# - common/ includes common/ only; platform/, config/ and analysis/ include
-#   common/ and themselves; report/ also reads config/ and analysis/; run/
-#   may include every folder. Nothing else includes run/.
+# - common/ includes common/ only; platform/, config/, analysis/ and console/
+#   include common/ and themselves; report/ also reads config/ and analysis/;
+#   display/ also draws with console/'s glyphs; run/ may include every folder.
+#   Nothing else includes run/.
 # - Outside platform/ only the C++ standard library's headers are included
 #   with <...> (and the compiler's SIMD intrinsics); GoogleTest only in tests.
 # - A production file (not *_test.cc) includes headers of these folders only,
@@ -25,7 +26,9 @@ declare -A allowed=(
   [config]="common config"
   [analysis]="common analysis"
   [report]="common config analysis report"
-  [run]="common platform config analysis report run"
+  [console]="common console"
+  [display]="common console display"
+  [run]="common platform config analysis report console display run"
 )
 
 standard_headers=" algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv

@@ -23,9 +23,16 @@ plants=(
   'common/text_cut.h|#include "report/report.h"|common/ may not include "report/report.h"'
   'platform/clock.h|#include "config/config_data.h"|platform/ may not include "config/config_data.h"'
   'report/report.cc|#include "run/status_display.h"|report/ may not include "run/status_display.h"'
+  'report/report_writer.cc|#include "console/cp437.h"|report/ may not include "console/cp437.h"'
+  'config/item_reader.cc|#include "display/display_codes.h"|config/ may not include "display/display_codes.h"'
+  'console/cp437.cc|#include "display/display_codes.h"|console/ may not include "display/display_codes.h"'
+  'console/screen_model.h|#include "run/status_display.h"|console/ may not include "run/status_display.h"'
+  'console/console_screen_test.cc|#include "platform/terminal.h"|console/ may not include "platform/terminal.h"'
+  'display/display_view.cc|#include "run/display_command.h"|display/ may not include "run/display_command.h"'
+  'display/display_html.h|#include "platform/environment.h"|display/ may not include "platform/environment.h"'
   'config/config_reader_test.cc|#include "run/driver.h"|config/ may not include "run/driver.h"'
   'report/summary_section.cc|#include <unistd.h>|system header <unistd.h> outside platform/'
-  'report/section_parts.cc|#include <gtest/gtest.h>|system header <gtest/gtest.h> outside platform/'
+  'report/section_rules.cc|#include <gtest/gtest.h>|system header <gtest/gtest.h> outside platform/'
   'report/report.h|#include "support/test_data.h"|"support/test_data.h" is not a header of the source folders'
 )
 copy="$scratch/src"

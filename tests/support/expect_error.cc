@@ -17,7 +17,7 @@ bool ExpectError(int number, const std::function<void()>& operation, std::source
     raised = "no error";
   } catch (const Error& error) {
     if (error.number() == number) return true;
-    raised = "error " + std::to_string(error.number()) + " (" + error.what() + ")";
+    raised = ErrorWords(error.code());
   } catch (const std::exception& exception) {
     raised = std::string("an exception that is not an Error: ") + exception.what();
   }

@@ -1,0 +1,152 @@
+// End-to-end runs of the program where the system's files decide how a run
+// ends: names found without regard to case, directories that do not exist,
+// an error log that is a directory. (How each end reads is tested on files
+// held in memory, in src/run/driver_test.cc.)
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/caller_log.h"
+#include "support/run_binary.h"
+
+namespace tierlog::test {
+namespace {
+
+// The directory as the system names it, links resolved.
+std::string Canonical(const ScopedTempDir& dir) {
+  return std::filesystem::canonical(dir.path()).string();
+}
+
+TEST(DriverEndToEnd, ConfigurationNameComesFromTheUpperCasedTail) {
+  ScopedTempDir dir;
+  dir.Write("my.cfg", "caller1\r\nreport.txt\r\n10 Users\r\n*Members\r\n");
+  dir.Write("caller1", Call("10-15-91 (19:20)", 10, 25));
+  RunResult run = RunTierlogIn(dir.path(), {"my.cfg"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_FALSE(dir.Exists("TIERLOG.ERR")) << dir.Read("TIERLOG.ERR");
+  // Names inside the configuration are not upper-cased: the report is
+  // created under its name as given.
+  EXPECT_TRUE(dir.Exists("report.txt"));
+}
+
+TEST(DriverEndToEnd, FilesNotFoundAreNamedWithTheDirectoryTheyWereLookedForIn) {
+  // The first mistake: the board's configuration and logs are in board/,
+  // and tierlog is started one directory up.
+  ScopedTempDir dir;
+  dir.Write("board/TIERLOG.CFG", "CALLER,1,2\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n");
+  dir.Write("board/CALLER1", Call("10-15-91 (19:20)", 10, 25));
+  RunResult up = RunTierlogIn(dir.path(), {});
+  EXPECT_EQ(up.exit_status, 2);
+  EXPECT_EQ(up.err,
+            "tierlog: error 53 (file not found) opening configuration file TIERLOG.CFG "
+            "(looked for in " +
+                Canonical(dir) + "); nothing written; see TIERLOG.ERR\n");
+
+  // Named on the command line, the configuration is found, but the names in
+  // it are taken from the current directory still.
+  RunResult named = RunTierlogIn(dir.path(), {"BOARD\\TIERLOG.CFG"});
+  EXPECT_EQ(named.exit_status, 1);
+  EXPECT_EQ(named.err,
+            "tierlog: no caller log processed: CALLER1 and CALLER2 not found (looked "
+            "for in " +
+                Canonical(dir) + "); nothing written; see TIERLOG.ERR\n");
+
+  // From the board's directory, with CALLER2 missing: the report is written
+  // without it.
+  RunResult in_board = RunTierlogIn(dir.File("board"), {});
+  EXPECT_EQ(in_board.exit_status, 3);
+  EXPECT_EQ(in_board.err, "tierlog: caller log CALLER2 not found (looked for in " + Canonical(dir) +
+                              "/board): its calls are not in this report; "
+                              "report written; see TIERLOG.ERR\n");
+  EXPECT_TRUE(dir.Exists("board/REPORT.TXT"));
+}
+
+TEST(DriverEndToEnd, OutputsTheSystemRefusesSayWhyOnStderr) {
+  struct Case {
+    std::string name;
+    std::string config;  // TIERLOG.CFG
+    std::string err;     // all of stderr
+  };
+  const Case cases[] = {
+      {"report in a missing directory", "CALLER1\r\nNODIR\\R.TXT\r\n10 Users\r\n*Members\r\n",
+       "tierlog: error 76 (path not found) creating report NODIR\\R.TXT; nothing written; see "
+       "TIERLOG.ERR\n"},
+      {"report named after the caller log", "CALLER1\r\ncaller1\r\n10 Users\r\n*Members\r\n",
+       "tierlog: error 55 (file already open) checking report name caller1: it leads to the "
+       "same file as caller log CALLER1; nothing written; see TIERLOG.ERR\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    dir.Write("TIERLOG.CFG", c.config);
+    dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25));
+    RunResult run = RunTierlogIn(dir.path(), {});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_TRUE(dir.Exists("TIERLOG.ERR"));
+  }
+}
+
+// Fails the test when `text` is not UTF-8 or holds a control code other than
+// the line feed (C0, DEL or C1), any of which a terminal would act on.
+void ExpectOnlyPrintable(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    auto byte = [&](size_t k) {
+      return static_cast<uint32_t>(static_cast<unsigned char>(text[i + k]));
+    };
+    uint32_t lead = byte(0);
+    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 0 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    ASSERT_NE(length, 0u) << "stray byte " << lead << " at " << i;
+    ASSERT_LE(i + length, text.size());
+    uint32_t code = lead;
+    if (length == 2) code = (lead & 0x1F) << 6 | (byte(1) & 0x3F);
+    if (length == 3) code = (lead & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    EXPECT_TRUE(code == '\n' || (code >= 32 && code != 127 && !(code >= 0x80 && code < 0xA0)))
+        << "code point " << code << " at " << i;
+    i += length;
+  }
+}
+
+TEST(DriverEndToEnd, NamesOnStderrCannotActOnTheTerminal) {
+  // ESC [ 2 J clears a terminal, BEL rings it, byte 155 is a one-byte CSI.
+  const std::string shown_config = "A\u2190[2J\u2022.CFG";
+  {
+    SCOPED_TRACE("configuration name from the command line");
+    ScopedTempDir dir;
+    RunResult run = RunTierlogIn(dir.path(), {"a\x1b[2J\x07.cfg"});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.err, "tierlog: error 53 (file not found) opening configuration file " +
+                           shown_config + " (looked for in " + Canonical(dir) +
+                           "); nothing written; see TIERLOG.ERR\n");
+  }
+  {
+    SCOPED_TRACE("caller log name from the configuration");
+    ScopedTempDir dir;
+    dir.Write("TIERLOG.CFG",
+              "NODIR\\\x1b[31mC\x01\x7f\x9b\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n");
+    RunResult run = RunTierlogIn(dir.path(), {});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.err,
+              "tierlog: error 76 (path not found) opening caller log "
+              "NODIR\\\u2190[31mC\u263a\u2302\u00a2; nothing written; see TIERLOG.ERR\n");
+  }
+  {
+    SCOPED_TRACE("the error log's line written to stderr instead");
+    ScopedTempDir dir;
+    std::filesystem::create_directory(dir.File("TIERLOG.ERR"));
+    RunResult run = RunTierlogIn(dir.path(), {"a\x1b[2J\x07.cfg"});
+    EXPECT_EQ(run.exit_status, 2);
+    ExpectOnlyPrintable(run.err);
+    EXPECT_NE(run.err.find(" 53  File not found: " + shown_config + "\n"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("opening configuration file " + shown_config + " (looked for in " +
+                           Canonical(dir) + "); nothing written; could not write TIERLOG.ERR\n"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace tierlog::test
