@@ -357,9 +357,14 @@ TEST_F(SystemFileSystemWin32Test, LockClearsTheTemporaryFilesEarlierRunsLeftAndN
 // makes none; without them the test is skipped.
 TEST_F(SystemFileSystemWin32Test, LinkToAFileNotThereYetIsThatFileAndStaysALink) {
   const std::wstring link = Wide(dir_.File("R.TXT"));
+  // Looked up, as Windows XP has none and its headers declare none.
+  using MakeLink = BOOLEAN(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
+  auto make_link = reinterpret_cast<MakeLink>(reinterpret_cast<void (*)()>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "CreateSymbolicLinkW")));
+  if (make_link == nullptr) GTEST_SKIP() << "this Windows has no symbolic links";
   constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
-  if (!::CreateSymbolicLinkW(link.c_str(), L"TARGET.TXT", kUnprivileged)) {
-    ::CreateSymbolicLinkW(link.c_str(), L"TARGET.TXT", 0);
+  if (!make_link(link.c_str(), L"TARGET.TXT", kUnprivileged)) {
+    make_link(link.c_str(), L"TARGET.TXT", 0);
   }
   // The attributes of the link itself, which leads nowhere yet.
   if (::GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
