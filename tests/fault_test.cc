@@ -99,8 +99,7 @@ std::vector<FaultCase> FaultCases() {
          fs::create_symlink("/dev/full", d.File("HIST.DAT"));
        },
        " 61  Terminal Error ", false, true,
-       "error 61 (disk full) writing history file HIST.DAT; history file may be incomplete, no "
-       "report written"},
+       "error 61 (disk full) writing history file HIST.DAT; nothing written"},
       {"history directory missing",
        [](const ScopedTempDir& d) {
          d.Write("TIERLOG.CFG", Config("CALLER1", "REPORT.TXT", "NODIR\\HIST.DAT"));

@@ -138,6 +138,20 @@ TEST(FullDisk, ErrorLogLineGoesInWholeOrNotAtAll) {
   }
 }
 
+TEST(FullDisk, ErrorLogThatCannotTakeItsFirstLineIsNotLeftEmpty) {
+  ScopedTempDir dir;
+  bool mounted = OnSmallDisk(dir, [&](const std::string& disk) {
+    if (!FillDisk(disk)) return 1;
+    RunResult run = RunTierlogIn(disk, {}, dir.path());
+    WriteFile(dir.File("stderr"), run.err);
+    return run.exit_status == 2 ? 0 : 1;  // the configuration file is not found
+  });
+  if (!mounted) TIERLOG_SKIP_WITHOUT("mounting a tmpfs is not permitted here");
+  EXPECT_FALSE(fs::exists(dir.File("after/TIERLOG.ERR")));
+  EXPECT_NE(dir.Read("stderr").find(" 53  File not found: TIERLOG.CFG\n"), std::string::npos)
+      << dir.Read("stderr");
+}
+
 TEST(FullDisk, ReportThatCannotBeWrittenLeavesTheOldOne) {
   ScopedTempDir dir;
   const std::string config = "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n";
@@ -157,7 +171,11 @@ TEST(FullDisk, ReportThatCannotBeWrittenLeavesTheOldOne) {
     WriteFile(disk + "/TIERLOG.ERR", old_line);
     WriteFile(disk + "/CALLER1", grown_log);
     WriteFile(disk + "/TIERLOG.CFG", long_config);
+    // One page left free: room for the new history beside the old one, whose
+    // page then makes room for less than the new report.
+    WriteFile(disk + "/spare", std::string(kPage, 's'));
     if (!FillDisk(disk)) return 1;
+    fs::remove(disk + "/spare");
     RunResult run = RunTierlogIn(disk, {}, dir.path());
     WriteFile(dir.File("stderr"), run.err);
     return run.exit_status == 2 ? 0 : 1;
@@ -169,7 +187,7 @@ TEST(FullDisk, ReportThatCannotBeWrittenLeavesTheOldOne) {
     names.insert(entry.path().filename().string());
   }
   EXPECT_EQ(names, (std::set<std::string>{"CALLER1", "HIST.DAT", "REPORT.TXT", "TIERLOG.CFG",
-                                          "TIERLOG.ERR", "filler"}));
+                                          "TIERLOG.ERR", "TIERLOG.LCK", "filler"}));
   EXPECT_FALSE(dir.Read("before/REPORT.TXT").empty());
   EXPECT_EQ(dir.Read("after/REPORT.TXT"), dir.Read("before/REPORT.TXT"));
   std::string log = dir.Read("after/TIERLOG.ERR");
@@ -178,7 +196,7 @@ TEST(FullDisk, ReportThatCannotBeWrittenLeavesTheOldOne) {
   EXPECT_EQ(dir.Read("stderr"),
             "tierlog: error 61 (disk full) writing report REPORT.TXT; history updated, no report "
             "written; see TIERLOG.ERR\n");
-  // The history was written, in place, before the report.
+  // The history was replaced before the report.
   std::string history = dir.Read("after/HIST.DAT");
   ASSERT_EQ(history.size(), 2090u);
   EXPECT_EQ(static_cast<unsigned char>(history[42 + 4 * 10]), 2);

@@ -115,6 +115,63 @@ TEST(InputOverwrite, OutputOverAnInputEndsWithError55AndTouchesNothing) {
   }
 }
 
+// Every entry of `dir` but TIERLOG.ERR: a link as the name it holds, any
+// other file as its bytes.
+std::map<std::string, std::string> Entries(const ScopedTempDir& dir) {
+  std::map<std::string, std::string> entries;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name == "TIERLOG.ERR") continue;
+    entries[name] = entry.is_symlink() ? "link to " + fs::read_symlink(entry.path()).string()
+                                       : "file " + dir.Read(name);
+  }
+  return entries;
+}
+
+// A link to a file not there yet leads where the open of its name would
+// create that file: it is that file, and every one of these is refused
+// before anything is made through the link.
+TEST(InputOverwrite, LinkToAFileNotThereYetIsThatFile) {
+  struct LinkCase {
+    std::string_view what;
+    std::string config;
+    std::string_view link, target;
+    std::string_view output;  // the output named on stderr
+  };
+  const LinkCase kCases[] = {
+      {"report links to the error log", Config("CALLER,1", "R.TXT", ""), "R.TXT", "TIERLOG.ERR",
+       "report name R.TXT: it leads to the same file as the error log TIERLOG.ERR"},
+      {"report links to the history", Config("CALLER,1", "R.TXT", "HIST.DAT"), "R.TXT", "HIST.DAT",
+       "history name HIST.DAT: it leads to the same file as the report R.TXT"},
+      {"report links to a missing caller log", Config("CALLER,1,2", "R.TXT", ""), "R.TXT",
+       "CALLER2", "report name R.TXT: it leads to the same file as caller log CALLER2"},
+      {"history links to the report", Config("CALLER,1", "REPORT.TXT", "H.LNK"), "H.LNK",
+       "REPORT.TXT", "history name H.LNK: it leads to the same file as the report REPORT.TXT"},
+      {"history links to a missing caller log", Config("CALLER,1,2", "REPORT.TXT", "H.LNK"),
+       "H.LNK", "CALLER2", "history name H.LNK: it leads to the same file as caller log CALLER2"},
+      {"history links to the error log", Config("CALLER,1", "REPORT.TXT", "H.LNK"), "H.LNK",
+       "TIERLOG.ERR", "history name H.LNK: it leads to the same file as the error log TIERLOG.ERR"},
+      {"report links through a chain to the error log", Config("CALLER,1", "R.TXT", ""), "R.TXT",
+       "CHAIN", "report name R.TXT: it leads to the same file as the error log TIERLOG.ERR"},
+  };
+  for (const LinkCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    dir.Write("TIERLOG.CFG", c.config);
+    dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25));
+    fs::create_symlink(c.target, dir.File(c.link));
+    if (c.target == "CHAIN") fs::create_symlink("TIERLOG.ERR", dir.File("CHAIN"));
+    const std::map<std::string, std::string> before = Entries(dir);
+
+    RunResult run = RunTierlogIn(dir.path(), {});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.err, "tierlog: error 55 (file already open) checking " + std::string(c.output) +
+                           "; nothing written; see TIERLOG.ERR\n");
+    EXPECT_EQ(Entries(dir), before);  // the link still leads to nothing
+    EXPECT_EQ(ErrorLogBodies(dir), (Bodies{" 55  Terminal Error "}));
+  }
+}
+
 TEST(InputOverwrite, NamesThatOnlyLookAlikeAreAllowed) {
   const Case kCases[] = {
       {"one caller log named twice", Config("CALLER,1,1", "REPORT.TXT", "HIST.DAT"), ""},

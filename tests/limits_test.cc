@@ -80,8 +80,7 @@ TEST(Limits, LogOfOnlyNulBytesHoldsNoDatedLine) {
   RunResult run = RunTierlogIn(dir.path(), {});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(ErrorLogBodies(dir), (Bodies{"Aborting - Caller file(s) not found"}));
-  EXPECT_TRUE(dir.Exists("HIST.DAT"));
-  EXPECT_EQ(dir.Read("HIST.DAT").size(), 0u);  // created empty, never written
+  EXPECT_FALSE(dir.Exists("HIST.DAT"));  // never written, so never made
   EXPECT_FALSE(dir.Exists("REPORT.TXT"));
 }
 

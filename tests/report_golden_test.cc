@@ -127,11 +127,11 @@ TEST(ReportGolden, ErrorInsideTheReportKeepsTheOldReport) {
       EXPECT_EQ(bodies.back(), c.body);
       if (old_report) {
         EXPECT_EQ(dir.Read("REPORT.RPT"), "yesterday's report\r\n");
-        EXPECT_EQ(FileNames(dir),
-                  (std::vector<std::string>{"CALLER", "REPORT.RPT", "TIERLOG.CFG", "TIERLOG.ERR"}));
+        EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"CALLER", "REPORT.RPT", "TIERLOG.CFG",
+                                                            "TIERLOG.ERR", "TIERLOG.LCK"}));
       } else {
-        EXPECT_EQ(FileNames(dir),
-                  (std::vector<std::string>{"CALLER", "TIERLOG.CFG", "TIERLOG.ERR"}));
+        EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"CALLER", "TIERLOG.CFG", "TIERLOG.ERR",
+                                                            "TIERLOG.LCK"}));
       }
     }
   }

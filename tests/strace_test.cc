@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/caller_log.h"
@@ -88,7 +91,7 @@ TEST(Kill, AtAnyWriteNothingIsLostOrTorn) {
   ASSERT_NE(after.at("REPORT.TXT"), before.at("REPORT.TXT"));
   ASSERT_NE(after.at("HIST.DAT"), before.at("HIST.DAT"));
 
-  for (std::string syscall : {"write", "pwrite64", "fsync", "fchmod", "rename"}) {
+  for (std::string syscall : {"write", "fsync", "fchmod", "rename", "flock"}) {
     int kills = 0;
     for (int when = 1; when <= 12; ++when) {
       SCOPED_TRACE(syscall + " #" + std::to_string(when));
@@ -116,9 +119,63 @@ TEST(Kill, AtAnyWriteNothingIsLostOrTorn) {
       }
       EXPECT_EQ(now.count("HIST.DAT"), 1u);
       EXPECT_EQ(now.count("REPORT.TXT"), 1u);
+      // The next run removes what the killed one left, and leaves what a
+      // whole run leaves.
+      ASSERT_EQ(RunTierlogIn(dir.path(), {}).exit_status, kWholeRunStatus);
+      for (const auto& [name, bytes] : DirectoryContents(dir.path())) {
+        EXPECT_FALSE(name.starts_with("TIERLOG-")) << name;
+      }
+      EXPECT_EQ(dir.Read("HIST.DAT"), after.at("HIST.DAT"));
+      EXPECT_EQ(dir.Read("REPORT.TXT"), after.at("REPORT.TXT"));
     }
     EXPECT_GT(kills, 0) << syscall << " was never reached: the injection did not work";
   }
+}
+
+// A run whose first rename (its history's) is held back a second, and a
+// second run over grown logs started meanwhile: the second waits for the
+// first, so that the history and the report left are those of the second
+// run after the first, as if one had followed the other.
+TEST(Interleave, TwoRunsAtOnceLeaveTheHistoryAndTheReportOfOneRun) {
+  if (!CanTrace()) TIERLOG_SKIP_WITHOUT("strace is missing or may not trace here");
+  const std::string more = Call("10-15-91 (19:20)", 10, 25) + Call("10-16-91 (08:05)", 10, 5) +
+                           Call("10-17-91 (09:10)", 10, 7);
+  ScopedTempDir sequential;
+  PrepareBoard(sequential);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(RunTierlogIn(sequential.path(), {}).exit_status, kWholeRunStatus);
+  sequential.Write("CALLER1", more);
+  ASSERT_EQ(RunTierlogIn(sequential.path(), {}).exit_status, kWholeRunStatus);
+
+  ScopedTempDir dir;
+  PrepareBoard(dir);
+  if (HasFatalFailure()) return;
+  RunResult first;
+  std::thread held_back([&] {
+    first = RunCommandIn(dir.path(),
+                         {std::string(kStrace), "-o", "/dev/null", "-e", "trace=rename", "-e",
+                          "inject=rename:delay_enter=1000000:when=1", TIERLOG_BINARY},
+                         TracedRunOptions());
+  });
+  // The first run has read the logs and written its history, which waits to
+  // be moved into place.
+  auto waiting = [&] {
+    for (const auto& [name, bytes] : DirectoryContents(dir.path())) {
+      if (name.starts_with("TIERLOG-")) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 500 && !waiting(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(waiting());
+  dir.Write("CALLER1", more);
+  RunResult second = RunTierlogIn(dir.path(), {});
+  held_back.join();
+  EXPECT_EQ(first.exit_status, kWholeRunStatus);
+  EXPECT_EQ(second.exit_status, kWholeRunStatus) << second.err;
+  EXPECT_EQ(dir.Read("HIST.DAT"), sequential.Read("HIST.DAT"));
+  EXPECT_EQ(dir.Read("REPORT.TXT"), sequential.Read("REPORT.TXT"));
 }
 
 // The lines of strace's record of a run in `directory` of the calls in
@@ -136,35 +193,55 @@ std::vector<std::string> TraceRun(const std::string& directory, const std::strin
   return lines;
 }
 
-TEST(SyncOrder, HistoryIsSyncedBeforeItIsClosedAndTheReportBegun) {
+// The index of the first of `lines` from `from` on that begins with `start`
+// and holds `part`; lines.size() when there is none.
+size_t Find(const std::vector<std::string>& lines, size_t from, std::string_view start,
+            std::string_view part = "") {
+  while (from < lines.size() &&
+         !(lines[from].starts_with(start) && lines[from].find(part) != std::string::npos)) {
+    ++from;
+  }
+  return from;
+}
+
+// The number a call returned ("= 4" at the end of its line).
+std::string Result(const std::string& line) { return line.substr(line.rfind("= ") + 2); }
+
+// Where the replacement of `name` begins (the open of its temporary file)
+// and ends (the sync of its directory) in `lines`, after checking that it
+// goes: create, write, sync, close, move over `name`, sync the directory.
+std::pair<size_t, size_t> Replacement(const std::vector<std::string>& lines,
+                                      std::string_view name) {
+  const size_t n = lines.size();
+  size_t rename = Find(lines, 0, "rename(", "\"" + std::string(name) + "\") = 0");
+  EXPECT_LT(rename, n) << name << " was never moved into place";
+  if (rename == n) return {n, n};
+  const std::string temporary = lines[rename].substr(7, lines[rename].find(',') - 7);
+  size_t open = Find(lines, 0, "openat(", temporary);
+  EXPECT_NE(lines[open].find("O_EXCL"), std::string::npos) << lines[open];
+  const std::string fd = Result(lines[open]);
+  size_t write = Find(lines, open, "write(" + fd + ",");
+  size_t sync = Find(lines, write, "fsync(" + fd + ")", "= 0");
+  size_t close = Find(lines, sync, "close(" + fd + ")", "= 0");
+  EXPECT_LT(write, sync) << name << ": not written before its sync";
+  EXPECT_LT(close, rename) << name << ": not synced and closed before it was moved";
+  size_t directory = Find(lines, rename, "openat(", "O_DIRECTORY");
+  size_t directory_sync =
+      directory < n ? Find(lines, directory, "fsync(" + Result(lines[directory]) + ")", "= 0") : n;
+  EXPECT_LT(directory_sync, n) << name << ": its directory was never synced";
+  return {open, directory_sync};
+}
+
+TEST(SyncOrder, HistoryIsReplacedAndSyncedBeforeTheReportIsBegun) {
   if (!CanTrace()) TIERLOG_SKIP_WITHOUT("strace is missing or may not trace here");
   ScopedTempDir dir;
   PrepareBoard(dir);
   if (HasFatalFailure()) return;
-  std::vector<std::string> lines = TraceRun(dir.path(), "openat,pwrite64,fsync,close,rename");
-  // The positioned write of the record, "pwrite64(3, ..., 2090, 0) = 2090".
-  size_t write = 0;
-  while (write < lines.size() &&
-         !(lines[write].starts_with("pwrite64(") && lines[write].ends_with(", 2090, 0) = 2090"))) {
-    ++write;
-  }
-  ASSERT_LT(write, lines.size());
-  std::string fd = lines[write].substr(9, lines[write].find(',') - 9);
-  size_t sync = write + 1;
-  while (sync < lines.size() && !lines[sync].starts_with("fsync(" + fd + ")")) {
-    EXPECT_FALSE(lines[sync].starts_with("close(" + fd + ")")) << "closed before it was synced";
-    EXPECT_EQ(lines[sync].find("TIERLOG-"), std::string::npos) << "report begun first";
-    ++sync;
-  }
-  ASSERT_LT(sync, lines.size()) << "the history was never synced";
-  EXPECT_TRUE(lines[sync].ends_with("= 0")) << lines[sync];
-  // And the new report is synced before it takes the report's name.
-  size_t rename = sync;
-  while (rename < lines.size() && !lines[rename].starts_with("rename(")) ++rename;
-  ASSERT_LT(rename, lines.size());
-  EXPECT_NE(lines[rename].find("REPORT.TXT\") = 0"), std::string::npos) << lines[rename];
-  EXPECT_TRUE(lines[rename - 2].starts_with("fsync(")) << lines[rename - 2];
-  EXPECT_TRUE(lines[rename - 1].starts_with("close(")) << lines[rename - 1];
+  std::vector<std::string> lines = TraceRun(dir.path(), "openat,write,fsync,close,rename");
+  const auto [history_begin, history_end] = Replacement(lines, "HIST.DAT");
+  const auto [report_begin, report_end] = Replacement(lines, "REPORT.TXT");
+  EXPECT_LT(history_end, report_begin);
+  EXPECT_LT(report_end, lines.size());
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // fixed offsets, whatever the host's byte order.
 #include "analysis/history_file.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace tierlog {
 namespace {
@@ -59,6 +61,22 @@ Record ReadRecord(BinaryFile* file) {
   return record;
 }
 
+// What `file` holds from `offset` to its length (a device, whose length is
+// 0, holds nothing there, however much it would give).
+std::string ReadFrom(BinaryFile* file, int64_t offset) {
+  std::string bytes;
+  const int64_t length = file->Length();
+  char piece[4096];
+  for (int64_t at = offset; at < length;) {
+    size_t want = static_cast<size_t>(std::min<int64_t>(length - at, sizeof piece));
+    size_t count = file->ReadAt(at, piece, want);
+    if (count == 0) break;
+    bytes.append(piece, count);
+    at += static_cast<int64_t>(count);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 void ReadHistory(std::string_view history_name, FileSystem* files, ScanState* scan,
@@ -67,7 +85,9 @@ void ReadHistory(std::string_view history_name, FileSystem* files, ScanState* sc
   history->hist_last_text.Assign("No Data");
   if (history_name.empty()) return;
 
-  std::unique_ptr<BinaryFile> file = files->OpenForReadWrite(history_name);
+  // A missing file is left missing: it is made when it is written.
+  std::unique_ptr<BinaryFile> file = files->OpenForBinaryReading(history_name);
+  if (file == nullptr) return;
   if (file->Length() > 0) {
     Record record = ReadRecord(file.get());
     history->hist_last_stamp = std::bit_cast<double>(GetLittleEndian(record, kLastStampOffset, 8));
@@ -103,11 +123,18 @@ void WriteHistory(std::string_view history_name, FileSystem* files, ScanState* s
                     static_cast<uint32_t>(tables.level_minutes[level]));
   }
 
-  std::unique_ptr<BinaryFile> file = files->OpenForReadWrite(history_name);
-  file->WriteAt(0, std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
-  // On the disk before the report is begun, so that a report never shows
-  // counts that a power loss could take back from the history.
-  file->Sync();
+  // The new file holds the record and, after it, whatever the old file held
+  // beyond it. The old one is closed before the new one takes its place.
+  std::string rest;
+  if (std::unique_ptr<BinaryFile> old = files->OpenForBinaryReading(history_name)) {
+    rest = ReadFrom(old.get(), static_cast<int64_t>(kHistoryRecordSize));
+    old->Close();
+  }
+  std::unique_ptr<OutputFile> file = files->CreateBinaryForWriting(history_name);
+  file->Write(std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
+  file->Write(rest);
+  // In place and on the disk before the report is begun, so that a report
+  // never shows counts that a power loss could take back from the history.
   file->Close();
 }
 

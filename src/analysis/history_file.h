@@ -20,15 +20,18 @@ struct HistoryState {
   StampText hist_first_text;  // NULs until read
 };
 
-// Sets the scan's start values; with a `history_name`, opens the file
-// (creating it empty when missing) and loads its record. A file shorter than
-// the record reads as zeros beyond its end. Raises on file failures.
+// Sets the scan's start values; with a `history_name`, loads the file's
+// record. A missing file, or an empty one, loads nothing (and is not
+// created); a file shorter than the record reads as zeros beyond its end.
+// Raises on file failures.
 void ReadHistory(std::string_view history_name, FileSystem* files, ScanState* scan,
                  HistoryState* history, LevelTables* tables);
 
-// With a `history_name`: sets the period's first text, then writes the record
-// at offset 0 without shortening the file and returns once it is on the
-// disk. Without one, does nothing.
+// With a `history_name`: sets the period's first text, then replaces the file
+// whole with one that holds the record and, after it, the old file's bytes
+// beyond the record (a file longer than the record is never shortened), and
+// returns once the new file is on the disk and in place. Until then the old
+// file (or its absence) stays as it was. Without a name, does nothing.
 void WriteHistory(std::string_view history_name, FileSystem* files, ScanState* scan,
                   HistoryState* history, const LevelTables& tables);
 

@@ -53,9 +53,8 @@ TEST(HistoryFile, WritesTheRecordAtItsOffsets) {
   tables.level_minutes[255] = 0x7fffffff;
   WriteHistory(kName, &files, &scan, &history, tables);
   EXPECT_EQ(files.files[std::string(kName)], ExpectedRecord());
-  // Synced to the disk before it was closed.
-  EXPECT_EQ(files.syncs, 1);
-  EXPECT_EQ(files.unsynced_closes, 0);
+  // Put in place whole, by one replacement.
+  EXPECT_EQ(files.Count(test::FileOp::kReplace, kName), 1);
   // The report period starts at the history's first text.
   EXPECT_EQ(scan.first_text.view(), "10-14-91 (08:00)");
 
@@ -112,9 +111,8 @@ TEST(HistoryFile, FirstRunCreatesTheRecord) {
   HistoryState history;
   LevelTables tables;
   ReadHistory(kName, &files, &scan, &history, &tables);
-  // Created empty before any log is read; a run that stops here leaves it so.
-  ASSERT_EQ(files.files.count(std::string(kName)), 1u);
-  EXPECT_EQ(files.files[std::string(kName)], "");
+  // Not created by the read: a run that stops before the write leaves none.
+  EXPECT_EQ(files.files.count(std::string(kName)), 0u);
   EXPECT_EQ(history.hist_last_text.view(), "No Data         ");
   EXPECT_EQ(history.hist_first_text.view(), std::string(16, '\0'));
   EXPECT_EQ(history.hist_last_stamp, 0);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/byte_stream.h"
 
@@ -31,26 +32,22 @@ class InputFile : public ByteSource {
 
 // A file written from its start in sequence, which takes the place of the
 // file of its name whole or not at all. Writes may be buffered. Close()
-// commits: it writes what is left, makes it last on the disk and only then
-// puts the new file in place of the old one; it raises Error when any of
-// that fails. Until a successful Close(), the old file (or its absence)
-// stays as it was; destroying the file without one abandons what was written.
+// commits: it writes what is left, makes it last on the disk, only then
+// puts the new file in place of the old one, and returns once that change
+// lasts too; it raises Error when any of that fails. Until a successful Close(), the old file (or
+// its absence) stays as it was; destroying the file without one abandons what was written.
 class OutputFile : public ByteSink {
  public:
   virtual void Close() = 0;
 };
 
-// A file read and written at offsets (the history file).
+// A file read at offsets (the history file).
 class BinaryFile {
  public:
   virtual ~BinaryFile() = default;
   virtual int64_t Length() = 0;
   // Reads up to `size` bytes from `offset`; fewer at the end of the file.
   virtual size_t ReadAt(int64_t offset, char* buffer, size_t size) = 0;
-  virtual void WriteAt(int64_t offset, std::string_view bytes) = 0;
-  // Returns once what has been written is on the storage device. A file that
-  // cannot be synchronised (a device, a pipe) passes.
-  virtual void Sync() = 0;
   virtual void Close() = 0;
 };
 
@@ -71,6 +68,21 @@ class AppendFile {
   // length before it, and the write raises.
   virtual void Append(std::string_view bytes) = 0;
   virtual void Close() = 0;
+};
+
+// The lock of the files a run replaces, taken by the run from before it reads
+// the history until its report is in place; released when destroyed. It is
+// advisory: it keeps out only other runs of this program. Where it is taken
+// for the first time, the temporary files that earlier runs left beside
+// those files (a run ended between making one and moving it into place) are
+// removed.
+class OutputLock {
+ public:
+  virtual ~OutputLock() = default;
+  // Takes the lock, waiting up to `wait_milliseconds` (0: not at all) while
+  // another run holds it; false when it is still held elsewhere then. May be
+  // called again after false.
+  virtual bool Take(int64_t wait_milliseconds) = 0;
 };
 
 // Which file a name leads to, for telling whether two names are one file. For
@@ -95,10 +107,15 @@ class FileSystem {
   // error 53 (file not found); every other failure raises.
   virtual std::unique_ptr<InputFile> OpenForReading(std::string_view name, ReadMode mode) = 0;
   // Creates the file, or replaces it when it exists, keeping the permission
-  // bits of the file replaced. A name that may not be written, or a
-  // directory, raises here. A file that cannot be replaced (a device, a pipe)
-  // is written in place instead, as far as the writes get.
+  // bits of the file replaced; a name that is a symbolic link stays a link
+  // and the file it names (created when it is not there yet) is replaced. A
+  // name that may not be written, or a directory, raises here. A file that
+  // cannot be replaced (a device, a pipe) is written in place instead, as far
+  // as the writes get.
   virtual std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) = 0;
+  // The same for a binary file (the history): only a dry run, which shows
+  // what the run writes as text, tells the two apart.
+  virtual std::unique_ptr<OutputFile> CreateBinaryForWriting(std::string_view name) = 0;
   // Raises as CreateForWriting(name) raises before it creates anything (an
   // empty or over-long name, a directory, a file that may not be written, a
   // directory that does not exist), the name checked by the same code; creates
@@ -106,20 +123,29 @@ class FileSystem {
   // only the creation itself can meet (a directory where no new file may be
   // made, a full disk) passes, and so does a device or a pipe, unwritten.
   virtual void CheckForWriting(std::string_view name) = 0;
-  // Opens for binary reading and writing, creating the file when it is missing.
-  virtual std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) = 0;
-  // Opens an existing file for binary reading only, never creating it: a dry
-  // run's look at the history. Returns nullptr when the open fails with
-  // error 53 (file not found), as OpenForReading; every other failure raises.
-  // Writing through the file raises.
+  // Opens an existing file for binary reading only, never creating it.
+  // Returns nullptr when the open fails with error 53 (file not found), as
+  // OpenForReading; every other failure raises.
   virtual std::unique_ptr<BinaryFile> OpenForBinaryReading(std::string_view name) = 0;
   // Opens for appending, creating the file when it is missing, and waits for
-  // the lock of AppendFile.
+  // the lock of AppendFile. A file that the open created and that is still
+  // empty when its first Append() fails is removed again.
   virtual std::unique_ptr<AppendFile> OpenForAppending(std::string_view name) = 0;
-  // The file that `name` leads to, the name resolved as the opens resolve it.
-  // nullopt when it leads nowhere that a file could be (an empty name, a
-  // directory that does not exist, one that may not be searched). Never
-  // raises.
+  // Returns once everything appended through this file system so far (and
+  // the files that its appends created) is on the storage device: the one
+  // sync of the error log's lines, at the end of a run.
+  virtual void SyncAppendedFiles() = 0;
+  // The lock that keeps two runs of this program from replacing the files
+  // `names` (the history and the report) at once. Never raises: a name that
+  // cannot be replaced (a directory that does not exist or may not be
+  // written, a device) needs no lock, is passed over, and fails where it is
+  // written.
+  virtual std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>& names) = 0;
+  // The file that `name` leads to, the name resolved as the opens resolve it:
+  // a symbolic link is followed to the end of its chain, whether or not a
+  // file is there yet. nullopt when it leads nowhere that a file could be (an
+  // empty name, a directory that does not exist, one that may not be
+  // searched). Never raises.
   virtual std::optional<FileIdentity> IdentifyFile(std::string_view name) = 0;
 };
 

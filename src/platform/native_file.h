@@ -1,8 +1,10 @@
-// One open file of the operating system, and the few calls on names that the
-// system file system builds on: each system has its own implementation
+// The operating system's files as the system file system uses them: one open
+// file (NativeFile) and the calls on names (NativeFiles), one interface so
+// that a test can hand in its own and see every call the program makes of
+// the system, in order. Each system has its own implementation
 // (native_file_posix.cc, native_file_win32.cc); buffering, the staged
-// replacement of a report, whole appends and the checks all systems share are
-// in system_file_system.cc.
+// replacement, whole appends, the run lock and the checks all systems share
+// are in system_file_system.cc.
 #pragma once
 
 #include <cstdint>
@@ -10,22 +12,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tierlog {
 
-// How a file is opened, and what other programs may do with it meanwhile
-// where the system has sharing modes.
+// How an existing file is opened to be read, or a file that cannot be
+// replaced (a device, a pipe) opened to be written where it stands, and what
+// other programs may do with it meanwhile where the system has sharing modes.
 enum class NativeOpenMode {
   kReadNormal,  // an existing file, read; others may read it but not write it
   kReadShared,  // an existing file, read; others may go on reading and writing it
   kCreate,      // created, or truncated when it exists; written where it stands
-  kReadWrite,   // opened for reading and writing, created when it is missing
-  // Opened for reading and appending, created when it is missing: every
-  // Write() goes to the end of the file as it is at that moment, whoever else
-  // writes it. The open waits for an exclusive lock that every open of this
-  // mode takes, held until the file is closed; others may read and write the
-  // file meanwhile.
-  kAppend,
 };
 
 // Every operation raises Error with the system's failure translated to its
@@ -37,28 +34,27 @@ class NativeFile {
 
   // Reads up to `size` bytes (at least 1) at the file position; 0 at the end.
   virtual size_t Read(char* buffer, size_t size) = 0;
-  // Writes all of `bytes` at the file position (at the end with kAppend).
+  // Writes all of `bytes` at the file position (at the end for a file opened
+  // for appending, whoever else writes it).
   virtual void Write(std::string_view bytes) = 0;
   // Reads up to `size` bytes from `offset`; fewer at the end of the file.
   // `offset` is not negative and `offset + size` fits in 64 bits.
   virtual size_t ReadAt(int64_t offset, char* buffer, size_t size) = 0;
-  // Writes all of `bytes` at `offset`, under the same condition.
-  virtual void WriteAt(int64_t offset, std::string_view bytes) = 0;
   virtual int64_t Length() = 0;
   // Cuts or extends the file to `length` (not negative).
   virtual void Truncate(int64_t length) = 0;
   // Returns once what has been written is on the storage device; a file that
   // cannot be synchronised (a device, a pipe) passes.
   virtual void Sync() = 0;
+  // Takes the exclusive lock of this file (a lock file) unless another open
+  // of it holds the lock; never waits. True when this open holds the lock
+  // now, and also where the file system offers no locks. The lock goes when
+  // the file is closed.
+  virtual bool TryLock() = 0;
   // Closes the file; raises when the system reports a failure. No other
   // operation is called after it.
   virtual void Close() = 0;
 };
-
-// Opens `name`, which is not empty and holds no NUL character. Returns nullptr
-// when a reading mode fails with error 53 (file not found); every other
-// failure raises.
-std::unique_ptr<NativeFile> OpenNativeFile(std::string_view name, NativeOpenMode mode);
 
 // A name as the calls below take it: the system's own path for a file
 // (on POSIX the host path a DOS-style name resolves to).
@@ -70,50 +66,105 @@ struct NativeReplacement {
   // opened with kCreate and written where it stands. The fields below are
   // then empty.
   bool in_place = false;
-  // The file that is replaced or created: the file a symbolic link names,
-  // not the link.
+  // The file that is replaced or created: the file a symbolic link names
+  // (at the end of a chain of links), not the link, whether or not it
+  // exists yet.
   NativePath target;
-  // Where a temporary file beside `target` goes: empty or ending in a
-  // separator, so that a file name can be put after it.
+  // The directory of `target`, where a temporary file beside it goes: empty
+  // or ending in a separator, so that a file name can be put after it.
   NativePath directory;
   // `target` exists; the new file is to get its permissions.
   bool replaces = false;
 };
 
-// How the file `name` (not empty, no NUL) can be replaced. Raises as an open
-// for writing would when the name may not be written: a directory, a file
-// that may not be written or that another program holds, a directory that
-// does not exist.
-NativeReplacement PlanReplacement(std::string_view name);
-
-// Creates the new file `path` for writing (others may read it), with the
-// permissions of `replacement.target` where `replacement.replaces`, else
-// those a new file gets. Returns nullptr when `path` exists already.
-std::unique_ptr<NativeFile> CreateNewNativeFile(const NativePath& path,
-                                                const NativeReplacement& replacement);
-
-// Puts the closed file `from` in the place of `to` in one step, replacing
-// it, and returns once the change lasts across a power loss where the system
-// can make it so.
-void MoveNativeFileOver(const NativePath& from, const NativePath& to);
-
-// Removes the file `path`, ignoring failures.
-void RemoveNativeFile(const NativePath& path);
+// A file opened for appending.
+struct NativeAppendFile {
+  // Every Write() goes to the end of the file as it is at that moment,
+  // whoever else writes it.
+  std::unique_ptr<NativeFile> file;
+  NativePath path;       // the file opened, for SyncFile()
+  NativePath directory;  // its directory, as in NativeReplacement
+  bool created = false;  // the open created the file
+};
 
 // Which file a name leads to, as the system numbers its files.
 struct NativeLocation {
   uint64_t volume = 0;  // device, or volume serial number
   uint64_t file = 0;    // inode, or file index
   // Empty when the name leads to an existing file. For a name not there yet:
-  // its last component as given, and `volume` and `file` are those of the
-  // directory it would be created in.
+  // its last component (that of the file a link names, where it is a link
+  // to nothing yet), and `volume` and `file` are those of the directory it
+  // would be created in.
   std::string new_name;
 };
 
-// What `name` (not empty, no NUL) leads to, the name resolved as the opens
-// resolve it; nullopt when it leads nowhere a file could be (a directory that
-// does not exist or may not be searched, a name that ends in a separator, a
-// device without file numbers). Never raises.
-std::optional<NativeLocation> LocateNativeFile(std::string_view name);
+// Names given as `name` are DOS-style, not empty and hold no NUL character;
+// every call raises Error with the system's failure translated to its error
+// number, except where noted.
+class NativeFiles {
+ public:
+  virtual ~NativeFiles() = default;
+
+  // Opens `name`. Returns nullptr when a reading mode fails with error 53
+  // (file not found).
+  virtual std::unique_ptr<NativeFile> Open(std::string_view name, NativeOpenMode mode) = 0;
+
+  // Opens `name` for reading and appending, creating it when missing, and
+  // waits for an exclusive lock that every open for appending takes, held
+  // until the file is closed; others may read and write the file meanwhile.
+  virtual NativeAppendFile OpenForAppending(std::string_view name) = 0;
+
+  // Removes the file that `file` (opened for appending, holding its lock)
+  // created, and closes it, in the order that keeps an open that waits for
+  // the lock from writing to the removed file. Failures are ignored.
+  virtual void RemoveCreatedFile(NativeAppendFile file) = 0;
+
+  // How the file `name` can be replaced. Raises as an open for writing would
+  // when the name may not be written: a directory, a file that may not be
+  // written or that another program holds, a directory that does not exist.
+  virtual NativeReplacement PlanReplacement(std::string_view name) = 0;
+
+  // Creates the new file `path` for writing (others may read it), with the
+  // permissions of `replacement.target` where `replacement.replaces`, else
+  // those a new file gets. Returns nullptr when `path` exists already.
+  virtual std::unique_ptr<NativeFile> CreateNew(const NativePath& path,
+                                                const NativeReplacement& replacement) = 0;
+
+  // Puts the closed file `from` in the place of `to` (in the same directory)
+  // in one step, replacing it.
+  virtual void MoveOver(const NativePath& from, const NativePath& to) = 0;
+
+  // Returns once the names made, moved and removed in `directory` (as in
+  // NativeReplacement) last across a power loss. Failures are ignored: some
+  // file systems cannot sync a directory, and the change has happened either
+  // way.
+  virtual void SyncDirectory(const NativePath& directory) = 0;
+
+  // Returns once what was written to the closed file `path` is on the
+  // storage device, as Sync() does for an open file. A file that is no longer
+  // there passes.
+  virtual void SyncFile(const NativePath& path) = 0;
+
+  // Removes the file `path`, ignoring failures.
+  virtual void Remove(const NativePath& path) = 0;
+
+  // What `name` leads to, the name resolved as the opens resolve it (links
+  // followed to their end, whether or not a file is there); nullopt when it
+  // leads nowhere a file could be (a directory that does not exist or may
+  // not be searched, a name that ends in a separator, a chain of links
+  // without end, a device without file numbers). Never raises.
+  virtual std::optional<NativeLocation> Locate(std::string_view name) = 0;
+
+  // The names of the regular files in `directory` (as in NativeReplacement;
+  // no links, no directories); empty when it cannot be listed. Never raises.
+  virtual std::vector<std::string> ListFiles(const NativePath& directory) = 0;
+
+  // Opens the lock file `path`, creating it empty when it is missing;
+  // nullptr when it can be neither created nor opened. Never raises.
+  virtual std::unique_ptr<NativeFile> OpenLockFile(const NativePath& path) = 0;
+};
+
+// The system's own calls.
+std::unique_ptr<NativeFiles> NewSystemNativeFiles();
 
 }  // namespace tierlog

@@ -1,4 +1,5 @@
 // Files on POSIX: descriptors, with DOS-style names resolved to host paths.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -7,8 +8,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/error.h"
 #include "platform/dos_name.h"
@@ -58,13 +61,41 @@ int SyncDescriptor(int fd) {
   return result == 0 ? 0 : errno;
 }
 
-// Makes a rename in `directory` last across a power loss. Some file systems
-// cannot sync a directory; the rename has happened either way.
-void SyncDirectory(const std::string& directory) {
-  int fd = OpenRetrying(directory, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  SyncDescriptor(fd);
-  CloseDescriptor(fd);
+// `directory` (as NativeReplacement holds it) as a name to open: "." when
+// it is empty.
+std::string OpenableDirectory(const std::string& directory) {
+  return directory.empty() ? "." : directory;
+}
+
+// `directory` of DirectoryOf() as NativeReplacement holds it: ending in "/".
+std::string WithSeparator(const std::string& directory) {
+  return directory == "/" ? "/" : directory + "/";
+}
+
+// The path that `path` leads to once the symbolic links of its last
+// component are followed as an open follows them, a chain of links
+// included, whether or not a file is at the end: a relative link is taken
+// from the directory the link is in. Returns 0, or the errno of a failed
+// look (ELOOP for a chain without end).
+int FollowLinks(std::string* path) {
+  constexpr int kMaxLinks = 40;  // as many as Linux follows
+  for (int links = 0;; ++links) {
+    struct stat info;
+    if (::lstat(path->c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISLNK(info.st_mode)) return 0;
+    if (links == kMaxLinks) return ELOOP;
+    std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    ssize_t length = ::readlink(path->c_str(), target.data(), target.size());
+    if (length < 0) return errno;
+    if (static_cast<size_t>(length) >= target.size()) return ENAMETOOLONG;  // changed meanwhile
+    target.resize(static_cast<size_t>(length));
+    if (target.empty()) return ENOENT;
+    const size_t slash = path->find_last_of('/');
+    if (target.front() != '/' && slash != std::string::npos) {
+      target = path->substr(0, slash + 1) + target;
+    }
+    *path = target;
+  }
 }
 
 class PosixFile : public NativeFile {
@@ -113,20 +144,6 @@ class PosixFile : public NativeFile {
     return done;
   }
 
-  void WriteAt(int64_t offset, std::string_view bytes) override {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t written = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                 static_cast<off_t>(offset + static_cast<int64_t>(done)));
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        RaiseErrno(errno, FileOperation::kWrite);
-      }
-      if (written == 0) RaiseErrno(EIO, FileOperation::kWrite);
-      done += static_cast<size_t>(written);
-    }
-  }
-
   int64_t Length() override {
     struct stat info;
     if (::fstat(fd_, &info) != 0) RaiseErrno(errno, FileOperation::kRead);
@@ -145,6 +162,16 @@ class PosixFile : public NativeFile {
   void Sync() override {
     int failure = SyncDescriptor(fd_);
     if (failure != 0 && failure != EINVAL) RaiseErrno(failure, FileOperation::kWrite);
+  }
+
+  // Only another holder of the lock refuses it (EWOULDBLOCK); where the file
+  // system offers no locks the run goes on without.
+  bool TryLock() override {
+    int result;
+    do {
+      result = ::flock(fd_, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 || errno != EWOULDBLOCK;
   }
 
   void Close() override {
@@ -195,122 +222,198 @@ std::unique_ptr<NativeFile> OpenForWriting(const std::string& path, int flags) {
   return std::make_unique<PosixFile>(fd);
 }
 
-// The descriptor has O_APPEND, so every write lands at the end of the file
-// as it is at that moment, whoever else appends. The flock() lock goes with
-// the open file and is released when it is closed. A file system that offers
-// no locks still gets whole writes: appending alone never writes over
-// another's.
-std::unique_ptr<NativeFile> OpenForAppending(const std::string& path) {
-  std::unique_ptr<NativeFile> file = OpenForWriting(path, O_RDWR | O_APPEND | O_CREAT);
-  int fd = static_cast<PosixFile&>(*file).fd();
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
-  return file;
+// Whether the descriptor `fd` is the file that `path` names now.
+bool IsFileAt(int fd, const std::string& path) {
+  struct stat open_file;
+  struct stat named;
+  return ::fstat(fd, &open_file) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
 }
+
+class PosixNativeFiles : public NativeFiles {
+ public:
+  std::unique_ptr<NativeFile> Open(std::string_view name, NativeOpenMode mode) override {
+    std::string path = ResolveDosName(name);
+    switch (mode) {
+      case NativeOpenMode::kReadNormal:
+      case NativeOpenMode::kReadShared: return OpenForReading(path);
+      case NativeOpenMode::kCreate: return OpenForWriting(path, O_WRONLY | O_CREAT | O_TRUNC);
+    }
+    Raise(ErrorCode::kBadFileNameOrNumber);
+  }
+
+  // The descriptor has O_APPEND, so every write lands at the end of the file
+  // as it is at that moment, whoever else appends. The flock() lock goes with
+  // the open file and is released when it is closed. A file system that
+  // offers no locks still gets whole writes: appending alone never writes
+  // over another's. A link is followed first, so that the file created is
+  // the one it names, and known to be created by this open (O_EXCL).
+  NativeAppendFile OpenForAppending(std::string_view name) override {
+    std::string path = ResolveDosName(name);
+    int followed = FollowLinks(&path);
+    if (followed != 0) RaiseErrno(followed, FileOperation::kOpenForWriting);
+    for (;;) {
+      bool created = false;
+      int fd = OpenRetrying(path, O_RDWR | O_APPEND);
+      if (fd < 0 && errno == ENOENT) {
+        fd = OpenRetrying(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno == EEXIST) continue;  // made by another meanwhile
+        created = fd >= 0;
+      }
+      if (fd < 0) RaiseErrno(errno, FileOperation::kOpenForWriting);
+      auto file = std::make_unique<PosixFile>(fd);
+      while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+      // A run that made the file and could not write it removes it again
+      // under the lock: an open that waited for the lock meanwhile finds
+      // its file gone, and starts over.
+      if (!IsFileAt(fd, path)) continue;
+      return NativeAppendFile{std::move(file), path, WithSeparator(DirectoryOf(path)), created};
+    }
+  }
+
+  // Removed while the lock is held, then closed: see OpenForAppending.
+  void RemoveCreatedFile(NativeAppendFile file) override {
+    ::unlink(file.path.c_str());
+    file.file.reset();
+  }
+
+  NativeReplacement PlanReplacement(std::string_view name) override {
+    std::string path = ResolveDosName(name);
+    int followed = FollowLinks(&path);
+    if (followed != 0) RaiseErrno(followed, FileOperation::kOpenForWriting);
+    NativeReplacement replacement;
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode)) RaiseErrno(EISDIR, FileOperation::kOpenForWriting);
+      if (!S_ISREG(info.st_mode)) {
+        replacement.in_place = true;  // a device or a pipe
+        return replacement;
+      }
+      // A file that may not be written is refused as its open would refuse
+      // it, although the directory would let a new file take its place.
+      int probe = OpenRetrying(path, O_WRONLY);
+      if (probe < 0) RaiseErrno(errno, FileOperation::kOpenForWriting);
+      CloseDescriptor(probe);
+      replacement.replaces = true;
+    } else if (errno != ENOENT) {
+      RaiseErrno(errno, FileOperation::kOpenForWriting);
+    } else if (DirectoryMissing(path)) {
+      // The new file could not be made in a directory that does not exist.
+      RaiseErrno(ENOENT, FileOperation::kOpenForWriting);
+    }
+    // The file a link names, not the link: the link stays.
+    replacement.target = path;
+    replacement.directory = WithSeparator(DirectoryOf(path));
+    return replacement;
+  }
+
+  std::unique_ptr<NativeFile> CreateNew(const NativePath& path,
+                                        const NativeReplacement& replacement) override {
+    struct stat old;
+    const bool like_old = replacement.replaces && ::stat(replacement.target.c_str(), &old) == 0;
+    // A new file gets the mode any new file gets; a replacement starts
+    // private and takes the old file's mode below.
+    int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL, like_old ? 0600 : 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) return nullptr;
+      RaiseErrno(errno, FileOperation::kOpenForWriting);
+    }
+    auto file = std::make_unique<PosixFile>(fd);
+    if (!like_old) return file;
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      // Not permitted for an ordinary user: the new file then stays the user's.
+      int ignored = ::fchown(fd, old.st_uid, old.st_gid);
+      static_cast<void>(ignored);
+    }
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+      int failure = errno;
+      file.reset();
+      ::unlink(path.c_str());
+      RaiseErrno(failure, FileOperation::kOpenForWriting);
+    }
+    return file;
+  }
+
+  void MoveOver(const NativePath& from, const NativePath& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+      RaiseErrno(errno, FileOperation::kOpenForWriting);
+    }
+  }
+
+  void SyncDirectory(const NativePath& directory) override {
+    int fd = OpenRetrying(OpenableDirectory(directory), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    SyncDescriptor(fd);
+    CloseDescriptor(fd);
+  }
+
+  void SyncFile(const NativePath& path) override {
+    int fd = OpenRetrying(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+      if (errno == ENOENT) return;
+      RaiseErrno(errno, FileOperation::kWrite);
+    }
+    PosixFile file(fd);
+    file.Sync();
+    file.Close();
+  }
+
+  void Remove(const NativePath& path) override { ::unlink(path.c_str()); }
+
+  std::optional<NativeLocation> Locate(std::string_view name) override {
+    std::string path = ResolveDosName(name);
+    if (FollowLinks(&path) != 0) return std::nullopt;
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0) {
+      return NativeLocation{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                            ""};
+    }
+    if (errno != ENOENT) return std::nullopt;
+    size_t slash = path.find_last_of('/');
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (last.empty()) return std::nullopt;
+    if (::stat(DirectoryOf(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      return std::nullopt;
+    }
+    return NativeLocation{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                          last};
+  }
+
+  std::vector<std::string> ListFiles(const NativePath& directory) override {
+    std::vector<std::string> names;
+    const std::string opened = OpenableDirectory(directory);
+    DIR* listing = ::opendir(opened.c_str());
+    if (listing == nullptr) return names;
+    while (const dirent* entry = ::readdir(listing)) {
+      // The entry's type where the directory says it, so that a large
+      // directory costs no look at each of its files.
+      bool regular = entry->d_type == DT_REG;
+      if (entry->d_type == DT_UNKNOWN) {
+        struct stat info;
+        const std::string path = directory + entry->d_name;
+        regular = ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+      }
+      if (regular) names.emplace_back(entry->d_name);
+    }
+    ::closedir(listing);
+    return names;
+  }
+
+  // Opened for reading and writing where the file may be written, for
+  // reading where it may only be read (made by another user): flock() needs
+  // either. A link is never followed, so that no file is made where it
+  // points.
+  std::unique_ptr<NativeFile> OpenLockFile(const NativePath& path) override {
+    int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0666);
+    if (fd < 0) fd = OpenRetrying(path, O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixFile>(fd);
+  }
+};
 
 }  // namespace
 
-std::unique_ptr<NativeFile> OpenNativeFile(std::string_view name, NativeOpenMode mode) {
-  std::string path = ResolveDosName(name);
-  switch (mode) {
-    case NativeOpenMode::kReadNormal:
-    case NativeOpenMode::kReadShared: return OpenForReading(path);
-    case NativeOpenMode::kCreate: return OpenForWriting(path, O_WRONLY | O_CREAT | O_TRUNC);
-    case NativeOpenMode::kReadWrite: return OpenForWriting(path, O_RDWR | O_CREAT);
-    case NativeOpenMode::kAppend: return OpenForAppending(path);
-  }
-  Raise(ErrorCode::kBadFileNameOrNumber);
-}
-
-NativeReplacement PlanReplacement(std::string_view name) {
-  const std::string path = ResolveDosName(name);
-  NativeReplacement replacement;
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) RaiseErrno(EISDIR, FileOperation::kOpenForWriting);
-    if (!S_ISREG(info.st_mode)) {
-      replacement.in_place = true;  // a device or a pipe
-      return replacement;
-    }
-    // A file that may not be written is refused as its open would refuse it,
-    // although the directory would let a new file take its place.
-    int probe = OpenRetrying(path, O_WRONLY);
-    if (probe < 0) RaiseErrno(errno, FileOperation::kOpenForWriting);
-    CloseDescriptor(probe);
-    // The replacement goes beside the file a symbolic link names, so that
-    // the link stays.
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) RaiseErrno(errno, FileOperation::kOpenForWriting);
-    replacement.target = real;
-    std::free(real);
-    replacement.replaces = true;
-  } else {
-    if (errno != ENOENT) RaiseErrno(errno, FileOperation::kOpenForWriting);
-    struct stat link;
-    if (::lstat(path.c_str(), &link) == 0) {
-      replacement.in_place = true;  // a link to nothing yet: its target is created
-      return replacement;
-    }
-    // The new file could not be made in a directory that does not exist.
-    if (DirectoryMissing(path)) RaiseErrno(ENOENT, FileOperation::kOpenForWriting);
-    replacement.target = path;
-  }
-  const std::string directory = DirectoryOf(replacement.target);
-  replacement.directory = directory == "/" ? "/" : directory + "/";
-  return replacement;
-}
-
-std::unique_ptr<NativeFile> CreateNewNativeFile(const NativePath& path,
-                                                const NativeReplacement& replacement) {
-  struct stat old;
-  const bool like_old = replacement.replaces && ::stat(replacement.target.c_str(), &old) == 0;
-  // A new report gets the mode any new file gets; a replacement starts
-  // private and takes the old file's mode below.
-  int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL, like_old ? 0600 : 0666);
-  if (fd < 0) {
-    if (errno == EEXIST) return nullptr;
-    RaiseErrno(errno, FileOperation::kOpenForWriting);
-  }
-  auto file = std::make_unique<PosixFile>(fd);
-  if (!like_old) return file;
-  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-    // Not permitted for an ordinary user: the new file then stays the user's.
-    int ignored = ::fchown(fd, old.st_uid, old.st_gid);
-    static_cast<void>(ignored);
-  }
-  if (::fchmod(fd, old.st_mode & 07777) != 0) {
-    int failure = errno;
-    file.reset();
-    ::unlink(path.c_str());
-    RaiseErrno(failure, FileOperation::kOpenForWriting);
-  }
-  return file;
-}
-
-void MoveNativeFileOver(const NativePath& from, const NativePath& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) RaiseErrno(errno, FileOperation::kOpenForWriting);
-  SyncDirectory(DirectoryOf(to));
-}
-
-void RemoveNativeFile(const NativePath& path) { ::unlink(path.c_str()); }
-
-std::optional<NativeLocation> LocateNativeFile(std::string_view name) {
-  const std::string path = ResolveDosName(name);
-  struct stat info;
-  // A link to nothing yet is a file of its own: the link itself.
-  if (::stat(path.c_str(), &info) == 0 || (errno == ENOENT && ::lstat(path.c_str(), &info) == 0)) {
-    return NativeLocation{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-                          ""};
-  }
-  if (errno != ENOENT) return std::nullopt;
-  size_t slash = path.find_last_of('/');
-  std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (last.empty()) return std::nullopt;
-  if (::stat(DirectoryOf(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    return std::nullopt;
-  }
-  return NativeLocation{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-                        last};
-}
+std::unique_ptr<NativeFiles> NewSystemNativeFiles() { return std::make_unique<PosixNativeFiles>(); }
 
 }  // namespace tierlog

@@ -1,11 +1,15 @@
 // Files on Windows: handles from CreateFileW, read and written as bytes with
 // 64-bit sizes and offsets, opened with the sharing modes a DOS program had.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <winioctl.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/error.h"
 #include "platform/error_map.h"
@@ -95,20 +99,6 @@ class WindowsFile : public NativeFile {
     return done;
   }
 
-  void WriteAt(int64_t offset, std::string_view bytes) override {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      OVERLAPPED position = At(offset + static_cast<int64_t>(done));
-      DWORD written = 0;
-      if (!::WriteFile(handle_, bytes.data() + done, TransferSize(bytes.size() - done), &written,
-                       &position)) {
-        RaiseLastError(FileOperation::kWrite);
-      }
-      if (written == 0) Raise(ErrorCode::kDeviceIoError);
-      done += written;
-    }
-  }
-
   int64_t Length() override {
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(handle_, &size)) RaiseLastError(FileOperation::kRead);
@@ -135,6 +125,18 @@ class WindowsFile : public NativeFile {
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
     if (!::CloseHandle(handle)) RaiseLastError(FileOperation::kWrite);
+  }
+
+  // The lock of a lock file is its first byte, which nobody reads or
+  // writes. Only another holder refuses it; where the file system offers no
+  // locks the run goes on without.
+  bool TryLock() override {
+    OVERLAPPED at = At(0);
+    if (::LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      return true;
+    }
+    const DWORD code = ::GetLastError();
+    return code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING;
   }
 
   // Waits for the appenders' lock; it goes when the handle is closed. A file
@@ -172,14 +174,13 @@ OpenRequest RequestFor(NativeOpenMode mode) {
     case NativeOpenMode::kReadShared:
       return {GENERIC_READ, kDenyNone, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN};
     case NativeOpenMode::kCreate: return {GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, 0};
-    case NativeOpenMode::kReadWrite:
-      return {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS, 0};
-    case NativeOpenMode::kAppend:
-      // Write access beyond appending, to cut a torn line back.
-      return {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, 0};
   }
   return {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0};
 }
+
+// The error log: write access beyond appending, to cut a torn line back.
+constexpr DWORD kAppendAccess = GENERIC_READ | GENERIC_WRITE;
+constexpr DWORD kAppendShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // True when `path` begins with a drive letter that names no drive.
 bool DriveMissing(const std::wstring& path) {
@@ -271,95 +272,265 @@ std::optional<NativeLocation> IdentityOf(const std::wstring& path) {
   return location;
 }
 
-}  // namespace
-
-std::unique_ptr<NativeFile> OpenNativeFile(std::string_view name, NativeOpenMode mode) {
-  const std::wstring path = GivenPath(name);
-  if (HasOverlongComponent(path)) Raise(ErrorCode::kBadFileName);
-  const OpenRequest request = RequestFor(mode);
-  HANDLE handle =
-      ::CreateFileW(OpenedPath(path).c_str(), request.access, request.share, nullptr,
-                    request.disposition, FILE_ATTRIBUTE_NORMAL | request.flags, nullptr);
-  if (handle != INVALID_HANDLE_VALUE) {
-    auto file = std::make_unique<WindowsFile>(handle, mode == NativeOpenMode::kAppend);
-    if (mode == NativeOpenMode::kAppend) file->Lock();
-    return file;
-  }
-
-  const bool reading = mode == NativeOpenMode::kReadNormal || mode == NativeOpenMode::kReadShared;
-  ErrorCode number =
-      OpenFailure(::GetLastError(), path,
-                  reading ? FileOperation::kOpenForReading : FileOperation::kOpenForWriting);
-  if (reading && number == ErrorCode::kFileNotFound) return nullptr;
-  Raise(number);
-}
-
-NativeReplacement PlanReplacement(std::string_view name) {
-  const std::wstring path = GivenPath(name);
-  if (HasOverlongComponent(path)) Raise(ErrorCode::kBadFileName);
-  NativeReplacement replacement;
-  // Opened for writing as the report used to be, only without truncating it:
-  // a read-only file, one that another program holds against writing, or a
-  // directory is refused here, before anything is written.
-  HANDLE probe = ::CreateFileW(OpenedPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe != INVALID_HANDLE_VALUE) {
-    const DWORD type = ::GetFileType(probe);
-    ::CloseHandle(probe);
-    if (type != FILE_TYPE_DISK) {
-      replacement.in_place = true;  // a device (NUL, CON, a port) or a pipe
-      return replacement;
-    }
-    replacement.replaces = true;
-  } else {
-    const DWORD code = ::GetLastError();
-    if (code != ERROR_FILE_NOT_FOUND || DriveMissing(path)) {
-      Raise(OpenFailure(code, path, FileOperation::kOpenForWriting));
-    }
-  }
-  size_t last = 0;
-  const std::wstring full = FullPath(path, &last);
-  if (full.empty() || last == std::wstring::npos) Raise(ErrorCode::kBadFileName);
-  replacement.target = Utf8FromWide(full);
-  replacement.directory = Utf8FromWide(std::wstring_view(full).substr(0, last));
-  return replacement;
-}
-
-// The new file gets the permissions its directory gives new files; a
-// replaced file's own are not carried over.
-std::unique_ptr<NativeFile> CreateNewNativeFile(const NativePath& path, const NativeReplacement&) {
-  const std::wstring wide = GivenPath(path);
-  HANDLE handle = ::CreateFileW(OpenedPath(wide).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle != INVALID_HANDLE_VALUE) return std::make_unique<WindowsFile>(handle);
-  const DWORD code = ::GetLastError();
-  if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return nullptr;
-  Raise(OpenFailure(code, wide, FileOperation::kOpenForWriting));
-}
-
-void MoveNativeFileOver(const NativePath& from, const NativePath& to) {
-  if (!::MoveFileExW(OpenedPath(GivenPath(from)).c_str(), OpenedPath(GivenPath(to)).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    RaiseLastError(FileOperation::kOpenForWriting);
-  }
-}
-
-void RemoveNativeFile(const NativePath& path) {
-  ::DeleteFileW(OpenedPath(GivenPath(path)).c_str());
-}
-
-std::optional<NativeLocation> LocateNativeFile(std::string_view name) {
-  const std::wstring path = GivenPath(name);
-  if (HasOverlongComponent(path)) return std::nullopt;
-  if (std::optional<NativeLocation> file = IdentityOf(path)) return file;
-  if (::GetLastError() != ERROR_FILE_NOT_FOUND) return std::nullopt;
+// The path without its last component: the directory as NativeReplacement
+// holds it (ending in a separator); nullopt when the path has no last
+// component.
+std::optional<std::wstring> DirectoryPart(const std::wstring& path) {
   size_t last = 0;
   const std::wstring full = FullPath(path, &last);
   if (full.empty() || last == std::wstring::npos) return std::nullopt;
-  std::optional<NativeLocation> directory = IdentityOf(full.substr(0, last));
-  if (!directory) return std::nullopt;
-  directory->new_name = Utf8FromWide(std::wstring_view(full).substr(last));
-  return directory;
+  return full.substr(0, last);
+}
+
+// Little-endian fields of a reparse point's data, read byte by byte.
+uint32_t Field(const std::string& data, size_t offset, size_t size) {
+  uint32_t value = 0;
+  for (size_t i = size; i-- > 0;) {
+    value = value << 8 | static_cast<unsigned char>(data[offset + i]);
+  }
+  return value;
+}
+
+// The target of the symbolic link `path`, as it is written in the link
+// (relative to the link's directory when `relative`); nullopt when `path` is
+// not a symbolic link (an ordinary file, a directory junction, nothing).
+std::optional<std::wstring> LinkTarget(const std::wstring& path, bool* relative) {
+  const DWORD attributes = ::GetFileAttributesW(OpenedPath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return std::nullopt;
+  }
+  HANDLE handle = ::CreateFileW(OpenedPath(path).c_str(), FILE_READ_ATTRIBUTES, kDenyNone, nullptr,
+                                OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string data(16 * 1024, '\0');  // the largest reparse data there is
+  DWORD got = 0;
+  const BOOL read = ::DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                                      static_cast<DWORD>(data.size()), &got, nullptr);
+  ::CloseHandle(handle);
+  // The symbolic link's data: tag (4), data length (2), reserved (2), the
+  // substitute name's offset and length (2 each), the print name's offset
+  // and length (2 each), flags (4), then the names in UTF-16.
+  constexpr uint32_t kSymbolicLinkTag = 0xA000000C;
+  constexpr size_t kNamesOffset = 20;
+  constexpr uint32_t kRelative = 1;
+  if (!read || got < kNamesOffset || Field(data, 0, 4) != kSymbolicLinkTag) return std::nullopt;
+  const size_t offset = kNamesOffset + Field(data, 8, 2);
+  const size_t length = Field(data, 10, 2);
+  const size_t print_offset = kNamesOffset + Field(data, 12, 2);
+  const size_t print_length = Field(data, 14, 2);
+  *relative = (Field(data, 16, 4) & kRelative) != 0;
+  // The print name is the path as written ("C:\BBS\X" or "X"); the
+  // substitute name ("\??\C:\BBS\X") where there is none.
+  const bool printed = print_length > 0 && print_offset + print_length <= got;
+  const size_t from = printed ? print_offset : offset;
+  const size_t size = printed ? print_length : length;
+  if (from + size > got || size % 2 != 0) return std::nullopt;
+  std::wstring target(size / 2, L'\0');
+  for (size_t i = 0; i < target.size(); ++i) {
+    target[i] = static_cast<wchar_t>(Field(data, from + 2 * i, 2));
+  }
+  if (!printed && target.rfind(L"\\??\\", 0) == 0) target = target.substr(4);
+  return target;
+}
+
+// `path` once the symbolic links of its last component are followed as an
+// open follows them, a chain of links included, whether or not a file is at
+// the end; false for a chain without end.
+bool FollowLinks(std::wstring* path) {
+  constexpr int kMaxLinks = 63;  // as many as Windows follows
+  for (int links = 0;; ++links) {
+    bool relative = false;
+    std::optional<std::wstring> target = LinkTarget(*path, &relative);
+    if (!target) return true;
+    if (links == kMaxLinks || target->empty()) return false;
+    if (relative) {
+      std::optional<std::wstring> directory = DirectoryPart(*path);
+      if (!directory) return false;
+      *target = *directory + *target;
+    }
+    *path = *target;
+  }
+}
+
+class WindowsNativeFiles : public NativeFiles {
+ public:
+  std::unique_ptr<NativeFile> Open(std::string_view name, NativeOpenMode mode) override {
+    const std::wstring path = GivenPath(name);
+    if (HasOverlongComponent(path)) Raise(ErrorCode::kBadFileName);
+    const OpenRequest request = RequestFor(mode);
+    HANDLE handle =
+        ::CreateFileW(OpenedPath(path).c_str(), request.access, request.share, nullptr,
+                      request.disposition, FILE_ATTRIBUTE_NORMAL | request.flags, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return std::make_unique<WindowsFile>(handle);
+
+    const bool reading = mode != NativeOpenMode::kCreate;
+    ErrorCode number =
+        OpenFailure(::GetLastError(), path,
+                    reading ? FileOperation::kOpenForReading : FileOperation::kOpenForWriting);
+    if (reading && number == ErrorCode::kFileNotFound) return nullptr;
+    Raise(number);
+  }
+
+  // An existing file is opened as it is; a missing one is made new, so that
+  // the open knows it made it. The file cannot be removed while it is open
+  // (no FILE_SHARE_DELETE), so an open that waits for the lock keeps it.
+  NativeAppendFile OpenForAppending(std::string_view name) override {
+    std::wstring path = GivenPath(name);
+    if (HasOverlongComponent(path)) Raise(ErrorCode::kBadFileName);
+    if (!FollowLinks(&path)) Raise(ErrorCode::kPathFileAccessError);
+    for (;;) {
+      bool created = false;
+      HANDLE handle = ::CreateFileW(OpenedPath(path).c_str(), kAppendAccess, kAppendShare, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      DWORD code = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+      if (code == ERROR_FILE_NOT_FOUND && !DriveMissing(path)) {
+        handle = ::CreateFileW(OpenedPath(path).c_str(), kAppendAccess, kAppendShare, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        code = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;  // made meanwhile
+        created = handle != INVALID_HANDLE_VALUE;
+      }
+      if (handle == INVALID_HANDLE_VALUE) {
+        Raise(OpenFailure(code, path, FileOperation::kOpenForWriting));
+      }
+      auto file = std::make_unique<WindowsFile>(handle, true);
+      file->Lock();
+      std::optional<std::wstring> directory = DirectoryPart(path);
+      return NativeAppendFile{std::move(file), Utf8FromWide(path),
+                              directory ? Utf8FromWide(*directory) : "", created};
+    }
+  }
+
+  // Closed first: the file cannot be removed while this open holds it. An
+  // open that got it meanwhile keeps it from being removed.
+  void RemoveCreatedFile(NativeAppendFile file) override {
+    file.file.reset();
+    Remove(file.path);
+  }
+
+  NativeReplacement PlanReplacement(std::string_view name) override {
+    std::wstring path = GivenPath(name);
+    if (HasOverlongComponent(path)) Raise(ErrorCode::kBadFileName);
+    // The file a link names, not the link: the link stays.
+    if (!FollowLinks(&path)) Raise(ErrorCode::kPathFileAccessError);
+    NativeReplacement replacement;
+    // Opened for writing as the report used to be, only without truncating
+    // it: a read-only file, one that another program holds against writing,
+    // or a directory is refused here, before anything is written.
+    HANDLE probe = ::CreateFileW(OpenedPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      const DWORD type = ::GetFileType(probe);
+      ::CloseHandle(probe);
+      if (type != FILE_TYPE_DISK) {
+        replacement.in_place = true;  // a device (NUL, CON, a port) or a pipe
+        return replacement;
+      }
+      replacement.replaces = true;
+    } else {
+      const DWORD code = ::GetLastError();
+      if (code != ERROR_FILE_NOT_FOUND || DriveMissing(path)) {
+        Raise(OpenFailure(code, path, FileOperation::kOpenForWriting));
+      }
+    }
+    size_t last = 0;
+    const std::wstring full = FullPath(path, &last);
+    if (full.empty() || last == std::wstring::npos) Raise(ErrorCode::kBadFileName);
+    replacement.target = Utf8FromWide(full);
+    replacement.directory = Utf8FromWide(std::wstring_view(full).substr(0, last));
+    return replacement;
+  }
+
+  // The new file gets the permissions its directory gives new files; a
+  // replaced file's own are not carried over.
+  std::unique_ptr<NativeFile> CreateNew(const NativePath& path, const NativeReplacement&) override {
+    const std::wstring wide = GivenPath(path);
+    HANDLE handle = ::CreateFileW(OpenedPath(wide).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return std::make_unique<WindowsFile>(handle);
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return nullptr;
+    Raise(OpenFailure(code, wide, FileOperation::kOpenForWriting));
+  }
+
+  // A directory cannot be synced on Windows: the move is written through to
+  // the disk instead, and returns once it is there.
+  void MoveOver(const NativePath& from, const NativePath& to) override {
+    if (!::MoveFileExW(OpenedPath(GivenPath(from)).c_str(), OpenedPath(GivenPath(to)).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      RaiseLastError(FileOperation::kOpenForWriting);
+    }
+  }
+
+  // Nothing to do: a directory cannot be opened for flushing. A move is
+  // written through (MoveOver), and a file's new name is flushed with the
+  // file (SyncFile) by the file system's journal.
+  void SyncDirectory(const NativePath&) override {}
+
+  void SyncFile(const NativePath& path) override {
+    HANDLE handle = ::CreateFileW(OpenedPath(GivenPath(path)).c_str(), GENERIC_WRITE, kDenyNone,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD code = ::GetLastError();
+      if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return;
+      RaiseWindowsError(code, FileOperation::kWrite);
+    }
+    WindowsFile file(handle);
+    file.Sync();
+    file.Close();
+  }
+
+  void Remove(const NativePath& path) override {
+    ::DeleteFileW(OpenedPath(GivenPath(path)).c_str());
+  }
+
+  std::optional<NativeLocation> Locate(std::string_view name) override {
+    std::wstring path = GivenPath(name);
+    if (HasOverlongComponent(path) || !FollowLinks(&path)) return std::nullopt;
+    if (std::optional<NativeLocation> file = IdentityOf(path)) return file;
+    if (::GetLastError() != ERROR_FILE_NOT_FOUND) return std::nullopt;
+    size_t last = 0;
+    const std::wstring full = FullPath(path, &last);
+    if (full.empty() || last == std::wstring::npos) return std::nullopt;
+    std::optional<NativeLocation> directory = IdentityOf(full.substr(0, last));
+    if (!directory) return std::nullopt;
+    directory->new_name = Utf8FromWide(std::wstring_view(full).substr(last));
+    return directory;
+  }
+
+  std::vector<std::string> ListFiles(const NativePath& directory) override {
+    std::vector<std::string> names;
+    const std::wstring pattern = GivenPath(directory) + L"*";
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW(OpenedPath(pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+      constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+      if ((found.dwFileAttributes & kNotAFile) == 0) names.push_back(Utf8FromWide(found.cFileName));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return names;
+  }
+
+  // Others may open, lock and remove it meanwhile; a link is never
+  // followed, so that no file is made where it points.
+  std::unique_ptr<NativeFile> OpenLockFile(const NativePath& path) override {
+    const std::wstring wide = OpenedPath(GivenPath(path));
+    const DWORD kAccesses[] = {GENERIC_READ | GENERIC_WRITE, GENERIC_READ};
+    for (DWORD access : kAccesses) {
+      HANDLE handle = ::CreateFileW(wide.c_str(), access, kDenyNone, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) return std::make_unique<WindowsFile>(handle);
+    }
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<NativeFiles> NewSystemNativeFiles() {
+  return std::make_unique<WindowsNativeFiles>();
 }
 
 }  // namespace tierlog

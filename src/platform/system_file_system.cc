@@ -1,6 +1,8 @@
-// The FileSystem interface over the system's own files: the name checks, the
-// output buffer, the staged replacement of a written file, whole appends, the
-// identity of names and the offset checks that every system shares.
+// The FileSystem interface over the system's native calls: the name checks,
+// the output buffer, the staged replacement of a written file, whole appends
+// and their one sync, the lock of the files a run replaces (with the removal
+// of the temporary files earlier runs left), the identity of names and the
+// offset checks that every system shares.
 #include "platform/system_file_system.h"
 
 #include <algorithm>
@@ -10,7 +12,10 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "common/ascii_case.h"
 #include "common/error.h"
@@ -20,6 +25,16 @@ namespace tierlog {
 namespace {
 
 constexpr size_t kOutputBufferSize = 64 * 1024;
+
+// A temporary file is "TIERLOG-", six of these letters and digits, ".TMP".
+constexpr std::string_view kTemporaryPrefix = "TIERLOG-";
+constexpr std::string_view kTemporaryLetters =
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr size_t kTemporaryRandomLength = 6;
+constexpr std::string_view kTemporarySuffix = ".TMP";
+
+// How long a wait for the lock sleeps between tries.
+constexpr std::chrono::milliseconds kLockRetry{50};
 
 // Raises 52 for an empty name and 64 for a name no system can hold (one with
 // a NUL character in it).
@@ -37,21 +52,36 @@ void CheckRange(int64_t offset, size_t size) {
   }
 }
 
+// Whether `name` has exactly the form of the temporary files this program
+// makes. Nothing else is ever taken for one.
+bool IsTemporaryName(std::string_view name) {
+  if (name.size() != kTemporaryPrefix.size() + kTemporaryRandomLength + kTemporarySuffix.size() ||
+      !name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) {
+    return false;
+  }
+  std::string_view random = name.substr(kTemporaryPrefix.size(), kTemporaryRandomLength);
+  return random.find_first_not_of(kTemporaryLetters) == std::string_view::npos;
+}
+
 // An output file whose Close() commits it. Written in place (a device, a
 // pipe), it is the file itself. Staged, it is a temporary file beside the
-// one it replaces: Close() writes it out, syncs it and moves it over the
-// final name; destroyed without a successful Close(), it is removed, so that
-// the old file stays as it was.
+// one it replaces: Close() writes it out, syncs it, moves it over the final
+// name and syncs the directory; destroyed without a successful Close(), it
+// is removed, so that the old file stays as it was.
 class SystemOutputFile : public OutputFile {
  public:
   // `temporary` is empty for a file written in place.
-  SystemOutputFile(std::unique_ptr<NativeFile> file, NativePath temporary, NativePath target)
-      : file_(std::move(file)), temporary_(std::move(temporary)), target_(std::move(target)) {
+  SystemOutputFile(NativeFiles* native, std::unique_ptr<NativeFile> file, NativePath temporary,
+                   NativeReplacement replacement)
+      : native_(native),
+        file_(std::move(file)),
+        temporary_(std::move(temporary)),
+        replacement_(std::move(replacement)) {
     buffer_.reserve(kOutputBufferSize);
   }
   ~SystemOutputFile() override {
     file_.reset();
-    if (!temporary_.empty()) RemoveNativeFile(temporary_);
+    if (!temporary_.empty()) native_->Remove(temporary_);
   }
   SystemOutputFile(const SystemOutputFile&) = delete;
   SystemOutputFile& operator=(const SystemOutputFile&) = delete;
@@ -71,9 +101,10 @@ class SystemOutputFile : public OutputFile {
     }
   }
 
-  // Writes what is left, syncs and closes the file, and then puts it in
-  // place. The first failure is raised; the file is closed in any case, and
-  // a staged one is then removed by the destructor.
+  // Writes what is left, syncs and closes the file, then puts it in place
+  // and syncs the directory, so that the new name lasts too. The first
+  // failure is raised; the file is closed in any case, and a staged one is
+  // then removed by the destructor.
   void Close() override {
     if (file_ == nullptr) return;
     std::unique_ptr<NativeFile> file = std::move(file_);
@@ -87,8 +118,9 @@ class SystemOutputFile : public OutputFile {
     }
     file->Close();
     if (temporary_.empty()) return;
-    MoveNativeFileOver(temporary_, target_);
+    native_->MoveOver(temporary_, replacement_.target);
     temporary_.clear();
+    native_->SyncDirectory(replacement_.directory);
   }
 
  private:
@@ -104,9 +136,10 @@ class SystemOutputFile : public OutputFile {
     buffer_.clear();
   }
 
+  NativeFiles* native_;
   std::unique_ptr<NativeFile> file_;
   NativePath temporary_;
-  NativePath target_;
+  NativeReplacement replacement_;
   std::string buffer_;
 };
 
@@ -131,6 +164,8 @@ class CheckedFile {
     std::unique_ptr<NativeFile> file = std::move(file_);
     file->Close();
   }
+  // The file, taken away: every later operation raises 52.
+  std::unique_ptr<NativeFile> TakeFile() { return std::move(file_); }
 
  private:
   std::unique_ptr<NativeFile> file_;
@@ -161,22 +196,27 @@ class SystemBinaryFile : public BinaryFile, private CheckedFile {
     return ReadOpenAt(offset, buffer, size);
   }
 
-  void WriteAt(int64_t offset, std::string_view bytes) override {
-    NativeFile& file = RequireOpen();
-    CheckRange(offset, bytes.size());
-    if (!bytes.empty()) file.WriteAt(offset, bytes);
-  }
-
-  void Sync() override { RequireOpen().Sync(); }
-
   void Close() override { CloseFile(); }
 };
 
-// The native file is opened with kAppend: it holds the lock, and each write
-// lands at the end of the file however others append to it.
+// A file appended to, with the directory it is in and whether the run
+// created it: what the one sync at the end of a run has to make last.
+struct AppendedFile {
+  NativePath path;
+  NativePath directory;
+  bool created = false;
+};
+
+// The native file was opened for appending: it holds the lock, and each write
+// lands at the end of the file however others append to it. Each append that
+// goes in is noted in `appended`, for SyncAppendedFiles().
 class SystemAppendFile : public AppendFile, private CheckedFile {
  public:
-  explicit SystemAppendFile(std::unique_ptr<NativeFile> file) : CheckedFile(std::move(file)) {}
+  SystemAppendFile(NativeFiles* native, NativeAppendFile file, std::vector<AppendedFile>* appended)
+      : CheckedFile(std::move(file.file)),
+        native_(native),
+        appended_(appended),
+        where_{std::move(file.path), std::move(file.directory), file.created} {}
 
   int64_t Length() override { return OpenLength(); }
 
@@ -199,71 +239,155 @@ class SystemAppendFile : public AppendFile, private CheckedFile {
     } catch (const Error&) {
       // A part of the bytes may have gone out (a disk that filled up on the
       // way): take it back, so that no torn line stays for the next writer to
-      // run on from.
+      // run on from. A file this open made and nothing went into is taken
+      // away again.
       try {
         if (file.Length() > before) file.Truncate(before);
+        if (where_.created && file.Length() == 0) RemoveCreated();
       } catch (const Error&) {
         // The first failure is the one to report.
       }
       throw;
     }
+    Noted();
   }
 
   void Close() override { CloseFile(); }
+
+ private:
+  void RemoveCreated() {
+    native_->RemoveCreatedFile(NativeAppendFile{TakeFile(), where_.path, where_.directory, true});
+  }
+
+  void Noted() {
+    for (AppendedFile& known : *appended_) {
+      if (known.path == where_.path) {
+        known.created = known.created || where_.created;
+        return;
+      }
+    }
+    appended_->push_back(where_);
+  }
+
+  NativeFiles* native_;
+  std::vector<AppendedFile>* appended_;
+  AppendedFile where_;
 };
 
-// How a written file will take the place of `name`: every refusal that comes
-// before anything is created, for the create and for the dry run's check
-// alike.
-NativeReplacement PlannedReplacement(std::string_view name) {
-  CheckName(name);
-  return PlanReplacement(name);
-}
+// One directory's lock file, known by the system's numbers for it so that
+// two names in one directory take one lock, and every run takes the locks
+// in the same order.
+struct DirectoryLock {
+  std::unique_ptr<NativeFile> file;
+  NativePath directory;
+  uint64_t volume = 0;
+  uint64_t number = 0;
+};
+
+class SystemOutputLock : public OutputLock {
+ public:
+  SystemOutputLock(NativeFiles* native, std::vector<DirectoryLock> locks)
+      : native_(native), locks_(std::move(locks)) {}
+
+  bool Take(int64_t wait_milliseconds) override {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_milliseconds);
+    while (taken_ < locks_.size()) {
+      if (locks_[taken_].file->TryLock()) {
+        ++taken_;
+        continue;
+      }
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline) return false;
+      std::this_thread::sleep_for(
+          std::min<std::chrono::steady_clock::duration>(kLockRetry, deadline - now));
+    }
+    if (!cleared_) {
+      cleared_ = true;
+      RemoveLeftTemporaries();
+    }
+    return true;
+  }
+
+ private:
+  // Under the lock no other run of this program is writing in these
+  // directories, so every temporary file there was left by a run that ended
+  // before moving it into place.
+  void RemoveLeftTemporaries() {
+    for (const DirectoryLock& lock : locks_) {
+      for (const std::string& name : native_->ListFiles(lock.directory)) {
+        if (IsTemporaryName(name)) native_->Remove(lock.directory + name);
+      }
+    }
+  }
+
+  NativeFiles* native_;
+  std::vector<DirectoryLock> locks_;
+  size_t taken_ = 0;
+  bool cleared_ = false;
+};
 
 class SystemFileSystem : public FileSystem {
  public:
+  SystemFileSystem(NativeFiles* native, std::unique_ptr<NativeFiles> owned)
+      : native_(native), owned_(std::move(owned)) {}
+
   std::unique_ptr<InputFile> OpenForReading(std::string_view name, ReadMode mode) override {
     CheckName(name);
     std::unique_ptr<NativeFile> file =
-        OpenNativeFile(name, mode == ReadMode::kShared ? NativeOpenMode::kReadShared
-                                                       : NativeOpenMode::kReadNormal);
+        native_->Open(name, mode == ReadMode::kShared ? NativeOpenMode::kReadShared
+                                                      : NativeOpenMode::kReadNormal);
     if (file == nullptr) return nullptr;
     return std::make_unique<SystemInputFile>(std::move(file));
   }
 
   std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) override {
-    NativeReplacement replacement = PlannedReplacement(name);
-    if (replacement.in_place) {
-      return std::make_unique<SystemOutputFile>(OpenNativeFile(name, NativeOpenMode::kCreate), "",
-                                                "");
-    }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      NativePath temporary = replacement.directory + TemporaryName();
-      std::unique_ptr<NativeFile> file = CreateNewNativeFile(temporary, replacement);
-      if (file == nullptr) continue;  // the name is taken: draw another
-      return std::make_unique<SystemOutputFile>(std::move(file), std::move(temporary),
-                                                replacement.target);
-    }
-    Raise(ErrorCode::kPathFileAccessError);
+    return CreateReplacement(name);
+  }
+
+  std::unique_ptr<OutputFile> CreateBinaryForWriting(std::string_view name) override {
+    return CreateReplacement(name);
   }
 
   void CheckForWriting(std::string_view name) override { PlannedReplacement(name); }
 
-  std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) override {
-    CheckName(name);
-    return std::make_unique<SystemBinaryFile>(OpenNativeFile(name, NativeOpenMode::kReadWrite));
-  }
-
   std::unique_ptr<BinaryFile> OpenForBinaryReading(std::string_view name) override {
     CheckName(name);
-    std::unique_ptr<NativeFile> file = OpenNativeFile(name, NativeOpenMode::kReadNormal);
+    std::unique_ptr<NativeFile> file = native_->Open(name, NativeOpenMode::kReadNormal);
     if (file == nullptr) return nullptr;
     return std::make_unique<SystemBinaryFile>(std::move(file));
   }
 
   std::unique_ptr<AppendFile> OpenForAppending(std::string_view name) override {
     CheckName(name);
-    return std::make_unique<SystemAppendFile>(OpenNativeFile(name, NativeOpenMode::kAppend));
+    return std::make_unique<SystemAppendFile>(native_, native_->OpenForAppending(name), &appended_);
+  }
+
+  // The file's bytes first, then the directory that holds a new file's name,
+  // so that the name never lasts without them.
+  void SyncAppendedFiles() override {
+    std::vector<AppendedFile> appended = std::move(appended_);
+    appended_.clear();
+    for (const AppendedFile& file : appended) {
+      native_->SyncFile(file.path);
+      if (file.created) native_->SyncDirectory(file.directory);
+    }
+  }
+
+  std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>& names) override {
+    std::vector<DirectoryLock> locks;
+    for (const std::string& name : names) {
+      std::optional<DirectoryLock> lock = LockOf(name);
+      if (!lock) continue;
+      bool known = std::any_of(locks.begin(), locks.end(), [&](const DirectoryLock& other) {
+        return other.volume == lock->volume && other.number == lock->number;
+      });
+      if (!known) locks.push_back(std::move(*lock));
+    }
+    std::sort(locks.begin(), locks.end(), [](const DirectoryLock& a, const DirectoryLock& b) {
+      return std::tie(a.volume, a.number) < std::tie(b.volume, b.number);
+    });
+    return std::make_unique<SystemOutputLock>(native_, std::move(locks));
   }
 
   // A name not there yet is known by its directory and its last component,
@@ -271,23 +395,75 @@ class SystemFileSystem : public FileSystem {
   // resolve names.
   std::optional<FileIdentity> IdentifyFile(std::string_view name) override {
     if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
-    std::optional<NativeLocation> location = LocateNativeFile(name);
+    std::optional<NativeLocation> location = native_->Locate(name);
     if (!location) return std::nullopt;
     return FileIdentity{location->volume, location->file, UpperAscii(location->new_name)};
   }
 
  private:
-  // "TIERLOG-XXXXXX.TMP" with six random letters and digits.
-  std::string TemporaryName() {
-    constexpr std::string_view kLetters =
-        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    std::string name = "TIERLOG-";
-    // The distribution draws an index of size_t, however wide the engine.
-    std::uniform_int_distribution<size_t> letter(0, kLetters.size() - 1);
-    for (int i = 0; i < 6; ++i) name += kLetters[letter(random_)];
-    return name + ".TMP";
+  // How a written file will take the place of `name`: every refusal that
+  // comes before anything is created, for the create and for the dry run's
+  // check alike.
+  NativeReplacement PlannedReplacement(std::string_view name) {
+    CheckName(name);
+    return native_->PlanReplacement(name);
   }
 
+  // The staged replacement of `name`: a new temporary file beside the file
+  // it replaces.
+  std::unique_ptr<OutputFile> CreateReplacement(std::string_view name) {
+    NativeReplacement replacement = PlannedReplacement(name);
+    if (replacement.in_place) {
+      return std::make_unique<SystemOutputFile>(
+          native_, native_->Open(name, NativeOpenMode::kCreate), "", NativeReplacement{});
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      NativePath temporary = replacement.directory + TemporaryName();
+      std::unique_ptr<NativeFile> file = native_->CreateNew(temporary, replacement);
+      if (file == nullptr) continue;  // the name is taken: draw another
+      return std::make_unique<SystemOutputFile>(native_, std::move(file), std::move(temporary),
+                                                std::move(replacement));
+    }
+    Raise(ErrorCode::kPathFileAccessError);
+  }
+
+  // The lock file of the directory where `name` is replaced; nullopt where
+  // there is nothing to lock: a name that cannot be replaced (its write
+  // fails later, where it always did), or a directory where no lock file can
+  // be made (nothing can be replaced there either).
+  std::optional<DirectoryLock> LockOf(std::string_view name) {
+    if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
+    NativeReplacement replacement;
+    try {
+      replacement = native_->PlanReplacement(name);
+    } catch (const Error&) {
+      return std::nullopt;
+    }
+    if (replacement.in_place) return std::nullopt;
+    const NativePath path = replacement.directory + std::string(kLockFileName);
+    DirectoryLock lock;
+    lock.file = native_->OpenLockFile(path);
+    if (lock.file == nullptr) return std::nullopt;
+    std::optional<NativeLocation> location = native_->Locate(path);
+    if (!location) return std::nullopt;
+    lock.directory = replacement.directory;
+    lock.volume = location->volume;
+    lock.number = location->file;
+    return lock;
+  }
+
+  // "TIERLOG-XXXXXX.TMP" with six random letters and digits.
+  std::string TemporaryName() {
+    std::string name(kTemporaryPrefix);
+    // The distribution draws an index of size_t, however wide the engine.
+    std::uniform_int_distribution<size_t> letter(0, kTemporaryLetters.size() - 1);
+    for (size_t i = 0; i < kTemporaryRandomLength; ++i) name += kTemporaryLetters[letter(random_)];
+    return name + std::string(kTemporarySuffix);
+  }
+
+  NativeFiles* native_;
+  std::unique_ptr<NativeFiles> owned_;  // the system's own, or none
+  std::vector<AppendedFile> appended_;
   // Seeded from the system's random source and the clock, so that runs
   // started together draw different names.
   std::mt19937_64 random_{
@@ -298,6 +474,14 @@ class SystemFileSystem : public FileSystem {
 
 }  // namespace
 
-std::unique_ptr<FileSystem> NewSystemFileSystem() { return std::make_unique<SystemFileSystem>(); }
+std::unique_ptr<FileSystem> NewSystemFileSystem() {
+  std::unique_ptr<NativeFiles> native = NewSystemNativeFiles();
+  NativeFiles* calls = native.get();
+  return std::make_unique<SystemFileSystem>(calls, std::move(native));
+}
+
+std::unique_ptr<FileSystem> NewSystemFileSystem(NativeFiles* native) {
+  return std::make_unique<SystemFileSystem>(native, nullptr);
+}
 
 }  // namespace tierlog

@@ -7,11 +7,22 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "common/file_system.h"
+#include "platform/native_file.h"
 
 namespace tierlog {
 
+// The lock file of OutputLock: one in each directory where a run replaces a
+// file, made empty by the first run there and left for the next.
+inline constexpr std::string_view kLockFileName = "TIERLOG.LCK";
+
+// The system's own files.
 std::unique_ptr<FileSystem> NewSystemFileSystem();
+
+// The same over `native` (not owned, and it must outlive the file system):
+// tests hand in calls that they record or fail.
+std::unique_ptr<FileSystem> NewSystemFileSystem(NativeFiles* native);
 
 }  // namespace tierlog

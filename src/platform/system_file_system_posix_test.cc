@@ -69,8 +69,8 @@ TEST_F(SystemFileSystemPosixTest, PermissionDeniedIs75) {
     expect_75([&] { files->OpenForReading(dir_.File("locked"), ReadMode::kNormal); });
     expect_75([&] { files->OpenForReading(dir_.File("locked"), ReadMode::kShared); });
     expect_75([&] { files->CreateForWriting(dir_.File("locked")); });
+    expect_75([&] { files->CreateBinaryForWriting(dir_.File("locked")); });
     expect_75([&] { files->CheckForWriting(dir_.File("locked")); });
-    expect_75([&] { files->OpenForReadWrite(dir_.File("locked")); });
     expect_75([&] { files->OpenForAppending(dir_.File("locked")); });
     expect_75([&] { files->CreateForWriting(dir_.File("fixed/report")); });
     expect_75([&] { files->OpenForReading(dir_.File("closed/inside"), ReadMode::kNormal); });
@@ -117,7 +117,7 @@ TEST_F(SystemFileSystemPosixTest, NoDescriptorsLeftIs67) {
     if (RaisedNumber([&] { files->OpenForReading(dir_.File("plain"), ReadMode::kNormal); }) != 67)
       ++failures;
     if (RaisedNumber([&] { files->CreateForWriting(dir_.File("new")); }) != 67) ++failures;
-    if (RaisedNumber([&] { files->OpenForReadWrite(dir_.File("plain")); }) != 67) ++failures;
+    if (RaisedNumber([&] { files->OpenForBinaryReading(dir_.File("plain")); }) != 67) ++failures;
     return failures;
   });
   EXPECT_EQ(status, 0);
@@ -132,9 +132,9 @@ TEST_F(SystemFileSystemPosixTest, FullDiskIs61AtCloseOrWhenTheBufferFills) {
   ExpectError(61, [&] { large->Write(std::string(64 * 1024, 'x')); });
   ExpectError(61, [&] { large->Write(std::string(100 * 1024, 'x')); });
 
-  std::unique_ptr<BinaryFile> binary = files_->OpenForReadWrite("/dev/full");
-  ExpectError(61, [&] { binary->WriteAt(0, "x"); });
-  EXPECT_NO_THROW(binary->Sync());  // a device: nothing to sync
+  std::unique_ptr<OutputFile> binary = files_->CreateBinaryForWriting("/dev/full");
+  binary->Write("x");
+  ExpectError(61, [&] { binary->Close(); });
 
   std::unique_ptr<AppendFile> log = files_->OpenForAppending("/dev/full");
   ExpectError(61, [&] { log->Append("x"); });
@@ -178,7 +178,7 @@ TEST_F(SystemFileSystemPosixTest, ReplacedFileKeepsItsModeOwnerAndSymbolicLink) 
   EXPECT_EQ(NamesIn(dir_.path()), (std::set<std::string>{"link", "plain", "sub"}));
 }
 
-TEST_F(SystemFileSystemPosixTest, DevicesAndLinksToNothingAreWrittenInPlace) {
+TEST_F(SystemFileSystemPosixTest, DevicesAreWrittenInPlaceAndLinksToNothingMadeWhole) {
   ASSERT_EQ(::mkfifo(dir_.File("pipe").c_str(), 0644), 0);
   int reader = ::open(dir_.File("pipe").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
@@ -189,12 +189,18 @@ TEST_F(SystemFileSystemPosixTest, DevicesAndLinksToNothingAreWrittenInPlace) {
   EXPECT_EQ(::read(reader, buffer, sizeof buffer), 7);
   ::close(reader);
 
-  ASSERT_EQ(::symlink("sub/made", dir_.File("dangling").c_str()), 0);
-  std::unique_ptr<OutputFile> linked = files_->CreateForWriting(dir_.File("dangling"));
+  // The file a link to nothing names is made beside where it will be, and
+  // appears whole; the link stays.
+  ASSERT_EQ(::symlink("made", dir_.File("sub/dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("sub/dangling", dir_.File("chain").c_str()), 0);
+  std::unique_ptr<OutputFile> linked = files_->CreateForWriting(dir_.File("chain"));
   linked->Write("made");
+  EXPECT_EQ(NamesIn(dir_.File("sub")).size(), 3u);  // dangling, inner and the temporary file
+  EXPECT_FALSE(dir_.Exists("sub/made"));
   linked->Close();
   EXPECT_EQ(dir_.Read("sub/made"), "made");
-  EXPECT_EQ(NamesIn(dir_.path()), (std::set<std::string>{"dangling", "pipe", "plain", "sub"}));
+  EXPECT_EQ(NamesIn(dir_.File("sub")), (std::set<std::string>{"dangling", "inner", "made"}));
+  EXPECT_EQ(NamesIn(dir_.path()), (std::set<std::string>{"chain", "pipe", "plain", "sub"}));
 }
 
 TEST_F(SystemFileSystemPosixTest, AppendFileIsLockedAndWritesAtTheEndWhateverOthersWrite) {
@@ -210,10 +216,15 @@ TEST_F(SystemFileSystemPosixTest, AppendFileIsLockedAndWritesAtTheEndWhateverOth
   EXPECT_EQ(dir_.Read("LOG"), "first\r\nsecond\r\n");
 }
 
-TEST_F(SystemFileSystemPosixTest, IdentityFollowsLinks) {
+TEST_F(SystemFileSystemPosixTest, IdentityFollowsLinksAsTheOpensDoWhetherOrNotTheTargetExists) {
   ASSERT_EQ(::symlink("plain", dir_.File("soft").c_str()), 0);
   ASSERT_EQ(::link(dir_.File("plain").c_str(), dir_.File("hard").c_str()), 0);
   ASSERT_EQ(::symlink("nowhere", dir_.File("dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("dangling", dir_.File("chain").c_str()), 0);
+  // A relative link is taken from its own directory, not the current one.
+  ASSERT_EQ(::symlink("../nowhere", dir_.File("sub/up").c_str()), 0);
+  ASSERT_EQ(::symlink("inner", dir_.File("sub/beside").c_str()), 0);
+  ASSERT_EQ(::symlink((dir_.path() + "/sub/later").c_str(), dir_.File("absolute").c_str()), 0);
   struct Case {
     std::string_view what;
     std::string a, b;
@@ -222,13 +233,23 @@ TEST_F(SystemFileSystemPosixTest, IdentityFollowsLinks) {
   const Case kCases[] = {
       {"symbolic link", "plain", "soft", true},
       {"hard link", "plain", "HARD", true},
-      {"a link to nothing and its target", "dangling", "nowhere", false},
-      {"a link to nothing by another case", "dangling", "DANGLING", true},
+      {"a link to nothing and its target", "dangling", "nowhere", true},
+      {"a link to nothing and its target in other case", "dangling", "NOWHERE", true},
+      {"a chain of links to nothing", "chain", "nowhere", true},
+      {"a link to nothing from a subdirectory", "sub/up", "nowhere", true},
+      {"a link in a subdirectory to a file there", "sub/beside", "sub/inner", true},
+      {"an absolute link to nothing", "absolute", "sub/later", true},
+      {"a link to nothing and its own name", "dangling", "sub/dangling", false},
+      {"links to different names", "dangling", "absolute", false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(test::SameFile(files_.get(), dir_.File(c.a), dir_.File(c.b)), c.same);
   }
+  // A loop of links leads nowhere, as its open fails.
+  ASSERT_EQ(::symlink("loop2", dir_.File("loop1").c_str()), 0);
+  ASSERT_EQ(::symlink("loop1", dir_.File("loop2").c_str()), 0);
+  EXPECT_FALSE(files_->IdentifyFile(dir_.File("loop1")).has_value());
 }
 
 TEST_F(SystemFileSystemPosixTest, SharedModeReadsAFileAnotherProcessIsWriting) {

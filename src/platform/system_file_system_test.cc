@@ -108,12 +108,12 @@ TEST_F(SystemFileSystemTest, OpenForWritingErrorNumbers) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     ExpectError(c.expected, [&] { files_->CreateForWriting(dir_.File(c.name)); });
+    ExpectError(c.expected, [&] { files_->CreateBinaryForWriting(dir_.File(c.name)); });
     ExpectError(c.expected, [&] { files_->CheckForWriting(dir_.File(c.name)); });
-    ExpectError(c.expected, [&] { files_->OpenForReadWrite(dir_.File(c.name)); });
   }
   ExpectError(52, [&] { files_->CreateForWriting(""); });
+  ExpectError(52, [&] { files_->CreateBinaryForWriting(""); });
   ExpectError(52, [&] { files_->CheckForWriting(""); });
-  ExpectError(52, [&] { files_->OpenForReadWrite(""); });
   // It passes a new file and one to replace, and makes and changes nothing.
   files_->CheckForWriting(dir_.File("new"));
   files_->CheckForWriting(dir_.File("PLAIN"));
@@ -264,35 +264,18 @@ TEST_F(SystemFileSystemTest, InputFileReadsAtOffsetsFromSeveralThreadsAndSeesItG
   EXPECT_EQ(std::string(buffer, 6), "more\r\n");
 }
 
-TEST_F(SystemFileSystemTest, BinaryFileReadsAndWritesAtOffsets) {
-  std::unique_ptr<BinaryFile> file = files_->OpenForReadWrite(dir_.path() + "\\History.DAT");
-  EXPECT_TRUE(dir_.Exists("History.DAT"));
-  EXPECT_EQ(file->Length(), 0);
-  file->WriteAt(0, "hello");
-  file->WriteAt(8, "xy");
-  EXPECT_EQ(file->Length(), 10);
-  char buffer[16] = {};
-  ASSERT_EQ(file->ReadAt(0, buffer, 16), 10u);  // fewer at the end
-  EXPECT_EQ(std::string(buffer, 10), std::string("hello\0\0\0xy", 10));
-  EXPECT_EQ(file->ReadAt(10, buffer, 4), 0u);
-  EXPECT_EQ(file->ReadAt(100, buffer, 4), 0u);
-  file->WriteAt(1, "EL");
-  ExpectError(57, [&] { file->ReadAt(-1, buffer, 1); });
-  ExpectError(57, [&] { file->WriteAt(-1, "x"); });
-  EXPECT_NO_THROW(file->Sync());
+TEST_F(SystemFileSystemTest, BinaryFileIsReplacedWholeAndKeepsTheNameItHas) {
+  dir_.Write("History.DAT", "old");
+  std::unique_ptr<OutputFile> file = files_->CreateBinaryForWriting(dir_.File("HISTORY.dat"));
+  file->Write(std::string("new\0bytes", 9));
+  EXPECT_EQ(dir_.Read("History.DAT"), "old");  // until it is closed
+  EXPECT_NE(TemporaryName(dir_.path()), "");
   file->Close();
-  ExpectError(52, [&] { file->Length(); });
-  ExpectError(52, [&] { file->Sync(); });
-  EXPECT_EQ(dir_.Read("History.DAT"), std::string("hELlo\0\0\0xy", 10));
-
-  // Opening an existing file keeps its contents and its name, whatever the
-  // case asked for.
-  std::unique_ptr<BinaryFile> again = files_->OpenForReadWrite(dir_.File("HISTORY.dat"));
-  EXPECT_EQ(again->Length(), 10);
+  EXPECT_EQ(dir_.Read("History.DAT"), std::string("new\0bytes", 9));
   EXPECT_EQ(NamesIn(dir_.path()), (std::set<std::string>{"History.DAT", "plain", "sub"}));
 }
 
-TEST_F(SystemFileSystemTest, BinaryFileForReadingReadsAtOffsetsAndRefusesWrites) {
+TEST_F(SystemFileSystemTest, BinaryFileForReadingReadsAtOffsets) {
   dir_.Write("History.DAT", std::string("hELlo\0\0\0xy", 10));
   std::unique_ptr<BinaryFile> file = files_->OpenForBinaryReading(dir_.File("HISTORY.dat"));
   ASSERT_NE(file, nullptr);
@@ -300,8 +283,9 @@ TEST_F(SystemFileSystemTest, BinaryFileForReadingReadsAtOffsetsAndRefusesWrites)
   char buffer[16] = {};
   ASSERT_EQ(file->ReadAt(8, buffer, 16), 2u);
   EXPECT_EQ(std::string(buffer, 2), "xy");
-  EXPECT_NE(RaisedNumber([&] { file->WriteAt(0, "x"); }), 0);
+  ExpectError(57, [&] { file->ReadAt(-1, buffer, 1); });
   file->Close();
+  ExpectError(52, [&] { file->Length(); });
   EXPECT_EQ(dir_.Read("History.DAT"), std::string("hELlo\0\0\0xy", 10));
   EXPECT_EQ(NamesIn(dir_.path()), (std::set<std::string>{"History.DAT", "plain", "sub"}));
 }

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/system_file_system.h"
 #include "support/expect_error.h"
@@ -131,7 +132,7 @@ TEST_F(SystemFileSystemWin32Test, WritingAFileAnotherProgramHoldsIs70) {
   Holder node(Log(), GENERIC_READ, 0);
   ASSERT_TRUE(node.ok());
   ExpectError(70, [&] { files_->CreateForWriting(Log()); });
-  ExpectError(70, [&] { files_->OpenForReadWrite(Log()); });
+  ExpectError(70, [&] { files_->CreateBinaryForWriting(Log()); });
 }
 
 TEST_F(SystemFileSystemWin32Test, WrittenFilesMayBeReadMeanwhile) {
@@ -141,9 +142,6 @@ TEST_F(SystemFileSystemWin32Test, WrittenFilesMayBeReadMeanwhile) {
   std::unique_ptr<OutputFile> again = files_->CreateForWriting(dir_.File("REPORT"));
   Holder reader(dir_.File("REPORT"), GENERIC_READ, kDenyNone);
   EXPECT_TRUE(reader.ok());
-  std::unique_ptr<BinaryFile> history = files_->OpenForReadWrite(dir_.File("HISTORY"));
-  Holder history_reader(dir_.File("HISTORY"), GENERIC_READ, kDenyNone);
-  EXPECT_TRUE(history_reader.ok());
 }
 
 TEST_F(SystemFileSystemWin32Test, ReadOnlyFileIs75ForWritingAndStillReads) {
@@ -154,7 +152,7 @@ TEST_F(SystemFileSystemWin32Test, ReadOnlyFileIs75ForWritingAndStillReads) {
     if (writer.ok()) GTEST_SKIP() << "the read-only attribute is not enforced here (wine as root)";
   }
   ExpectError(75, [&] { files_->CreateForWriting(dir_.File("LOCKED")); });
-  ExpectError(75, [&] { files_->OpenForReadWrite(dir_.File("LOCKED")); });
+  ExpectError(75, [&] { files_->CreateBinaryForWriting(dir_.File("LOCKED")); });
   std::unique_ptr<InputFile> file = files_->OpenForReading(dir_.File("LOCKED"), ReadMode::kNormal);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(ReadAll(*file), "kept");
@@ -328,6 +326,60 @@ TEST_F(SystemFileSystemWin32Test, IdentityOfNamesByDriveAndDirectory) {
   }
   std::filesystem::current_path(previous);
   EXPECT_NE(*files_->IdentifyFile(dir_.File("CALLER1")), *files_->IdentifyFile(dir_.File("NEW")));
+}
+
+TEST_F(SystemFileSystemWin32Test, LockOfReplacedFilesIsHeldByOneRunAtATime) {
+  const std::vector<std::string> names = {dir_.File("REPORT.TXT")};
+  std::unique_ptr<OutputLock> first = files_->LockForReplacing(names);
+  ASSERT_TRUE(first->Take(0));
+  std::unique_ptr<FileSystem> other_run = NewSystemFileSystem();
+  std::unique_ptr<OutputLock> second = other_run->LockForReplacing(names);
+  EXPECT_FALSE(second->Take(0));
+  EXPECT_FALSE(second->Take(60));  // waits, then gives up
+  first.reset();
+  EXPECT_TRUE(second->Take(0));
+  EXPECT_TRUE(dir_.Exists("TIERLOG.LCK"));
+}
+
+TEST_F(SystemFileSystemWin32Test, LockClearsTheTemporaryFilesEarlierRunsLeftAndNothingElse) {
+  dir_.Write("TIERLOG-a1B2c3.TMP", "left");
+  dir_.Write("TIERLOG-a1B2c.TMP", "kept");
+  dir_.Write("TIERLOG-a1B2c3.TMP.BAK", "kept");
+  std::filesystem::create_directory(Wide(dir_.File("TIERLOG-dir000.TMP")));
+  std::unique_ptr<OutputLock> lock = files_->LockForReplacing({dir_.File("REPORT.TXT")});
+  ASSERT_TRUE(lock->Take(0));
+  EXPECT_EQ(NamesIn(dir_),
+            (std::set<std::string>{"CALLER1", "TIERLOG-a1B2c.TMP", "TIERLOG-a1B2c3.TMP.BAK",
+                                   "TIERLOG-dir000.TMP", "TIERLOG.LCK"}));
+}
+
+// Symbolic links need a privilege on Windows (or developer mode), and wine
+// makes none; without them the test is skipped.
+TEST_F(SystemFileSystemWin32Test, LinkToAFileNotThereYetIsThatFileAndStaysALink) {
+  const std::wstring link = Wide(dir_.File("R.TXT"));
+  // Looked up, as Windows XP has none and its headers declare none.
+  using MakeLink = BOOLEAN(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
+  auto make_link = reinterpret_cast<MakeLink>(reinterpret_cast<void (*)()>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "CreateSymbolicLinkW")));
+  if (make_link == nullptr) GTEST_SKIP() << "this Windows has no symbolic links";
+  constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  if (!make_link(link.c_str(), L"TARGET.TXT", kUnprivileged)) {
+    make_link(link.c_str(), L"TARGET.TXT", 0);
+  }
+  // The attributes of the link itself, which leads nowhere yet.
+  if (::GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "symbolic links cannot be made here";
+  }
+  std::optional<FileIdentity> linked = files_->IdentifyFile(dir_.File("R.TXT"));
+  std::optional<FileIdentity> target = files_->IdentifyFile(dir_.File("target.txt"));
+  ASSERT_TRUE(linked && target);
+  EXPECT_EQ(*linked, *target);
+  std::unique_ptr<OutputFile> report = files_->CreateForWriting(dir_.File("R.TXT"));
+  report->Write("through the link");
+  report->Close();
+  EXPECT_EQ(dir_.Read("TARGET.TXT"), "through the link");
+  const DWORD attributes = ::GetFileAttributesW(link.c_str());
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << "the link was replaced";
 }
 
 }  // namespace

@@ -115,6 +115,11 @@ class Run {
   // the error log took it.
   bool LogLine(std::string_view body);
 
+  // Makes the lines the run appended to the error log last: one sync at the
+  // end of the run. On a failure it says so on stderr. Returns whether the
+  // lines are on the disk.
+  bool SyncErrorLog();
+
   // The facts of the stderr line for `end`; `error` for a terminal error.
   EndFacts Facts(RunEnd end, ErrorCode error) const;
 
@@ -122,6 +127,9 @@ class Run {
   // Opens `name` for reading as CurrentLog. A file that is not found gets
   // its not-found line and gives nullptr; other failures raise.
   std::unique_ptr<InputFile> OpenForReading(std::string_view name, ReadMode mode);
+  // Takes the lock of the history and the report, waiting for another run
+  // that holds it; raises 70 when the wait is over first.
+  void LockOutputs();
   void ScanLogs();
   void WriteReportFile(const Totals& totals);
 
@@ -135,7 +143,8 @@ class Run {
   ScanState scan_;
   HistoryState history_;
   LevelTables tables_;
-  RunStep step_ = RunStep::kConfigOpen;  // what the run is doing now
+  std::unique_ptr<OutputLock> output_lock_;  // held to the end of the run
+  RunStep step_ = RunStep::kConfigOpen;      // what the run is doing now
   bool last_line_logged_ = true;
   // What the stderr line may need to say besides the step.
   std::string config_directory_;    // where a configuration not found was looked for
@@ -153,6 +162,12 @@ std::unique_ptr<InputFile> Run::OpenForReading(std::string_view name, ReadMode m
   return file;
 }
 
+// "tierlog: the error log TIERLOG.ERR could not be ", `what`, the error.
+std::string ErrorLogFailure(std::string_view what, const Error& error) {
+  return "tierlog: the error log " + std::string(kErrorLogName) + " could not be " +
+         std::string(what) + " (" + ErrorWords(error.code()) + ")";
+}
+
 bool Run::LogLine(std::string_view body) {
   DateTime now = env_->LocalNow();
   try {
@@ -161,12 +176,21 @@ bool Run::LogLine(std::string_view body) {
   } catch (const Error& error) {
     std::string line = ErrorLogLine(now, body);
     line.resize(line.size() - 2);  // without its CR LF
-    env_->WriteStderr(StderrLine("tierlog: the error log " + std::string(kErrorLogName) +
-                                 " could not be written (" + ErrorWords(error.code()) +
-                                 "); its line was: " + line));
+    env_->WriteStderr(StderrLine(ErrorLogFailure("written", error) + "; its line was: " + line));
     last_line_logged_ = false;
   }
   return last_line_logged_;
+}
+
+bool Run::SyncErrorLog() {
+  try {
+    files_->SyncAppendedFiles();
+    return true;
+  } catch (const Error& error) {
+    env_->WriteStderr(
+        StderrLine(ErrorLogFailure("synced", error) + "; its lines may not last a power failure"));
+    return false;
+  }
 }
 
 EndFacts Run::Facts(RunEnd end, ErrorCode error) const {
@@ -179,6 +203,9 @@ EndFacts Run::Facts(RunEnd end, ErrorCode error) const {
     case RunStep::kConfigRead:
     case RunStep::kLogOpen:
     case RunStep::kLogRead: facts.file = current_log_; break;
+    case RunStep::kOutputLock:
+      facts.file = config_.history_name.empty() ? config_.report_name : config_.history_name;
+      break;
     case RunStep::kHistoryCheck:
     case RunStep::kHistoryRead:
     case RunStep::kHistoryWrite: facts.file = config_.history_name; break;
@@ -223,6 +250,8 @@ RunEnd Run::Phases() {
       Raise(ErrorCode::kFileAlreadyOpen);
   }
 
+  step_ = RunStep::kOutputLock;
+  LockOutputs();
   step_ = RunStep::kHistoryRead;
   ReadHistory(config_.history_name, files_, &scan_, &history_, &tables_);
   ScanLogs();
@@ -251,6 +280,19 @@ RunEnd Run::Phases() {
   bool all_found =
       std::all_of(logs_.begin(), logs_.end(), [](const LogOutcome& log) { return log.found; });
   return all_found ? RunEnd::kReportWritten : RunEnd::kLogsMissing;
+}
+
+void Run::LockOutputs() {
+  std::vector<std::string> names;
+  if (!config_.history_name.empty()) names.push_back(config_.history_name);
+  names.push_back(config_.report_name);
+  output_lock_ = files_->LockForReplacing(names);
+  if (output_lock_->Take(0)) return;
+  ShowLockWait(config_, kLockWaitSeconds, screen_);
+  screen_->DrawNow();
+  if (!output_lock_->Take(int64_t{kLockWaitSeconds} * 1000)) {
+    Raise(ErrorCode::kPermissionDenied);
+  }
 }
 
 void Run::ScanLogs() {
@@ -317,6 +359,7 @@ int RunReport(std::string_view tail, Environment* env) {
     run.LogLine(TerminalErrorBody(static_cast<int>(ErrorCode::kOutOfMemory), ""));
     end = run.Facts(RunEnd::kTerminalError, ErrorCode::kOutOfMemory);
   }
+  if (!run.SyncErrorLog()) end.logged = false;
   // The screen first: on a terminal the line then stands below it.
   screen.Finish();
   env->WriteStderr(EndLine(end));

@@ -8,6 +8,11 @@
 
 namespace tierlog {
 
+// How long a run waits for another run that replaces the same history or
+// report (the lock of FileSystem::LockForReplacing) before it ends with
+// error 70.
+inline constexpr int kLockWaitSeconds = 60;
+
 // Runs TIERLOG with the command tail as the system gives it: the words after
 // the program name, joined with single blanks. Everything outside the run
 // (files, stdout, stderr, the clock) is reached through `env`.

@@ -477,7 +477,6 @@ std::string EndLine(std::string_view failure, std::string_view written) {
 std::vector<FaultRow> FaultRows(int report_writes) {
   constexpr std::string_view kNothing = "nothing written";
   constexpr std::string_view kHistoryKept = "history updated, no report written";
-  constexpr std::string_view kHistoryTorn = "history file may be incomplete, no report written";
   const std::string log_error = "error 57 (device I/O error) reading caller log CALLER1, line 3";
   std::vector<FaultRow> rows = {
       {"configuration read fails",
@@ -504,23 +503,24 @@ std::vector<FaultRow> FaultRows(int report_writes) {
        TerminalLine(7),
        0,
        0},
+      // The old history stays until the new one is complete and in place.
       {"history record write fails",
        {Failing(FileOp::kWrite, "HIST.DAT", 1, ErrorCode::kDeviceIoError)},
-       EndLine("error 57 (device I/O error) writing history file HIST.DAT", kHistoryTorn),
+       EndLine("error 57 (device I/O error) writing history file HIST.DAT", kNothing),
        TerminalLine(57),
        0,
        0},
       {"history record written short on a full disk",
        {ShortWrite("HIST.DAT", 100)},
-       EndLine("error 61 (disk full) writing history file HIST.DAT", kHistoryTorn),
+       EndLine("error 61 (disk full) writing history file HIST.DAT", kNothing),
        TerminalLine(61),
-       100,
+       0,
        0},
-      {"history record not synced",
-       {Failing(FileOp::kSync, "HIST.DAT", 1, ErrorCode::kDeviceIoError)},
-       EndLine("error 57 (device I/O error) writing history file HIST.DAT", kHistoryTorn),
+      {"new history cannot take the old one's place",
+       {Failing(FileOp::kReplace, "HIST.DAT", 1, ErrorCode::kDeviceIoError)},
+       EndLine("error 57 (device I/O error) writing history file HIST.DAT", kNothing),
        TerminalLine(57),
-       SIZE_MAX,
+       0,
        0},
       {"report cannot be created",
        {Failing(FileOp::kOpen, "REPORT.TXT", 1, ErrorCode::kPathFileAccessError)},
@@ -555,6 +555,17 @@ std::vector<FaultRow> FaultRows(int report_writes) {
            std::string(kStamp) + " 57  Terminal Error \n" + "tierlog: " + log_error +
            "; nothing written; could not write TIERLOG.ERR\n",
        "",
+       0,
+       0},
+      // The lines are in the file, but may not last a power failure: said so.
+      {"error log cannot be synced",
+       {Failing(FileOp::kRead, "CALLER1", 3, ErrorCode::kDeviceIoError),
+        Failing(FileOp::kSync, "TIERLOG.ERR", 1, ErrorCode::kDeviceIoError)},
+       "tierlog: the error log TIERLOG.ERR could not be synced (error 57 (device I/O error)); "
+       "its lines may not last a power failure\n" +
+           std::string("tierlog: ") + log_error +
+           "; nothing written; could not write TIERLOG.ERR\n",
+       TerminalLine(57),
        0,
        0},
   };
@@ -595,6 +606,78 @@ TEST(DriverFaults, EachFaultEndsTheRunWithItsLinesAndLeavesTheFilesAsTheStepAllo
     EXPECT_EQ(env.files.files["REPORT.TXT"], Mixed(old_report, new_report, row.report_new));
     EXPECT_EQ(env.files.files["CALLER1"],
               Call("10-15-91 (19:20)", 10, 25) + Call("10-16-91 (08:05)", 10, 5));
+  }
+}
+
+// Another run holds the lock of the history and the report: the run says it
+// waits, waits its time, and ends with error 70 before it reads anything the
+// other run may be writing.
+TEST(DriverLock, RunWaitsForAnotherRunThenEndsWith70) {
+  struct Case {
+    std::string what;
+    std::string config;
+    std::vector<std::string> locked;
+    std::string file;        // the file waited for, as the screen names it
+    std::string waited_for;  // and as stderr names it
+  };
+  const Case cases[] = {
+      {"with a history",
+       "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n",
+       {"HIST.DAT", "REPORT.TXT"},
+       "HIST.DAT",
+       "history file HIST.DAT"},
+      {"without a history",
+       "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n",
+       {"REPORT.TXT"},
+       "REPORT.TXT",
+       "report REPORT.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryEnvironment env;
+    env.files.files["TIERLOG.CFG"] = c.config;
+    env.files.files["CALLER1"] = Call("10-15-91 (19:20)", 10, 25);
+    env.files.lock_held_elsewhere = true;
+    EXPECT_EQ(RunTierlog("", &env), 2);
+    EXPECT_EQ(env.files.locked_names, (std::vector<std::vector<std::string>>{c.locked}));
+    EXPECT_EQ(env.files.lock_waits, (std::vector<int64_t>{0, 60 * 1000}));
+    EXPECT_NE(env.out.find("Waiting up to 60 seconds for another run to finish with " + c.file),
+              std::string::npos)
+        << env.out;
+    EXPECT_EQ(env.err,
+              "tierlog: error 70 (permission denied) waiting for another run to finish "
+              "with " +
+                  c.waited_for + "; nothing written" + std::string(kSee));
+    EXPECT_EQ(LogBodies(env), (Bodies{" 70  Terminal Error "}));
+    EXPECT_EQ(env.files.Count(FileOp::kOpen, "HIST.DAT"), 0);
+    EXPECT_EQ(env.files.Count(FileOp::kOpen, "CALLER1"), 0);
+    EXPECT_EQ(env.files.files.count("REPORT.TXT"), 0u);
+  }
+}
+
+TEST(DriverLock, FreeLockIsTakenWithoutWaitingAndHeldToTheEnd) {
+  MemoryEnvironment env;
+  WriteBoard(&env);
+  EXPECT_EQ(RunTierlog("", &env), 0);
+  EXPECT_EQ(env.files.locked_names,
+            (std::vector<std::vector<std::string>>{{"HIST.DAT", "REPORT.TXT"}}));
+  EXPECT_EQ(env.files.lock_waits, (std::vector<int64_t>{0}));
+  EXPECT_EQ(env.files.locks_held, 0);  // released when the run ended
+  EXPECT_EQ(env.out.find("Waiting"), std::string::npos);
+}
+
+// The lines a run appends are made to last once, at its end, however it ends.
+TEST(Driver, ErrorLogLinesAreSyncedBeforeTheRunEnds) {
+  for (bool missing_log : {false, true}) {
+    SCOPED_TRACE(missing_log ? "a missing log, then the abort" : "a configuration line");
+    MemoryEnvironment env;
+    env.files.files["TIERLOG.CFG"] =
+        "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n20 Extra\r\n";
+    if (!missing_log) env.files.files["CALLER1"] = Call("10-15-91 (19:20)", 10, 25);
+    RunTierlog("", &env);
+    EXPECT_EQ(LogBodies(env).size(), missing_log ? 2u : 1u);
+    EXPECT_EQ(env.files.Count(FileOp::kSync, "TIERLOG.ERR"), 1);
+    EXPECT_TRUE(env.files.unsynced_appends.empty());
   }
 }
 

@@ -1,8 +1,10 @@
 // The environment of a dry run: the real one's files read, none written.
 #include "run/dry_run.h"
 
+#include <cstdint>
 #include <optional>
-#include <utility>
+#include <string>
+#include <vector>
 
 #include "common/error.h"
 #include "console/cp437.h"
@@ -44,24 +46,17 @@ class ReportOnStdout : public OutputFile {
   bool closed_ = false;
 };
 
-// The history: read where it exists, empty where it does not; written
-// nowhere.
-class ReadOnlyHistory : public BinaryFile {
+// The history: written nowhere.
+class Unwritten : public OutputFile {
  public:
-  explicit ReadOnlyHistory(std::unique_ptr<BinaryFile> file) : file_(std::move(file)) {}
+  void Write(std::string_view) override {}
+  void Close() override {}
+};
 
-  int64_t Length() override { return file_ == nullptr ? 0 : file_->Length(); }
-  size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
-    return file_ == nullptr ? 0 : file_->ReadAt(offset, buffer, size);
-  }
-  void WriteAt(int64_t, std::string_view) override {}
-  void Sync() override {}
-  void Close() override {
-    if (file_ != nullptr) file_->Close();
-  }
-
- private:
-  std::unique_ptr<BinaryFile> file_;  // nullptr: the file does not exist
+// The lock: a dry run replaces nothing, so it keeps no other run waiting.
+class NoLock : public OutputLock {
+ public:
+  bool Take(int64_t) override { return true; }
 };
 
 // The error log: each line appended goes to standard error. It holds nothing
@@ -95,15 +90,13 @@ class DryRunFileSystem : public FileSystem {
     return std::make_unique<ReportOnStdout>(real_);
   }
 
-  void CheckForWriting(std::string_view name) override { files_->CheckForWriting(name); }
-
-  // The real open for reading and writing refuses what the check refuses (a
-  // directory, a file that may not be written, a directory that does not
-  // exist) before it would create the file.
-  std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) override {
+  // The history: checked where the real run writes it, by the same check.
+  std::unique_ptr<OutputFile> CreateBinaryForWriting(std::string_view name) override {
     files_->CheckForWriting(name);
-    return std::make_unique<ReadOnlyHistory>(files_->OpenForBinaryReading(name));
+    return std::make_unique<Unwritten>();
   }
+
+  void CheckForWriting(std::string_view name) override { files_->CheckForWriting(name); }
 
   std::unique_ptr<BinaryFile> OpenForBinaryReading(std::string_view name) override {
     return files_->OpenForBinaryReading(name);
@@ -111,6 +104,12 @@ class DryRunFileSystem : public FileSystem {
 
   std::unique_ptr<AppendFile> OpenForAppending(std::string_view) override {
     return std::make_unique<LinesOnStderr>(real_);
+  }
+
+  void SyncAppendedFiles() override {}
+
+  std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>&) override {
+    return std::make_unique<NoLock>();
   }
 
   std::optional<FileIdentity> IdentifyFile(std::string_view name) override {

@@ -15,9 +15,8 @@
 namespace tierlog {
 
 // What a dry run's environment does with what the run asks of it:
-// - files are read as the real environment reads them; the history (a file
-//   opened for reading and writing) is read without being created, a missing
-//   one reads as empty, and its writes go nowhere;
+// - files are read as the real environment reads them; the history (a
+//   binary file created for writing) goes nowhere, and no lock is taken;
 // - the report (a file created for writing) is held until it is closed, then
 //   written to the real standard output: byte for byte, or, when that is a
 //   terminal, as text (see ShownAsText()) that ends with a line end;
@@ -26,7 +25,7 @@ namespace tierlog {
 // - its own standard output is the run's console, which a dry run does not
 //   show: StdoutIsTerminal() is false and what is written there goes nowhere;
 // - standard error and the clocks are the real ones.
-// The report and the history are checked where the real run opens them, by
+// The report and the history are checked where the real run creates them, by
 // the check the real create makes first (FileSystem::CheckForWriting), so
 // that a name the real run refuses before it writes (a directory, one in a
 // directory that does not exist, one too long, a file that may not be

@@ -172,6 +172,10 @@ void AppendActivity(const EndFacts& facts, Shown* out) {
         AppendClashedFile(*facts.clash, out);
       }
       return;
+    case RunStep::kOutputLock:
+      *out << "waiting for another run to finish with "
+           << (facts.history_name.empty() ? "report " : "history file ") << file;
+      return;
     case RunStep::kHistoryRead: *out << "reading history file " << file; return;
     case RunStep::kLogOpen: *out << "opening caller log " << file; return;
     case RunStep::kLogRead:
@@ -188,9 +192,9 @@ void AppendActivity(const EndFacts& facts, Shown* out) {
 }
 
 // What the run leaves behind besides TIERLOG.ERR. The history is written
-// before the totals, so every end after that step keeps it. A report takes
-// its name only once it is complete, so a failure while it is written leaves
-// the old one.
+// before the totals, so every end after that step keeps it. The history and
+// the report each take their name only once they are complete, so a failure
+// while one is written leaves the old one.
 std::string_view Written(const EndFacts& facts) {
   const bool has_history = !facts.history_name.empty();
   if (facts.end == RunEnd::kLogsMissing) {
@@ -199,9 +203,6 @@ std::string_view Written(const EndFacts& facts) {
   bool history_written =
       has_history && (facts.end == RunEnd::kNoMinutes ||
                       (facts.end == RunEnd::kTerminalError && facts.step > RunStep::kHistoryWrite));
-  if (facts.end == RunEnd::kTerminalError && facts.step == RunStep::kHistoryWrite) {
-    return "history file may be incomplete, no report written";
-  }
   return history_written ? "history updated, no report written" : "nothing written";
 }
 

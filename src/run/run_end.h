@@ -40,6 +40,7 @@ enum class RunStep {
   kConfigRead,
   kReportCheck,   // the report name leads to a file the run reads or keeps
   kHistoryCheck,  // the history name does
+  kOutputLock,    // waiting for another run that replaces the history or the report
   kHistoryRead,
   kLogOpen,
   kLogRead,

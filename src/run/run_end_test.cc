@@ -95,9 +95,18 @@ TEST(RunEnd, LineSaysWhatEndedTheRunAndWhatWasWritten) {
       {"log read at a line", at_line,
        "tierlog: error 5 (illegal function call) reading caller log CALLER2, line 1234; nothing "
        "written; see TIERLOG.ERR\n"},
+      {"waiting for the lock, with history",
+       Terminal(RunStep::kOutputLock, ErrorCode::kPermissionDenied, "H.DAT", true),
+       "tierlog: error 70 (permission denied) waiting for another run to finish with history "
+       "file H.DAT; nothing written; see TIERLOG.ERR\n"},
+      {"waiting for the lock, without history",
+       Terminal(RunStep::kOutputLock, ErrorCode::kPermissionDenied, "R.TXT", false),
+       "tierlog: error 70 (permission denied) waiting for another run to finish with report "
+       "R.TXT; nothing written; see TIERLOG.ERR\n"},
+      // The old history stays until the new one is complete.
       {"history write", Terminal(RunStep::kHistoryWrite, ErrorCode::kDiskFull, "H.DAT", true),
-       "tierlog: error 61 (disk full) writing history file H.DAT; history file may be "
-       "incomplete, no report written; see TIERLOG.ERR\n"},
+       "tierlog: error 61 (disk full) writing history file H.DAT; nothing written; see "
+       "TIERLOG.ERR\n"},
       {"totals", Terminal(RunStep::kTotals, ErrorCode::kOverflow, "", true),
        "tierlog: error 6 (overflow) adding up the totals; history updated, no report written; "
        "see TIERLOG.ERR\n"},

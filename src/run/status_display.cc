@@ -43,11 +43,8 @@ std::string Joined(std::string_view a, std::string_view b) {
   return text;
 }
 
-}  // namespace
-
-void ShowStatusScreen(const RunOptions& options, const ConfigData& config,
-                      const HistoryState& history, std::string_view config_name,
-                      std::string_view current_log, Console* console) {
+// Clears the screen and writes the title row and an empty row.
+void ShowTitle(Console* console) {
   console->Clear();
   std::string title = "Caller Log Security Level Report ";
   title += kVersionText;
@@ -56,6 +53,23 @@ void ShowStatusScreen(const RunOptions& options, const ConfigData& config,
   title += kCopyrightNotice;
   console->WriteLine(title);
   console->WriteLine("");
+}
+
+}  // namespace
+
+void ShowLockWait(const ConfigData& config, int seconds, Console* console) {
+  ShowTitle(console);
+  const bool history = !config.history_name.empty();
+  std::string line = "Waiting up to " + std::to_string(seconds) +
+                     " seconds for another run to finish with " +
+                     (history ? config.history_name : config.report_name);
+  console->WriteLine(line);
+}
+
+void ShowStatusScreen(const RunOptions& options, const ConfigData& config,
+                      const HistoryState& history, std::string_view config_name,
+                      std::string_view current_log, Console* console) {
+  ShowTitle(console);
   console->WriteLine(Joined("Processing: ", current_log));
   console->WriteLine(Joined("File Sharing is ", options.SharingText()));
   console->WriteLine("");

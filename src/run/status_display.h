@@ -26,6 +26,11 @@ void ShowStatusScreen(const RunOptions& options, const ConfigData& config,
                       const HistoryState& history, std::string_view config_name,
                       std::string_view current_log, Console* console);
 
+// Clears the screen and writes the title row of the status screen, and on
+// row 3 that the run waits up to `seconds` for another run that writes the
+// history (when `config` names one) or the report, naming that file.
+void ShowLockWait(const ConfigData& config, int seconds, Console* console);
+
 // Row 13 from column 15: "ERROR: ", the log's name, " not found!".
 void ShowNotFoundRow(std::string_view current_log, Console* console);
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/caller_log_scanner.h"
 #include "analysis/history_file.h"
@@ -36,16 +37,22 @@ class MemoryFile : public tierlog::BinaryFile {
     std::memcpy(buffer, bytes_->data() + start, count);
     return count;
   }
-  void WriteAt(int64_t offset, std::string_view bytes) override {
-    auto start = static_cast<size_t>(offset);
-    if (bytes_->size() < start + bytes.size()) bytes_->resize(start + bytes.size(), '\0');
-    bytes_->replace(start, bytes.size(), bytes);
-  }
-  void Sync() override {}
   void Close() override {}
 
  private:
   std::string* bytes_;
+};
+
+// The new history: its bytes take the place of the old ones when closed.
+class NewFile : public tierlog::OutputFile {
+ public:
+  explicit NewFile(std::string* bytes) : bytes_(bytes) {}
+  void Write(std::string_view bytes) override { written_ += bytes; }
+  void Close() override { *bytes_ = written_; }
+
+ private:
+  std::string* bytes_;
+  std::string written_;
 };
 
 // One history file; every other file operation is a fault of the reader.
@@ -56,15 +63,20 @@ class MemoryFileSystem : public tierlog::FileSystem {
     std::abort();
   }
   std::unique_ptr<tierlog::OutputFile> CreateForWriting(std::string_view) override { std::abort(); }
+  std::unique_ptr<tierlog::OutputFile> CreateBinaryForWriting(std::string_view name) override {
+    Check(name == "HIST.DAT");
+    return std::make_unique<NewFile>(&bytes_);
+  }
   void CheckForWriting(std::string_view) override { std::abort(); }
-  std::unique_ptr<tierlog::BinaryFile> OpenForReadWrite(std::string_view name) override {
+  std::unique_ptr<tierlog::BinaryFile> OpenForBinaryReading(std::string_view name) override {
     Check(name == "HIST.DAT");
     return std::make_unique<MemoryFile>(&bytes_);
   }
-  std::unique_ptr<tierlog::BinaryFile> OpenForBinaryReading(std::string_view) override {
+  std::unique_ptr<tierlog::AppendFile> OpenForAppending(std::string_view) override { std::abort(); }
+  void SyncAppendedFiles() override { std::abort(); }
+  std::unique_ptr<tierlog::OutputLock> LockForReplacing(const std::vector<std::string>&) override {
     std::abort();
   }
-  std::unique_ptr<tierlog::AppendFile> OpenForAppending(std::string_view) override { std::abort(); }
   std::optional<tierlog::FileIdentity> IdentifyFile(std::string_view) override { std::abort(); }
   const std::string& bytes() const { return bytes_; }
 

@@ -106,46 +106,6 @@ class MemoryFileSystem::Stored : public Interface {
 class MemoryFileSystem::Binary : public Stored<BinaryFile> {
  public:
   using Stored::Stored;
-  void WriteAt(int64_t offset, std::string_view bytes) override {
-    if (const Fault* fault = owner_->Next(FileOp::kWrite, name_)) {
-      Put(offset, bytes.substr(0, std::min(fault->short_write, bytes.size())));
-      Fail(*fault);
-    }
-    Put(offset, bytes);
-  }
-  void Sync() override {
-    owner_->Check(FileOp::kSync, name_);
-    ++owner_->syncs;
-    unsynced_ = false;
-  }
-  void Close() override {
-    owner_->Check(FileOp::kClose, name_);
-    ++owner_->closes;
-    if (unsynced_) ++owner_->unsynced_closes;
-  }
-
- private:
-  void Put(int64_t offset, std::string_view bytes) {
-    size_t start = static_cast<size_t>(offset);
-    if (bytes_->size() < start + bytes.size()) {
-      owner_->Grow(bytes_->size(), start + bytes.size());
-      bytes_->resize(start + bytes.size(), '\0');
-    }
-    bytes_->replace(start, bytes.size(), bytes);
-    unsynced_ = true;
-  }
-
-  bool unsynced_ = false;
-};
-
-class MemoryFileSystem::ReadOnly : public Stored<BinaryFile> {
- public:
-  using Stored::Stored;
-  void WriteAt(int64_t, std::string_view) override {
-    owner_->Check(FileOp::kWrite, name_);
-    Raise(ErrorCode::kDeviceIoError);
-  }
-  void Sync() override { owner_->Check(FileOp::kSync, name_); }
   void Close() override {
     owner_->Check(FileOp::kClose, name_);
     ++owner_->closes;
@@ -154,21 +114,61 @@ class MemoryFileSystem::ReadOnly : public Stored<BinaryFile> {
 
 class MemoryFileSystem::Appending : public Stored<AppendFile> {
  public:
-  using Stored::Stored;
+  Appending(MemoryFileSystem* owner, std::string name, bool created)
+      : Stored(owner, std::move(name)), created_(created) {}
   void Truncate(int64_t length) override {
+    Present();
     owner_->Check(FileOp::kTruncate, name_);
     owner_->Resize(bytes_, static_cast<size_t>(length));
   }
-  // Whole or not at all, a short write included.
+  // Whole or not at all, a short write included. A file this open made and
+  // nothing went into is removed again.
   void Append(std::string_view bytes) override {
-    owner_->Check(FileOp::kWrite, name_);
-    owner_->Grow(bytes_->size(), bytes_->size() + bytes.size());
+    Present();
+    try {
+      owner_->Check(FileOp::kWrite, name_);
+      owner_->Grow(bytes_->size(), bytes_->size() + bytes.size());
+    } catch (...) {
+      if (created_ && bytes_->empty()) {
+        owner_->files.erase(name_);
+        bytes_ = nullptr;
+      }
+      throw;
+    }
     bytes_->append(bytes);
+    owner_->unsynced_appends.insert(name_);
   }
   void Close() override {
     owner_->Check(FileOp::kClose, name_);
     ++owner_->closes;
   }
+
+ private:
+  void Present() {
+    if (bytes_ == nullptr) Raise(ErrorCode::kBadFileNameOrNumber);
+  }
+
+  bool created_;
+};
+
+class MemoryFileSystem::Lock : public OutputLock {
+ public:
+  explicit Lock(MemoryFileSystem* owner) : owner_(owner) {}
+  ~Lock() override {
+    if (held_) --owner_->locks_held;
+  }
+  bool Take(int64_t wait_milliseconds) override {
+    owner_->lock_waits.push_back(wait_milliseconds);
+    if (held_) return true;
+    if (owner_->lock_held_elsewhere) return false;
+    held_ = true;
+    ++owner_->locks_held;
+    return true;
+  }
+
+ private:
+  MemoryFileSystem* owner_;
+  bool held_ = false;
 };
 
 MemoryFileSystem::MemoryFileSystem() = default;
@@ -228,25 +228,36 @@ std::unique_ptr<OutputFile> MemoryFileSystem::CreateForWriting(std::string_view 
   return std::make_unique<Output>(this, std::string(name));
 }
 
-void MemoryFileSystem::CheckForWriting(std::string_view name) { CheckOpen(name); }
-
-std::unique_ptr<BinaryFile> MemoryFileSystem::OpenForReadWrite(std::string_view name) {
-  CheckOpen(name);
-  ++opens;
-  return std::make_unique<Binary>(this, std::string(name));
+std::unique_ptr<OutputFile> MemoryFileSystem::CreateBinaryForWriting(std::string_view name) {
+  return CreateForWriting(name);
 }
+
+void MemoryFileSystem::CheckForWriting(std::string_view name) { CheckOpen(name); }
 
 std::unique_ptr<BinaryFile> MemoryFileSystem::OpenForBinaryReading(std::string_view name) {
   CheckOpen(name);
   if (files.find(name) == files.end()) return nullptr;
   ++opens;
-  return std::make_unique<ReadOnly>(this, std::string(name));
+  return std::make_unique<Binary>(this, std::string(name));
 }
 
 std::unique_ptr<AppendFile> MemoryFileSystem::OpenForAppending(std::string_view name) {
   CheckOpen(name);
   ++opens;
-  return std::make_unique<Appending>(this, std::string(name));
+  const bool created = files.find(name) == files.end();
+  return std::make_unique<Appending>(this, std::string(name), created);
+}
+
+void MemoryFileSystem::SyncAppendedFiles() {
+  std::set<std::string, std::less<>> appended = std::move(unsynced_appends);
+  unsynced_appends.clear();
+  for (const std::string& name : appended) Check(FileOp::kSync, name);
+}
+
+std::unique_ptr<OutputLock> MemoryFileSystem::LockForReplacing(
+    const std::vector<std::string>& names) {
+  locked_names.push_back(names);
+  return std::make_unique<Lock>(this);
 }
 
 std::optional<FileIdentity> MemoryFileSystem::IdentifyFile(std::string_view name) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,8 @@ namespace tierlog::test {
 enum class FileOp {
   kOpen,      // any of the opens
   kRead,      // InputFile::Read, ReadAt of every file
-  kWrite,     // OutputFile::Write, BinaryFile::WriteAt, AppendFile::Append
-  kSync,      // BinaryFile::Sync
+  kWrite,     // OutputFile::Write, AppendFile::Append
+  kSync,      // SyncAppendedFiles, for each file appended to
   kReplace,   // OutputFile::Close: the new file put in place of the old one
   kTruncate,  // AppendFile::Truncate
   kClose,     // BinaryFile::Close, AppendFile::Close
@@ -54,9 +55,16 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::string, std::less<>> files;
   int opens = 0;
   int closes = 0;
-  int syncs = 0;
-  // Binary files closed with writes that no Sync() followed.
-  int unsynced_closes = 0;
+  // Appended to and not yet synced by SyncAppendedFiles().
+  std::set<std::string, std::less<>> unsynced_appends;
+  // The lock of LockForReplacing(): while `lock_held_elsewhere`, another run
+  // holds it and every Take() fails. Each LockForReplacing() adds its names
+  // to `locked_names`, each Take() its wait to `lock_waits`; `locks_held`
+  // counts the locks taken and not yet released.
+  bool lock_held_elsewhere = false;
+  std::vector<std::vector<std::string>> locked_names;
+  std::vector<int64_t> lock_waits;
+  int locks_held = 0;
   // Names that lead to the file of another name (a link, another case).
   // Otherwise every name is a file of its own, whether it exists or not.
   std::map<std::string, std::string, std::less<>> same_file_as;
@@ -76,13 +84,16 @@ class MemoryFileSystem : public FileSystem {
   // found (nullptr).
   std::unique_ptr<InputFile> OpenForReading(std::string_view name, ReadMode mode) override;
   std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) override;
+  std::unique_ptr<OutputFile> CreateBinaryForWriting(std::string_view name) override;
   // What CreateForWriting() does before it creates the file: an empty name
   // raises 52, and a fault on the open strikes here (counted as an open).
   void CheckForWriting(std::string_view name) override;
-  std::unique_ptr<BinaryFile> OpenForReadWrite(std::string_view name) override;
-  // A missing file is not found (nullptr); a write raises 57.
+  // A missing file is not found (nullptr).
   std::unique_ptr<BinaryFile> OpenForBinaryReading(std::string_view name) override;
+  // A file the open creates is removed again when nothing goes into it.
   std::unique_ptr<AppendFile> OpenForAppending(std::string_view name) override;
+  void SyncAppendedFiles() override;
+  std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>& names) override;
   std::optional<FileIdentity> IdentifyFile(std::string_view name) override;
 
  private:
@@ -91,8 +102,8 @@ class MemoryFileSystem : public FileSystem {
   template <typename Interface>
   class Stored;
   class Binary;
-  class ReadOnly;
   class Appending;
+  class Lock;
 
   // Counts `op` on `name` and gives the fault that strikes it, if any. Reads
   // of one file from several threads count under a lock.

@@ -16,13 +16,19 @@ bool SameFile(FileSystem* files, const std::string& a, const std::string& b) {
 
 void ExpectOffsetsBeyondFourGigabytes(FileSystem* files, const std::string& path) {
   constexpr int64_t kFar = (int64_t{1} << 32) + 10;
-  std::unique_ptr<BinaryFile> file = files->OpenForReadWrite(path);
-  file->WriteAt(kFar, "end");
+  std::unique_ptr<AppendFile> file = files->OpenForAppending(path);
+  file->Truncate(kFar);
+  file->Append("end");
   EXPECT_EQ(file->Length(), kFar + 3);
   char buffer[8] = {};
   ASSERT_EQ(file->ReadAt(kFar - 1, buffer, sizeof buffer), 4u);
   EXPECT_EQ(std::string(buffer, 4), std::string("\0end", 4));
   file->Close();
+  std::unique_ptr<BinaryFile> read = files->OpenForBinaryReading(path);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->Length(), kFar + 3);
+  ASSERT_EQ(read->ReadAt(kFar, buffer, sizeof buffer), 3u);
+  read->Close();
 }
 
 std::set<std::string> NamesIn(const std::string& directory) {

@@ -35,8 +35,9 @@ std::set<std::string> NamesIn(const std::string& directory);
 // either leads nowhere.
 bool SameFile(FileSystem* files, const std::string& a, const std::string& b);
 
-// Writes a few bytes beyond 4 GiB into the file `path` and expects the
-// length and a read there to see them: sizes and offsets are 64-bit.
+// Extends the file `path` beyond 4 GiB, appends a few bytes there and
+// expects the length and reads there to see them: sizes and offsets are
+// 64-bit.
 void ExpectOffsetsBeyondFourGigabytes(FileSystem* files, const std::string& path);
 
 // Reads `file` to its end in small pieces, so that reads are repeated.

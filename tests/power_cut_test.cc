@@ -1,0 +1,227 @@
+// Whole runs in this process on the system file system over recorded native
+// calls: the order of the calls that make the history and the report last,
+// and every state a power cut during or after the run could leave. In each:
+// the history and the report are each as they were or as the run leaves
+// them, a new report never stands beside the old history, every line the
+// error log held stays whole, and once the run has ended nothing it wrote
+// can be lost.
+#include "support/power_cut.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/system_file_system.h"
+#include "run/driver.h"
+#include "run/run_end.h"
+#include "support/caller_log.h"
+#include "support/memory_environment.h"
+#include "support/recording_native_files.h"
+
+namespace tierlog::test {
+namespace {
+
+// A MemoryEnvironment whose files are the system's, over recorded calls.
+class RecordedEnvironment : public MemoryEnvironment {
+ public:
+  RecordingNativeFiles native;
+  FileSystem* Files() override { return system_.get(); }
+
+ private:
+  std::unique_ptr<FileSystem> system_ = NewSystemFileSystem(&native);
+};
+
+// Where a layout keeps its history and its report.
+struct Layout {
+  std::string what;
+  std::string history;  // paths of the disk
+  std::string report;
+  bool earlier_run;     // a run has left a history and a report
+  std::string old_log;  // TIERLOG.ERR before the run; empty: none
+};
+
+// The configuration: the second log is missing (a not-found line), and an
+// entry after the last subcategory adds a configuration line.
+std::string Config(const Layout& layout) {
+  auto dos = [](std::string path) {
+    for (char& c : path) {
+      if (c == '/') c = '\\';
+    }
+    return path;
+  };
+  return "CALLER,1,2\r\n" + dos(layout.report) + "\r\n&" + dos(layout.history) +
+         "\r\n10 Users\r\n*Members\r\n20 After the last\r\n";
+}
+
+const std::string kFirstCalls = Call("10-15-91 (19:20)", 10, 25);
+const std::string kGrownCalls = kFirstCalls + Call("10-16-91 (08:05)", 10, 5);
+
+// The environment of `layout` just before the run to be recorded: every
+// file on the disk lasting.
+void Prepare(const Layout& layout, RecordedEnvironment* env) {
+  env->native.AddDirectory("OUT");
+  env->native.AddDirectory("HIST");
+  env->native.AddFile("TIERLOG.CFG", Config(layout));
+  env->native.AddFile("CALLER1", kFirstCalls);
+  if (layout.earlier_run) {
+    ASSERT_EQ(RunTierlog("", env), kExitLogsMissing);
+    env->native.disk.directories[""].erase("TIERLOG.ERR");
+    env->native.AddFile("CALLER1", kGrownCalls);
+  }
+  if (!layout.old_log.empty()) env->native.AddFile("TIERLOG.ERR", layout.old_log);
+  env->native.MarkLasting();
+}
+
+// Prepares `layout` and runs the program there, its calls recorded; nullptr
+// (and a test failure) when the run does not write its report (without the
+// missing log, which it names).
+std::unique_ptr<RecordedEnvironment> RecordedRun(const Layout& layout) {
+  auto env = std::make_unique<RecordedEnvironment>();
+  Prepare(layout, env.get());
+  if (::testing::Test::HasFatalFailure()) return nullptr;
+  const int status = RunTierlog("", env.get());
+  EXPECT_EQ(status, kExitLogsMissing) << env->err;
+  return status == kExitLogsMissing ? std::move(env) : nullptr;
+}
+
+const Layout kLayouts[] = {
+    {"first run", "HIST.DAT", "REPORT.TXT", false, ""},
+    {"nightly run", "HIST.DAT", "REPORT.TXT", true, "01-01-2026 00:00:00 an earlier line\r\n"},
+    {"error log ending in Ctrl-Z", "HIST.DAT", "REPORT.TXT", true,
+     "01-01-2026 00:00:00 an earlier line\r\n01-02-2026 00:00:00 another\r\n\x1a"},
+    // The error log is made in a directory that holds neither.
+    {"report and history in directories of their own", "HIST/HIST.DAT", "OUT/REPORT.TXT", true, ""},
+};
+
+// The part of an error log that holds its whole lines: up to an end-of-file
+// mark, where it has one.
+std::string Lines(const std::string& log) { return log.substr(0, log.find('\x1a')); }
+
+// What `change` did, for a failure message.
+std::string Described(const DiskChange& change) {
+  const std::string in = " in " + (change.directory.empty() ? "." : change.directory);
+  switch (change.kind) {
+    case DiskChange::kWrite:
+      return "a write of " + std::to_string(change.bytes.size()) + " bytes at " +
+             std::to_string(change.offset) + " into file " + std::to_string(change.file);
+    case DiskChange::kTruncate:
+      return "file " + std::to_string(change.file) + " cut to " + std::to_string(change.offset);
+    case DiskChange::kSyncFile: return "a sync of file " + std::to_string(change.file);
+    case DiskChange::kLink:
+      return change.name + " made as file " + std::to_string(change.file) + in;
+    case DiskChange::kUnlink: return change.name + " removed" + in;
+    case DiskChange::kRename: return change.name + " moved over " + change.to + in;
+    case DiskChange::kSyncDirectory: return "a sync of the directory" + in;
+  }
+  return "";
+}
+
+// What a file holds, for a failure message.
+std::string Shown(const std::optional<std::string>& bytes) {
+  return bytes ? std::to_string(bytes->size()) + " bytes" : "none";
+}
+
+TEST(PowerCut, EveryStateKeepsEachFileOldOrNewAndAFinishedRunLosesNothing) {
+  for (const Layout& layout : kLayouts) {
+    SCOPED_TRACE(layout.what);
+    std::unique_ptr<RecordedEnvironment> env = RecordedRun(layout);
+    if (env == nullptr) continue;
+    const Disk& before = env->native.lasting();
+    const std::vector<DiskChange>& changes = env->native.changes;
+    const Disk& after = env->native.disk;
+    const std::vector<std::string> watched = {layout.history, layout.report, "TIERLOG.ERR"};
+    const auto old_history = before.Contents(layout.history);
+    const auto new_history = after.Contents(layout.history);
+    const auto old_report = before.Contents(layout.report);
+    const auto new_report = after.Contents(layout.report);
+    const std::string old_lines = Lines(before.Contents("TIERLOG.ERR").value_or(""));
+    ASSERT_TRUE(new_history && new_report && new_history != old_history &&
+                new_report != old_report);
+    ASSERT_GT(after.Contents("TIERLOG.ERR").value_or("").size(), old_lines.size());
+
+    size_t states = 0;
+    std::string fault;  // the first fault found, with its state
+    ForEachPowerCutState(before, changes, watched, [&](const Disk& state, size_t done) {
+      ++states;
+      if (!fault.empty()) return;
+      const auto history = state.Contents(layout.history);
+      const auto report = state.Contents(layout.report);
+      const std::string log = state.Contents("TIERLOG.ERR").value_or("");
+      const bool ended = done == changes.size();
+      std::string found;
+      if (history != old_history && history != new_history) {
+        found = "the history is neither old nor new (" + Shown(history) + ")";
+      } else if (report != old_report && report != new_report) {
+        found = "the report is neither old nor new (" + Shown(report) + ")";
+      } else if (report == new_report && history != new_history) {
+        found = "the new report stands beside the old history";
+      } else if (!log.starts_with(old_lines)) {
+        found = "a line the error log held is gone or torn";
+      } else if (ended && history != new_history) {
+        found = "the run ended and its history is lost";
+      } else if (ended && report != new_report) {
+        found = "the run ended and its report is lost";
+      } else if (ended && log != after.Contents("TIERLOG.ERR")) {
+        found = "the run ended and its error-log lines are lost or torn";
+      }
+      if (!found.empty()) {
+        fault = found + ", after " + std::to_string(done) + " of " +
+                std::to_string(changes.size()) + " changes to the disk" +
+                (done == 0 ? "" : " (the last: " + Described(changes[done - 1]) + ")");
+      }
+    });
+    EXPECT_EQ(fault, "");
+    EXPECT_GT(states, changes.size());
+  }
+}
+
+// The index in `calls` of the first call that begins with `start`, at or
+// after `from`; calls.size() when there is none.
+size_t Find(const std::vector<std::string>& calls, std::string_view start, size_t from = 0) {
+  while (from < calls.size() && !calls[from].starts_with(start)) ++from;
+  return from;
+}
+
+TEST(PowerCut, HistoryLastsBeforeTheReportIsBegunAndTheLockIsHeldThroughout) {
+  for (const Layout& layout : kLayouts) {
+    SCOPED_TRACE(layout.what);
+    std::unique_ptr<RecordedEnvironment> env = RecordedRun(layout);
+    if (env == nullptr) continue;
+    const std::vector<std::string>& calls = env->native.calls;
+    // The directory of each, as the calls name a file in it and itself.
+    auto in = [](const std::string& path) { return path.substr(0, path.find_last_of('/') + 1); };
+    auto named = [](const std::string& within) {
+      return within.empty() ? std::string(".") : within.substr(0, within.size() - 1);
+    };
+    const std::string history_in = in(layout.history);
+    const std::string report_in = in(layout.report);
+    const size_t lock = Find(calls, "lock ");
+    const size_t history_read = Find(calls, "open " + layout.history + " read");
+    const size_t history_move =
+        Find(calls, "move " + history_in + "TIERLOG-XXXXXX.TMP " + layout.history);
+    const size_t history_lasts = Find(calls, "sync-directory " + named(history_in), history_move);
+    const size_t report_begun = Find(calls, "create-new ", history_move);
+    const size_t report_move =
+        Find(calls, "move " + report_in + "TIERLOG-XXXXXX.TMP " + layout.report);
+    // The lock goes with the last open of the lock file (a second name in
+    // the same directory opened it once more, and dropped it at once).
+    size_t unlock = calls.size();
+    for (size_t i = 0; i < calls.size(); ++i) {
+      if (calls[i] == "drop " + report_in + std::string(kLockFileName)) unlock = i;
+    }
+    ASSERT_LT(unlock, calls.size());
+    EXPECT_LT(lock, history_read);
+    EXPECT_LT(history_lasts, report_begun);
+    EXPECT_LT(report_move, unlock);
+    // The error log's lines last before the run ends, by one sync.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "sync-file TIERLOG.ERR"), 1);
+    EXPECT_LT(report_move, Find(calls, "sync-file TIERLOG.ERR"));
+  }
+}
+
+}  // namespace
+}  // namespace tierlog::test

@@ -1,0 +1,139 @@
+// The native file calls over a disk held in memory, for tests of what the
+// system file system asks of the operating system: every call is recorded in
+// order, any one can be made to fail, and every change to the disk is kept
+// apart from the calls, so that the states a power cut could leave can be
+// built from them (support/power_cut.h).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+#include "platform/native_file.h"
+
+namespace tierlog::test {
+
+// The disk: directories by path ("" is the current directory, "OUT" one below
+// it), each naming its files by number, and the files' bytes by number.
+struct Disk {
+  std::map<std::string, std::map<std::string, int>> directories;
+  std::map<int, std::string> files;
+
+  // The bytes of the file `path` ("OUT/REPORT.TXT"); nullopt when it is not
+  // there.
+  std::optional<std::string> Contents(std::string_view path) const;
+};
+
+// One change to the disk, in the order the calls made them. A change to a
+// file's bytes lasts once a later kSyncFile of that file is done; a change
+// to a directory's names once a later kSyncDirectory of that directory is.
+struct DiskChange {
+  enum Kind {
+    kWrite,          // `bytes` written into `file` at `offset`
+    kTruncate,       // `file` cut or extended to `offset` bytes
+    kSyncFile,       // `file` synced
+    kLink,           // `name` in `directory` made to name `file`
+    kUnlink,         // `name` removed from `directory`
+    kRename,         // `name` in `directory` moved over `to`, in one step
+    kSyncDirectory,  // `directory` synced
+  };
+  Kind kind = kWrite;
+  int file = 0;
+  std::string directory;
+  int64_t offset = 0;
+  std::string bytes;
+  std::string name;
+  std::string to;
+
+  bool ChangesAFile() const { return kind == kWrite || kind == kTruncate || kind == kSyncFile; }
+};
+
+// Applies `change` to `disk`.
+void Apply(const DiskChange& change, Disk* disk);
+
+// One injected failure: the `nth` call (counted from 1) of the verb `call`
+// (as the record spells it: "write", "sync", "close", "move", ...), on the
+// name `name` as recorded or on any name when it is empty, raises
+// Error(`error`) instead of taking place. A failing write first puts in
+// `short_write` of its bytes.
+struct NativeFault {
+  std::string call;
+  int nth = 1;
+  std::string name;
+  ErrorCode error = ErrorCode::kDeviceIoError;
+  size_t short_write = 0;
+};
+
+// Names are taken as the system file system hands them on: "\" and "/" both
+// separate directories, a leading ".\" or "./" is dropped, and letters keep
+// their case. There are no links and no devices; every directory named must
+// have been added.
+class RecordingNativeFiles : public NativeFiles {
+ public:
+  RecordingNativeFiles();
+  ~RecordingNativeFiles() override;
+
+  // The disk as it stands, every change applied.
+  Disk disk;
+  // The calls, one line each: the verb, the name (a temporary file as
+  // "TIERLOG-XXXXXX.TMP", the current directory as "."), and for a write or
+  // a cut its byte count, such as "write TIERLOG-XXXXXX.TMP 2090"; a call
+  // that failed ends in " fails"; "drop" is a file destroyed without
+  // Close(). Reads, lengths and look-ups are left out.
+  std::vector<std::string> calls;
+  // The changes since MarkLasting().
+  std::vector<DiskChange> changes;
+  // While true, another run holds every lock file's lock.
+  bool lock_held_elsewhere = false;
+
+  void AddDirectory(const std::string& path);
+  // Adds the file `path` with `bytes` (its directory added too).
+  void AddFile(const std::string& path, std::string bytes);
+  // Takes the disk as it stands now as on the storage device, and forgets
+  // the calls and changes so far: a test's setup is done.
+  void MarkLasting();
+  // The disk as MarkLasting() left it.
+  const Disk& lasting() const { return lasting_; }
+
+  void Inject(const NativeFault& fault);
+
+  std::unique_ptr<NativeFile> Open(std::string_view name, NativeOpenMode mode) override;
+  NativeAppendFile OpenForAppending(std::string_view name) override;
+  void RemoveCreatedFile(NativeAppendFile file) override;
+  NativeReplacement PlanReplacement(std::string_view name) override;
+  std::unique_ptr<NativeFile> CreateNew(const NativePath& path,
+                                        const NativeReplacement& replacement) override;
+  void MoveOver(const NativePath& from, const NativePath& to) override;
+  void SyncDirectory(const NativePath& directory) override;
+  void SyncFile(const NativePath& path) override;
+  void Remove(const NativePath& path) override;
+  std::optional<NativeLocation> Locate(std::string_view name) override;
+  std::vector<std::string> ListFiles(const NativePath& directory) override;
+  std::unique_ptr<NativeFile> OpenLockFile(const NativePath& path) override;
+
+ private:
+  class File;
+
+  // Records the call `verb` on `name` (with `detail` after it) and raises
+  // when a fault strikes it; returns the fault that strikes, for a write.
+  const NativeFault* Call(std::string_view verb, std::string_view name, std::string_view detail);
+  // Records and applies a change.
+  void Change(DiskChange change);
+  // Makes a new file named `path`.
+  int Create(const std::string& path);
+  // Removes the name `path`.
+  void Unlink(const std::string& path);
+  // The file that `path` names now; 0 when none.
+  int FileAt(const std::string& path) const;
+
+  Disk lasting_;
+  int next_file_ = 1;
+  std::vector<std::pair<NativeFault, int>> faults_;  // each with its count so far
+};
+
+}  // namespace tierlog::test
