@@ -1,5 +1,6 @@
-// The caller-log scanner: classifies each line by fixed-position compares and
-// drives the per-call state (Idle, Open, Counted).
+// The caller-log scanner of a whole log: the blocks of lines, the skip of
+// what the history holds, and the run's counts with their range checks. The
+// steps of one line (its kinds and the per-call state) are in scan_steps.h.
 #include "analysis/caller_log_scanner.h"
 
 #include <algorithm>
