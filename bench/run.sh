@@ -19,13 +19,7 @@ if [ ! -x /usr/bin/time ]; then
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time
 fi
 
-if [ -n "${TIERLOG_BINARY:-}" ]; then
-  tierlog=$(realpath "$TIERLOG_BINARY")
-else
-  cmake --preset release >/dev/null
-  cmake --build --preset release >/dev/null
-  tierlog=$PWD/build/release/src/run/tierlog
-fi
+. bench/release_binary.sh
 
 # Eight node logs per board, generated once; the .done file records the
 # options so that changed options make new data.
@@ -130,7 +124,7 @@ awk -v bt="$big_t" -v bk="$big_kb" -v bw="$big_wc" -v bwk="$big_wc_kb" -v br="$b
   printf "1 GiB      2      wc -l       %8.3f s\n", tw / 1e6
   printf "10 MiB     all    tierlog     %8.3f s             %6.2f MiB\n", st / 1e6, sk / 1024
   printf "10 MiB     all    wc -l       %8.3f s             %6.2f MiB\n", sw / 1e6, swk / 1024
-  printf "1 GiB ratio tierlog / wc -l, median of the pairs: %.2f on all cores, %.2f on 1, %.2f on 2 (goal at most 2.0, stretch 1.5)\n", br, onr, twr
+  printf "1 GiB ratio tierlog / wc -l, median of the pairs: %.2f on all cores, %.2f on 1, %.2f on 2 (goals at most 1.0 on all, aim 0.6; at most 1.6 on 2; on 1 as before)\n", br, onr, twr
   printf "10 MiB ratio: %.2f\n", sr
   printf "1 GiB throughput: %.2f GB/s\n", bytes / (bt / 1e6) / 1e9
   printf "peak RSS 1 GiB - 10 MiB: %.2f MiB (goal within 1); 1 GiB peak %.2f MiB (goal at most 8)\n", (bk - sk) / 1024, bk / 1024

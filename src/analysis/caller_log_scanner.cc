@@ -1,15 +1,15 @@
-// The caller-log scanner: classifies each line by fixed-position compares and
-// drives the per-call state (Idle, Open, Counted).
+// The caller-log scanner of a whole log: the blocks of lines, the skip of
+// what the history holds, and the run's counts with their range checks. The
+// steps of one line (its kinds and the per-call state) are in scan_steps.h.
 #include "analysis/caller_log_scanner.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
-#include "analysis/dated_line_words.h"
+#include "analysis/scan_steps.h"
 #include "common/error.h"
 #include "common/line_reader.h"
 #include "common/numeric_value.h"
@@ -18,59 +18,7 @@
 namespace tierlog {
 namespace {
 
-constexpr std::string_view kSecurityMarker = "      Caller Security:";
-constexpr size_t kMinutesPosition = 20;  // minutes text starts here (1-based)
-constexpr size_t kLevelPosition = 24;    // three characters of level (1-based)
-constexpr size_t kLevelLength = 3;
 constexpr double kBelowAnyStamp = -std::numeric_limits<double>::infinity();
-constexpr LinePrefix kSecurityPrefix(kSecurityMarker);
-
-// Characters `count` from 1-based `position`, shorter or empty past the end.
-std::string_view FieldAt(std::string_view line, size_t position, size_t count) {
-  if (line.size() < position) return {};
-  return line.substr(position - 1, count);
-}
-
-// The value of a number field in its common form, blanks and then at most
-// seven digits up to the field's end (an empty field or blanks alone read
-// as 0); -1 for any other form. Seven digits stay below 2^24, so that the
-// value is whole in single precision too.
-__attribute__((always_inline)) inline int32_t CommonWholeNumber(std::string_view field) {
-  size_t i = 0;
-  while (i < field.size() && field[i] == ' ') ++i;
-  if (field.size() - i > 7) return -1;
-  int32_t value = 0;
-  for (; i < field.size(); ++i) {
-    const unsigned digit = static_cast<unsigned char>(field[i]) - unsigned{'0'};
-    if (digit > 9) return -1;
-    value = value * 10 + static_cast<int32_t>(digit);
-  }
-  return value;
-}
-
-// CallStamp: the numeric value of positions 7-8, 1-2, 4-5, 11-12 and 14-15
-// joined. Out of line: the common form is worked out in CallStamp.
-__attribute__((noinline)) double JoinedStamp(PaddedView line) {
-  char joined[10];
-  size_t size = 0;
-  for (size_t position : {7u, 1u, 4u, 11u, 14u}) {
-    for (char c : FieldAt(line.view(), position, 2)) joined[size++] = c;
-  }
-  return NumericValue(std::string_view(joined, size));
-}
-
-// CallStamp, from the digits directly where all ten are digits.
-__attribute__((always_inline)) inline double CallStamp(PaddedView line) {
-  const int64_t digits = StampDigits(line);
-  return digits >= 0 ? static_cast<double>(digits) : JoinedStamp(line);
-}
-
-// The first StampText::kLength bytes of a dated line, filled up with blanks.
-__attribute__((always_inline)) inline void TakeStampText(PaddedView line, StampText* text) {
-  static_assert(PaddedView::kSlack >= StampText::kLength);
-  std::memcpy(text->data(), line.data(), StampText::kLength);
-  for (size_t i = line.size(); i < StampText::kLength; ++i) text->data()[i] = ' ';
-}
 
 // A whole number from a value that is one in most lines, with the common
 // rounding for the rest.
@@ -99,32 +47,32 @@ __attribute__((noinline)) int32_t AddMinutesText(int32_t slot, std::string_view 
   return ToInt32(static_cast<double>(slot) + minutes);
 }
 
-// The minutes of a minutes line (already known to be at least 19 bytes)
-// added to `slot`. Whole minutes in the common form are added as they are.
-__attribute__((always_inline)) inline int32_t AddMinutes(int32_t slot, std::string_view line) {
-  const std::string_view text = line.substr(kMinutesPosition - 1);
-  const int32_t whole = CommonWholeNumber(text);
-  return whole >= 0 ? Add(slot, whole) : AddMinutesText(slot, text);
-}
+// What the steps count, added to the run's tables; a count that would leave
+// its range raises Error(6). A counted dated line sets the progress form.
+struct RunCounts {
+  LevelTables* tables;
+  ProgressForm* form;
 
-// A security level from the numeric value of its field.
-__attribute__((noinline)) int16_t LevelFromText(std::string_view field) {
-  return static_cast<int16_t>(ToInt32(std::clamp(NumericValue(field), 0.0, 255.0)));
-}
-
-// The level of a security line: positions 24-26, 0 to 255.
-__attribute__((always_inline)) inline int16_t SecurityLevel(std::string_view line) {
-  const std::string_view field = FieldAt(line, kLevelPosition, kLevelLength);
-  const int32_t whole = CommonWholeNumber(field);
-  return whole >= 0 ? static_cast<int16_t>(std::min(whole, 255)) : LevelFromText(field);
-}
-
-__attribute__((always_inline)) inline void AddOne(int32_t* count) { *count = Add(*count, 1); }
-
-__attribute__((always_inline)) inline void AddNewUserAbort(LevelTables* tables) {
-  if (tables->new_user_aborts == INT16_MAX) RaiseOverflow();
-  ++tables->new_user_aborts;
-}
+  __attribute__((always_inline)) void DatedLine() { *form = ProgressForm::kCounting; }
+  __attribute__((always_inline)) void AbortedLogin() {
+    tables->level_calls[0] = Add(tables->level_calls[0], 1);
+  }
+  __attribute__((always_inline)) void NewUserAbort() {
+    if (tables->new_user_aborts == INT16_MAX) RaiseOverflow();
+    ++tables->new_user_aborts;
+  }
+  __attribute__((always_inline)) void Call(int16_t level) {
+    int32_t& calls = tables->level_calls[static_cast<size_t>(level)];
+    calls = Add(calls, 1);
+  }
+  // Whole minutes in the common form are added as they are.
+  __attribute__((always_inline)) void Minutes(int16_t level, std::string_view line) {
+    int32_t& slot = tables->level_minutes[static_cast<size_t>(level)];
+    const std::string_view text = line.substr(kMinutesPosition - 1);
+    const int32_t whole = CommonWholeNumber(text);
+    slot = whole >= 0 ? Add(slot, whole) : AddMinutesText(slot, text);
+  }
+};
 
 // What the lines change besides the tables. A block's lines work on a copy
 // held in locals, which the compiler keeps in registers, and the copy is
@@ -134,37 +82,22 @@ struct LineState {
   double last_stamp;
   double log_max;   // the largest stamp of this log's dated lines so far
   int64_t handled;  // lines of this log whose steps are all done
-  int16_t current_level;
-  bool security_counted;
-  bool login_pending;
-  bool new_user_pending;
+  CallState call;
   bool skipping;  // lines are passed over: the history holds them
   ProgressForm form;
 };
 
-// What the steps of the lines read and never change while a log is read.
-struct LineRules {
-  LinePrefix marker;
+// What the lines of a log read and never change while it is read.
+struct LogRules {
+  LineRules lines;
   double hist_last_stamp;
   ScanState* scan;  // for FirstText and LastText
   LevelTables* tables;
-  DatedWordSearch find_dated_words;
 };
-
-// Whether lines are passed over because the history holds them: while
-// `hist_last_stamp` is not below the stamp they are judged by. With history
-// data (`hist_last_stamp` above 0) that is `log_stamp`, the largest stamp of
-// this log so far, so that each log is judged by its own calls and those of
-// other nodes that interleave in time with the calls already held still
-// count. Without, nothing is held: `run_stamp`, the run's largest stamp so
-// far, decides, and every line after the run's first call counts.
-bool PassedOverForHistory(double hist_last_stamp, double log_stamp, double run_stamp) {
-  return hist_last_stamp >= (hist_last_stamp > 0 ? log_stamp : run_stamp);
-}
 
 // For a dated line: its stamp, the run's first and last call, and this
 // log's largest stamp.
-__attribute__((always_inline)) inline void TakeStamp(const LineRules& r, PaddedView line,
+__attribute__((always_inline)) inline void TakeStamp(const LogRules& r, PaddedView line,
                                                      LineState& s) {
   const double stamp = CallStamp(line);
   if (stamp < s.first_stamp) {
@@ -178,69 +111,34 @@ __attribute__((always_inline)) inline void TakeStamp(const LineRules& r, PaddedV
   s.log_max = std::max(s.log_max, stamp);
 }
 
-// Whether a line is a dated line. The bytes of a line's fixed positions may
-// be read before its length is tested: a view has slack after its end.
-bool IsDated(PaddedView line) { return line.data()[2] == '-' && line.size() >= 3; }
-
-// The steps for a line that is counted, in their order; a line may be of
-// several kinds. Inlined into the loop over a block's lines, so that `s` and
-// the rules stay in registers.
-__attribute__((always_inline)) inline void CountLine(const LineRules& r, PaddedView line,
-                                                     bool dated, LineState& s) {
-  const char* p = line.data();
-  const size_t n = line.size();
-  if (dated) {
-    s.form = ProgressForm::kCounting;
-    if (s.new_user_pending) AddNewUserAbort(r.tables);
-    const DatedWords words = r.find_dated_words(line);
-    s.new_user_pending = words.new_user;
-    if (s.login_pending) AddOne(&r.tables->level_calls[0]);
-    s.login_pending = !words.off;
-    s.current_level = 0;
-    s.security_counted = false;
-  }
-  if (p[0] == '*' && n >= 1) {
-    s.security_counted = false;
-    if (s.login_pending) AddOne(&r.tables->level_calls[0]);
-    s.login_pending = false;
-  }
-  if (r.marker.Matches(line)) {
-    // A marker shorter than the minutes position can leave no minutes text.
-    if (n < kMinutesPosition - 1) Raise(ErrorCode::kIllegalFunctionCall);
-    int32_t& slot = r.tables->level_minutes[static_cast<size_t>(s.current_level)];
-    slot = AddMinutes(slot, line.view());
-  }
-  if (!s.security_counted && kSecurityPrefix.Matches(line)) {
-    const int16_t level = SecurityLevel(line.view());
-    AddOne(&r.tables->level_calls[static_cast<size_t>(level)]);
-    s.current_level = level;
-    s.security_counted = true;
-    s.new_user_pending = false;
-    s.login_pending = false;
-  }
+// The steps of a line that is counted.
+__attribute__((always_inline)) inline void Count(const LogRules& r, PaddedView line, bool dated,
+                                                 LineState& s) {
+  RunCounts counts{r.tables, &s.form};
+  CountLine(r.lines, line, dated, s.call, counts);
 }
 
 class Scanner {
  public:
   Scanner(std::string_view minutes_marker, double hist_last_stamp, ScanState* scan,
-          LevelTables* tables, const ByteKernels& kernels)
-      : rules_{LinePrefix(minutes_marker), hist_last_stamp, scan, tables,
-               DatedWordSearchFor(kernels.set)},
+          LevelTables* tables, const ByteKernels& kernels, const LogPosition& position)
+      : rules_{{LinePrefix(minutes_marker), DatedWordSearchFor(kernels.set)},
+               hist_last_stamp,
+               scan,
+               tables},
         state_{scan->first_stamp,
                scan->last_stamp,
-               kBelowAnyStamp,
-               0,
-               scan->current_level,
-               scan->security_counted,
-               scan->login_pending,
-               scan->new_user_pending,
+               position.dated ? scan->log_stamp : kBelowAnyStamp,
+               position.lines,
+               {scan->current_level, scan->security_counted, scan->login_pending,
+                scan->new_user_pending},
                PassedOverForHistory(hist_last_stamp, scan->log_stamp, scan->last_stamp),
-               ProgressForm::kNone} {}
+               position.form} {}
 
   // The steps for every line of the block, on copies of the rules, the
   // state and the block in locals; the state is stored back once.
   __attribute__((always_inline)) void Block(LineBlock& block) {
-    const LineRules rules = rules_;
+    const LogRules rules = rules_;
     LineState s = state_;
     LineBlock lines = block;
     try {
@@ -262,14 +160,14 @@ class Scanner {
         if (s.skipping) {
           s.form = ProgressForm::kPassing;
         } else {
-          CountLine(rules, line, dated, s);
+          Count(rules, line, dated, s);
         }
         ++s.handled;
       }
       while (more && lines.Next(&line)) {
         const bool dated = IsDated(line);
         if (dated) TakeStamp(rules, line, s);
-        CountLine(rules, line, dated, s);
+        Count(rules, line, dated, s);
         ++s.handled;
       }
     } catch (...) {
@@ -281,9 +179,12 @@ class Scanner {
   }
 
   // Leaves the largest stamp of this log in the scan state, when the log had
-  // a dated line; else the previous log's stays.
-  void Finish() const {
-    if (state_.log_max != kBelowAnyStamp) rules_.scan->log_stamp = state_.log_max;
+  // a dated line; else the previous log's stays. Tells `position` where the
+  // scan stands.
+  void Finish(LogPosition* position) const {
+    const bool dated = state_.log_max != kBelowAnyStamp;
+    if (dated) rules_.scan->log_stamp = state_.log_max;
+    *position = {state_.handled, dated, state_.form};
   }
 
   ProgressForm form() const { return state_.form; }
@@ -295,13 +196,13 @@ class Scanner {
     ScanState* scan = rules_.scan;
     scan->first_stamp = s.first_stamp;
     scan->last_stamp = s.last_stamp;
-    scan->current_level = s.current_level;
-    scan->security_counted = s.security_counted;
-    scan->login_pending = s.login_pending;
-    scan->new_user_pending = s.new_user_pending;
+    scan->current_level = s.call.current_level;
+    scan->security_counted = s.call.security_counted;
+    scan->login_pending = s.call.login_pending;
+    scan->new_user_pending = s.call.new_user_pending;
   }
 
-  const LineRules rules_;
+  const LogRules rules_;
   LineState state_;  // as the last block left it
 };
 
@@ -337,20 +238,27 @@ class ReportingSource : public ByteSource {
 void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist_last_stamp,
                    ScanState* scan, LevelTables* tables, ProgressObserver* progress,
                    const ByteKernels& kernels) {
-  Scanner scanner(minutes_marker, hist_last_stamp, scan, tables, kernels);
-  ReportingSource source(log, &scanner, scan, progress);
-  LineReader reader(&source, LineReader::kDefaultBufferSize, kernels);
+  LogPosition position;
+  ScanRestOfLog(log, &position, minutes_marker, hist_last_stamp, scan, tables, progress, kernels);
+}
+
+void ScanRestOfLog(ByteSource* rest, LogPosition* position, std::string_view minutes_marker,
+                   double hist_last_stamp, ScanState* scan, LevelTables* tables,
+                   ProgressObserver* progress, const ByteKernels& kernels, size_t read_size) {
+  Scanner scanner(minutes_marker, hist_last_stamp, scan, tables, kernels, *position);
+  ReportingSource source(rest, &scanner, scan, progress);
+  LineReader reader(&source, read_size, kernels);
   try {
     reader.ForEachBlock([&scanner](LineBlock& block) { scanner.Block(block); });
   } catch (...) {
     // Whether a line's steps or the read of the next line failed, it is the
     // line after the last one handled. The row is left as that line left it.
     scan->error_line = scanner.handled() + 1;
-    scanner.Finish();
+    scanner.Finish(position);
     Report(progress, scanner.form(), *scan);
     throw;
   }
-  scanner.Finish();
+  scanner.Finish(position);
   Report(progress, scanner.form(), *scan);
 }
 

@@ -5,6 +5,8 @@
 // tests/support/reference_models.h: read that first.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "analysis/scan_state.h"
@@ -37,5 +39,29 @@ namespace tierlog {
 void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist_last_stamp,
                    ScanState* scan, LevelTables* tables, ProgressObserver* progress,
                    const ByteKernels& kernels = HostKernels());
+
+// How much of a log the scanner reads at a time.
+inline constexpr size_t kScanReadSize = 256 * 1024;
+
+// How far the scan of a log has come: what a scan that takes the log up at a
+// line start must know of the lines before it.
+struct LogPosition {
+  int64_t lines = 0;  // lines of the log handled so far
+  // Whether one of them was a dated line; scan->log_stamp then holds the
+  // largest stamp among them.
+  bool dated = false;
+  ProgressForm form = ProgressForm::kNone;  // the progress row as they left it
+};
+
+// ScanCallerLog for the rest of a log: `rest` holds the log's bytes from a
+// line start on, and *position tells of the lines before it, which *scan and
+// *tables already hold. Leaves *position at the end of the log, also when it
+// raises; scan->error_line counts the lines from the log's start. The log
+// is read `read_size` bytes at a time (more for longer lines). ScanCallerLog
+// is this with a position at the start of the log.
+void ScanRestOfLog(ByteSource* rest, LogPosition* position, std::string_view minutes_marker,
+                   double hist_last_stamp, ScanState* scan, LevelTables* tables,
+                   ProgressObserver* progress, const ByteKernels& kernels = HostKernels(),
+                   size_t read_size = kScanReadSize);
 
 }  // namespace tierlog

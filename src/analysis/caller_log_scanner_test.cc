@@ -14,6 +14,7 @@
 #include "common/byte_kernels.h"
 #include "common/byte_stream.h"
 #include "common/error.h"
+#include "support/caller_log.h"
 #include "support/reference_models.h"
 
 namespace tierlog {
@@ -64,22 +65,17 @@ int ErrorOf(F run) {
   return 0;
 }
 
-std::string Dated(std::string_view stamp,
-                  std::string_view rest = "Node 1  JOHN SMITH  (14400) (1)  Dayton, OH") {
-  return std::string(stamp) + " " + std::string(rest);
-}
-std::string Security(std::string_view field) {
-  return "      Caller Security:" + std::string(field);
-}
-std::string Minutes(std::string_view field) { return std::string(kMarker) + std::string(field); }
+using test::DatedLine;
+using test::MinutesLine;
+using test::SecurityLine;
 
 TEST(CallerLogScanner, WorkedExample) {
   const std::vector<std::string> log = {
-      kSeparator,      Dated("10-15-91 (19:20)"),
-      Security(" 10"), Minutes(" 25"),
-      kSeparator,      Dated("10-15-91 (19:50)", "Node 2  NEW USER  Springfield, IL"),
-      kSeparator,      Dated("10-15-91 (20:05)"),
-      Minutes(" 3"),   Security(" 300"),
+      kSeparator,          DatedLine("10-15-91 (19:20)"),
+      SecurityLine(" 10"), MinutesLine(" 25"),
+      kSeparator,          DatedLine("10-15-91 (19:50)", "Node 2  NEW USER  Springfield, IL"),
+      kSeparator,          DatedLine("10-15-91 (20:05)"),
+      MinutesLine(" 3"),   SecurityLine(" 300"),
   };
   ScanRun run;
   run.Scan({log});
@@ -125,12 +121,12 @@ ScanRun ScanEvents(std::string_view events) {
   for (char event : events) {
     std::vector<std::string>& log = logs.back();
     switch (event) {
-      case 'D': log.push_back(Dated(stamp())); break;
-      case 'O': log.push_back(Dated(stamp(), "Node 1  System Off-Line")); break;
-      case 'N': log.push_back(Dated(stamp(), "Node 3  NEW USER  Akron, OH")); break;
+      case 'D': log.push_back(DatedLine(stamp())); break;
+      case 'O': log.push_back(DatedLine(stamp(), "Node 1  System Off-Line")); break;
+      case 'N': log.push_back(DatedLine(stamp(), "Node 3  NEW USER  Akron, OH")); break;
       case 'S': log.push_back(kSeparator); break;
-      case 'K': log.push_back(Security(" 20")); break;
-      case 'M': log.push_back(Minutes(" 5")); break;
+      case 'K': log.push_back(SecurityLine(" 20")); break;
+      case 'M': log.push_back(MinutesLine(" 5")); break;
       case '|': logs.emplace_back(); break;
     }
   }
@@ -198,7 +194,7 @@ TEST(CallerLogScanner, SecurityLevelField) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.field));
     ScanRun run;
-    run.Scan({{Dated("10-15-91 (19:20)"), Security(c.field), Minutes(" 4")}});
+    run.Scan({{DatedLine("10-15-91 (19:20)"), SecurityLine(c.field), MinutesLine(" 4")}});
     EXPECT_EQ(run.tables.level_calls[c.level], 1);
     EXPECT_EQ(run.tables.level_minutes[c.level], 4);
     EXPECT_EQ(run.scan.current_level, static_cast<int16_t>(c.level));
@@ -224,8 +220,8 @@ TEST(CallerLogScanner, MinutesAreAddedThenRoundedHalfToEven) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.expected);
-    std::vector<std::string> log = {Dated("10-15-91 (19:20)"), Security(" 10")};
-    for (std::string_view field : c.fields) log.push_back(Minutes(field));
+    std::vector<std::string> log = {DatedLine("10-15-91 (19:20)"), SecurityLine(" 10")};
+    for (std::string_view field : c.fields) log.push_back(MinutesLine(field));
     ScanRun run;
     run.Scan({log});
     EXPECT_EQ(run.tables.level_minutes[10], c.expected);
@@ -239,12 +235,16 @@ TEST(CallerLogScanner, CallStampAndStampTexts) {
     std::string_view first_text, last_text;
   };
   const Case kCases[] = {
-      {{Dated("12-31-99 (23:59)"), Dated("01-01-00 (00:05)")},
+      {{DatedLine("12-31-99 (23:59)"), DatedLine("01-01-00 (00:05)")},
        1010005,
        9912312359,
        "01-01-00 (00:05)",
        "12-31-99 (23:59)"},
-      {{Dated("10-15-91 ( 9:20)")}, 911015920, 911015920, "10-15-91 ( 9:20)", "10-15-91 ( 9:20)"},
+      {{DatedLine("10-15-91 ( 9:20)")},
+       911015920,
+       911015920,
+       "10-15-91 ( 9:20)",
+       "10-15-91 ( 9:20)"},
       {{"10-15-91"}, 911015, 911015, "10-15-91        ", "10-15-91        "},
       {{"10-15-91 (19:2"}, 911015192, 911015192, "10-15-91 (19:2  ", "10-15-91 (19:2  "},
       // Signs, points and letters among the digits: the numeric value of the
@@ -298,7 +298,7 @@ TEST(CallerLogScanner, DatedLineWordsAnywhereInTheLine) {
     SCOPED_TRACE(c.line);
     ScanRun run;
     // A first dated line, so that lines with odd stamps are counted too.
-    run.Scan({{Dated("10-15-91 (19:19)"), c.line}});
+    run.Scan({{DatedLine("10-15-91 (19:19)"), c.line}});
     EXPECT_EQ(run.scan.new_user_pending, c.new_user);
     EXPECT_EQ(run.scan.login_pending, !c.off);
   }
@@ -306,11 +306,17 @@ TEST(CallerLogScanner, DatedLineWordsAnywhereInTheLine) {
 
 TEST(CallerLogScanner, ShortMinutesLineIsIllegal) {
   ScanRun run;
-  EXPECT_EQ(ErrorOf([&] { run.Scan({{Dated("10-15-91 (19:20)"), "  Min: 5"}}, 0, "  Min:"); }), 5);
+  EXPECT_EQ(ErrorOf([&] {
+              run.Scan({{DatedLine("10-15-91 (19:20)"), "  Min: 5"}}, 0, "  Min:");
+            }),
+            5);
   // Nineteen characters leave an empty minutes text, which reads as 0.
   ScanRun nineteen;
   std::string line = "  Min: 5" + std::string(11, ' ');
-  EXPECT_EQ(ErrorOf([&] { nineteen.Scan({{Dated("10-15-91 (19:20)"), line}}, 0, "  Min:"); }), 0);
+  EXPECT_EQ(ErrorOf([&] {
+              nineteen.Scan({{DatedLine("10-15-91 (19:20)"), line}}, 0, "  Min:");
+            }),
+            0);
   EXPECT_EQ(nineteen.tables.level_minutes[0], 0);
 }
 
@@ -323,26 +329,28 @@ TEST(CallerLogScanner, CountsThatWouldLeaveTheirRangeRaiseOverflow) {
   const Case kCases[] = {
       {"calls",
        [](LevelTables* t) { t->level_calls[20] = INT32_MAX; },
-       {Dated("10-15-91 (19:20)"), Security(" 20")}},
+       {DatedLine("10-15-91 (19:20)"), SecurityLine(" 20")}},
       {"aborted",
        [](LevelTables* t) { t->level_calls[0] = INT32_MAX; },
-       {Dated("10-15-91 (19:20)"), kSeparator}},
+       {DatedLine("10-15-91 (19:20)"), kSeparator}},
       {"minutes",
        [](LevelTables* t) { t->level_minutes[20] = INT32_MAX - 2; },
-       {Dated("10-15-91 (19:20)"), Security(" 20"), Minutes(" 3")}},
+       {DatedLine("10-15-91 (19:20)"), SecurityLine(" 20"), MinutesLine(" 3")}},
       {"negative minutes",
        [](LevelTables* t) { t->level_minutes[0] = INT32_MIN + 1; },
-       {Dated("10-15-91 (19:20)"), Minutes(" -2")}},
-      {"minutes beyond 32 bits", [](LevelTables*) {}, {Dated("10-15-91 (19:20)"), Minutes(" 3E9")}},
+       {DatedLine("10-15-91 (19:20)"), MinutesLine(" -2")}},
+      {"minutes beyond 32 bits",
+       [](LevelTables*) {},
+       {DatedLine("10-15-91 (19:20)"), MinutesLine(" 3E9")}},
       {"minutes beyond a float",
        [](LevelTables*) {},
-       {Dated("10-15-91 (19:20)"), Minutes(" 1E39")}},
+       {DatedLine("10-15-91 (19:20)"), MinutesLine(" 1E39")}},
       {"minutes beyond a double",
        [](LevelTables*) {},
-       {Dated("10-15-91 (19:20)"), Minutes(" 1E999")}},
+       {DatedLine("10-15-91 (19:20)"), MinutesLine(" 1E999")}},
       {"new users",
        [](LevelTables* t) { t->new_user_aborts = INT16_MAX; },
-       {Dated("10-15-91 (19:20)", "NEW USER"), Dated("10-15-91 (19:21)")}},
+       {DatedLine("10-15-91 (19:20)", "NEW USER"), DatedLine("10-15-91 (19:21)")}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -355,8 +363,8 @@ TEST(CallerLogScanner, CountsThatWouldLeaveTheirRangeRaiseOverflow) {
   run.tables.level_calls[20] = INT32_MAX - 1;
   run.tables.level_minutes[20] = INT32_MAX - 3;
   run.tables.new_user_aborts = INT16_MAX - 1;
-  run.Scan({{Dated("10-15-91 (19:19)", "NEW USER"), Dated("10-15-91 (19:20)"), Security(" 20"),
-             Minutes(" 3")}});
+  run.Scan({{DatedLine("10-15-91 (19:19)", "NEW USER"), DatedLine("10-15-91 (19:20)"),
+             SecurityLine(" 20"), MinutesLine(" 3")}});
   EXPECT_EQ(run.tables.level_calls[20], INT32_MAX);
   EXPECT_EQ(run.tables.level_minutes[20], INT32_MAX);
   EXPECT_EQ(run.tables.new_user_aborts, INT16_MAX);
@@ -380,7 +388,7 @@ class FailingSource : public ByteSource {
 };
 
 TEST(CallerLogScanner, FailureNamesItsLineAndLeavesTheRowAsThatLineDid) {
-  const std::vector<std::string> earlier_log = {Dated("10-15-91 (18:00)"), Security(" 10")};
+  const std::vector<std::string> earlier_log = {DatedLine("10-15-91 (18:00)"), SecurityLine(" 10")};
   struct Case {
     std::string_view name;
     std::string log;  // the log that fails, read after earlier_log
@@ -394,22 +402,22 @@ TEST(CallerLogScanner, FailureNamesItsLineAndLeavesTheRowAsThatLineDid) {
   };
   const Case kCases[] = {
       {"short minutes line",
-       Dated("10-15-91 (19:20)") + "\r\n" + Security(" 10") + "\r\n      Min 5\r\n" +
-           Dated("10-15-91 (19:40)") + "\r\n",
+       DatedLine("10-15-91 (19:20)") + "\r\n" + SecurityLine(" 10") + "\r\n      Min 5\r\n" +
+           DatedLine("10-15-91 (19:40)") + "\r\n",
        false, "      Min", 0, 5, 3, ProgressForm::kCounting, "10-15-91 (19:20)"},
       // The dated line is counted, and shown, before its minutes fail.
       {"dated line read as a short minutes line",
-       Dated("10-15-91 (19:20)") + "\r\n10-15-91 (19:40)\r\n" + Security(" 10") + "\r\n", false,
-       "10-", 0, 5, 2, ProgressForm::kCounting, "10-15-91 (19:40)"},
+       DatedLine("10-15-91 (19:20)") + "\r\n10-15-91 (19:40)\r\n" + SecurityLine(" 10") + "\r\n",
+       false, "10-", 0, 5, 2, ProgressForm::kCounting, "10-15-91 (19:40)"},
       {"first line of the log", "      Min\r\n", false, "      Min", 0, 5, 1, ProgressForm::kNone,
        ""},
-      {"read after whole lines", kSeparator + "\r\n" + Dated("10-15-91 (19:20)") + "\r\n", true,
+      {"read after whole lines", kSeparator + "\r\n" + DatedLine("10-15-91 (19:20)") + "\r\n", true,
        kMarker, 0, 57, 3, ProgressForm::kCounting, "10-15-91 (19:20)"},
-      {"read within a line", kSeparator + "\r\n" + Dated("10-15-91 (19:20)") + "\r\n      Min",
+      {"read within a line", kSeparator + "\r\n" + DatedLine("10-15-91 (19:20)") + "\r\n      Min",
        true, kMarker, 0, 57, 3, ProgressForm::kCounting, "10-15-91 (19:20)"},
       {"read while lines are passed over",
-       Dated("10-15-91 (17:20)") + "\r\n" + Security(" 10") + "\r\n", true, kMarker, 9110151800, 57,
-       3, ProgressForm::kPassing, "10-15-91 (18:00)"},
+       DatedLine("10-15-91 (17:20)") + "\r\n" + SecurityLine(" 10") + "\r\n", true, kMarker,
+       9110151800, 57, 3, ProgressForm::kPassing, "10-15-91 (18:00)"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -439,19 +447,20 @@ TEST(CallerLogScanner, FailureNamesItsLineAndLeavesTheRowAsThatLineDid) {
 
 TEST(CallerLogScanner, HistoryStampSkipsWhatTheHistoryHolds) {
   const std::vector<std::string> old_log = {
-      kSeparator, Dated("10-15-91 (19:20)"), Security(" 10"), Minutes(" 25"),
-      kSeparator, Dated("10-15-91 (20:30)"), Security(" 20"), Minutes(" 7"),
+      kSeparator, DatedLine("10-15-91 (19:20)"), SecurityLine(" 10"), MinutesLine(" 25"),
+      kSeparator, DatedLine("10-15-91 (20:30)"), SecurityLine(" 20"), MinutesLine(" 7"),
   };
   // Another node, whose calls interleave in time with those of old_log.
   const std::vector<std::string> other_node = {
-      kSeparator, Dated("10-15-91 (19:50)"), Security(" 30"), Minutes(" 9"),
-      kSeparator, Dated("10-15-91 (20:40)"), Security(" 40"), Minutes(" 4"),
+      kSeparator, DatedLine("10-15-91 (19:50)"), SecurityLine(" 30"), MinutesLine(" 9"),
+      kSeparator, DatedLine("10-15-91 (20:40)"), SecurityLine(" 40"), MinutesLine(" 4"),
   };
   // A log whose last call goes on at the top of the next one.
-  const std::vector<std::string> open_end = {kSeparator, Dated("10-15-91 (20:30)"),
-                                             Security(" 20")};
-  const std::vector<std::string> continued = {Minutes(" 7"), kSeparator, Dated("10-15-91 (19:50)"),
-                                              Security(" 30"), Minutes(" 9")};
+  const std::vector<std::string> open_end = {kSeparator, DatedLine("10-15-91 (20:30)"),
+                                             SecurityLine(" 20")};
+  const std::vector<std::string> continued = {MinutesLine(" 7"), kSeparator,
+                                              DatedLine("10-15-91 (19:50)"), SecurityLine(" 30"),
+                                              MinutesLine(" 9")};
   struct Case {
     std::string_view name;
     double hist;
@@ -474,7 +483,15 @@ TEST(CallerLogScanner, HistoryStampSkipsWhatTheHistoryHolds) {
       {"no history, head and older call", 0, {open_end, continued}, 0, 1, 1, 0, 7, 0},
       // Without history a later log is counted from its first line on, even
       // when its first dated line reads as stamp 0.
-      {"no history, an undated stamp", 0, {old_log, {"--------", Minutes(" 5")}}, 1, 1, 0, 0, 7, 5},
+      {"no history, an undated stamp",
+       0,
+       {old_log, {"--------", MinutesLine(" 5")}},
+       1,
+       1,
+       0,
+       0,
+       7,
+       5},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -493,9 +510,11 @@ TEST(CallerLogScanner, HistoryStampSkipsWhatTheHistoryHolds) {
 TEST(CallerLogScanner, StampsAndTextsTrackEveryLogAndSkippedLines) {
   // The run's first and last call and the history stamp to come are the
   // run's, while the skip test follows the log being read.
-  const std::vector<std::string> late = {kSeparator, Dated("10-15-91 (20:40)"), Security(" 40")};
-  const std::vector<std::string> early = {kSeparator, Dated("10-15-91 (19:20)"), Security(" 10"),
-                                          kSeparator, Dated("10-15-91 (19:50)"), Security(" 30")};
+  const std::vector<std::string> late = {kSeparator, DatedLine("10-15-91 (20:40)"),
+                                         SecurityLine(" 40")};
+  const std::vector<std::string> early = {
+      kSeparator, DatedLine("10-15-91 (19:20)"), SecurityLine(" 10"),
+      kSeparator, DatedLine("10-15-91 (19:50)"), SecurityLine(" 30")};
   ScanRun run;
   run.Scan({late, early}, 9110152000);
   EXPECT_EQ(run.scan.first_text.view(), "10-15-91 (19:20)");
@@ -511,9 +530,9 @@ TEST(CallerLogScanner, StampsAndTextsTrackEveryLogAndSkippedLines) {
 }
 
 TEST(CallerLogScanner, FinalProgressFormPerLog) {
-  const std::vector<std::string> calls = {Dated("10-15-91 (19:20)"), Security(" 10"),
-                                          Dated("10-15-91 (19:30)"), Security(" 10")};
-  const std::vector<std::string> undated = {kSeparator, Minutes(" 3")};
+  const std::vector<std::string> calls = {DatedLine("10-15-91 (19:20)"), SecurityLine(" 10"),
+                                          DatedLine("10-15-91 (19:30)"), SecurityLine(" 10")};
+  const std::vector<std::string> undated = {kSeparator, MinutesLine(" 3")};
   {
     SCOPED_TRACE("nothing dated yet: the lines are passed over");
     ScanRun run;
@@ -570,9 +589,9 @@ TEST(CallerLogScanner, FinalProgressFormPerLog) {
 TEST(CallerLogScanner, LongLogReportsProgressAlongTheWay) {
   // Many skipped lines, then counted ones: every report within the log is a
   // passing form until counting begins, and the last one is the final form.
-  std::vector<std::string> log = {Dated("10-15-91 (19:20)")};
+  std::vector<std::string> log = {DatedLine("10-15-91 (19:20)")};
   for (int i = 0; i < 100000; ++i) log.push_back("      Downloaded: FILE.ZIP");
-  log.push_back(Dated("10-15-91 (19:40)"));
+  log.push_back(DatedLine("10-15-91 (19:40)"));
   for (int i = 0; i < 100000; ++i) log.push_back("      Downloaded: FILE.ZIP");
   ScanRun run;
   run.Scan({log}, 9110151930);
@@ -607,75 +626,6 @@ class ChoppySource : public ByteSource {
   size_t position_ = 0;
 };
 
-// The stamp text of the minute `m` after 10-01-91 (00:00), and its CallStamp.
-std::string StampAt(int m) {
-  m = std::max(m, 0);
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%02d-%02d-91 (%02d:%02d)", 10 + m / 40320 % 3,
-                1 + m / 1440 % 28, m / 60 % 24, m % 60);
-  return stamp;
-}
-double StampValueAt(int m) {
-  const std::string text = StampAt(m);
-  return model::Stamp(text);
-}
-
-// A random caller log: the lines of calls in time order with odd lines,
-// fields and line ends among them.
-std::string RandomLog(std::mt19937& random, size_t lines, int* minute) {
-  auto pick = [&random](const auto& choices) { return choices[random() % std::size(choices)]; };
-  const std::string_view kSecurityFields[] = {" 20",  " 10",  " 255", " 999", " -5",  " 2.5", "",
-                                              " 1E9", " abc", " 1 2", "\t7",  " 007", " 3.5"};
-  const std::string_view kMinutesFields[] = {" 18",  " 1",    " 12.5", " 0.5",      " -3",
-                                             "",     "  ",    " 1 5",  " 16777217", " 7 ",
-                                             " 5\t", " &H1F", " 1E3",  " 2.5E1",    " 0012"};
-  // Fields that soon end the run, rarely.
-  const std::string_view kRareMinutesFields[] = {" 2147483648", " 1E39", " 1E999", " 99999999"};
-  const std::string_view kTails[] = {" Node 1  JOHN SMITH  (14400) (74)  Akron, OH",
-                                     " Node 2  NEW USER  Erie, PA",
-                                     " Node 1  System Off-Line",
-                                     " NE Of NEW USE",
-                                     "",
-                                     " Off NEW USER"};
-  const std::string_view kOthers[] = {"      Read Messages: 85 in Conference 1",
-                                      "      Minutes Use",
-                                      "      Caller Securit",
-                                      "",
-                                      "*",
-                                      "10-",
-                                      "x-y",
-                                      "      Min 5",
-                                      "*1-15-91 (19:20)"};
-  const std::string_view kLineEnds[] = {"\r\n", "\r\n", "\r\n", "\r\n",
-                                        "\r",   "\n\r", "\n",   std::string_view("\r\0\n", 3)};
-  std::string log;
-  for (size_t i = 0; i < lines; ++i) {
-    std::string line;
-    switch (random() % 8) {
-      case 0: line = std::string(79, '*'); break;
-      case 1: {
-        *minute += static_cast<int>(random() % 40) - 5;  // mostly later
-        line = StampAt(*minute);
-        if (random() % 16 == 0) line[random() % line.size()] = ' ';
-        if (random() % 16 == 0) line.resize(random() % line.size());
-        line += pick(kTails);
-        break;
-      }
-      case 2: line = "      Caller Security:" + std::string(pick(kSecurityFields)); break;
-      case 3:
-        line = std::string(kMarker) +
-               std::string(random() % 200 == 0 ? pick(kRareMinutesFields) : pick(kMinutesFields));
-        break;
-      default: line = pick(kOthers); break;
-    }
-    if (random() % 64 == 0) line.insert(random() % (line.size() + 1), 1, '\0');
-    log += line;
-    log += pick(kLineEnds);
-  }
-  if (random() % 32 == 0) log.insert(random() % (log.size() + 1), 1, '\x1a');
-  return log;
-}
-
 // The scanner gives the model's counts, stamps and per-call state, or the
 // same error at the same line, for random runs of one to three logs with
 // and without a history stamp, with each set of byte kernels the host runs.
@@ -695,10 +645,11 @@ TEST(CallerLogScanner, RandomRunsMatchTheModel) {
       int minute = static_cast<int>(random() % 600);
       // Now and then a log of several blocks and reads.
       const size_t lines = round % 25 == 0 ? 5000 + random() % 10000 : random() % 120;
-      log = RandomLog(random, lines, &minute);
+      log = test::RandomCallerLog(random, lines, &minute);
     }
     const std::string_view marker = kMarkers[random() % std::size(kMarkers)];
-    const double hist = round % 3 == 0 ? 0 : StampValueAt(static_cast<int>(random() % 800));
+    const double hist =
+        round % 3 == 0 ? 0 : model::Stamp(test::StampAt(static_cast<int>(random() % 800)));
     const uint32_t seed = static_cast<uint32_t>(random());
     for (const ByteKernels* kernels : sets) {
       SCOPED_TRACE(testing::Message() << "round " << round << ", " << kernels->name);

@@ -18,7 +18,17 @@ namespace tierlog {
 // running node).
 enum class ReadMode { kNormal, kShared };
 
-class InputFile : public ByteSource {};
+// A text file open for reading: read in sequence from its start, or at
+// offsets, which leave the position of Read() where it was on some systems
+// and not on others (a caller of ReadAt() reads through ReadAt() alone).
+// Reads at offsets may come from several threads at once.
+class InputFile : public ByteSource {
+ public:
+  // The file's length now; a file that others write may grow after.
+  virtual int64_t Length() = 0;
+  // Reads up to `size` bytes from `offset`; fewer at the end of the file.
+  virtual size_t ReadAt(int64_t offset, char* buffer, size_t size) = 0;
+};
 
 // A file written from its start in sequence, which takes the place of the
 // file of its name whole or not at all. Writes may be buffered. Close()

@@ -45,9 +45,11 @@ FirstLine SplitFirstLine(std::string_view text) {
   return {text, text.size()};
 }
 
-LineReader::LineReader(ByteSource* source, size_t buffer_size, const ByteKernels& kernels)
+LineReader::LineReader(ByteSource* source, size_t buffer_size, const ByteKernels& kernels,
+                       size_t buffer_limit)
     : source_(source),
       kernels_(&kernels),
+      buffer_limit_(buffer_limit),
       buffer_(std::max<size_t>(buffer_size, 16) + kReadableSlack) {}
 
 bool LineReader::Fill() {
@@ -61,7 +63,8 @@ bool LineReader::Fill() {
   }
   size_t capacity = buffer_.size() - kReadableSlack;
   if (end_ == capacity) {
-    capacity *= 2;
+    if (capacity >= buffer_limit_) throw LineTooLong();
+    capacity = std::min(capacity * 2, buffer_limit_);
     buffer_.resize(capacity + kReadableSlack);
   }
   size_t count = source_->Read(buffer_.data() + end_, capacity - end_);
@@ -76,8 +79,9 @@ bool LineReader::Fill() {
 
 void LineReader::CleanRest() {
   if (clean_end_ >= end_) return;
-  end_ =
-      clean_end_ + CleanChunk(*kernels_, buffer_.data() + clean_end_, end_ - clean_end_, &at_end_);
+  end_ = clean_end_ +
+         CleanChunk(*kernels_, buffer_.data() + clean_end_, end_ - clean_end_, &ended_at_ctrl_z_);
+  if (ended_at_ctrl_z_) at_end_ = true;
   clean_end_ = end_;
   buffer_[end_] = '\0';
 }

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,12 @@ struct FirstLine {
   size_t length = 0;
 };
 FirstLine SplitFirstLine(std::string_view text);
+
+// What a reader with a buffer limit raises for a line longer than that.
+class LineTooLong : public std::exception {
+ public:
+  const char* what() const noexcept override { return "line longer than the reader's buffer"; }
+};
 
 // The lines of one block of a reader's buffer, handed out in order. A block
 // is a small value: a handler may take the lines from a copy, which the
@@ -94,9 +101,11 @@ class LineReader {
   static constexpr size_t kDefaultBufferSize = 256 * 1024;
 
   // Reads `source` with `kernels` (the host's fastest unless a test names
-  // others); the buffer starts at `buffer_size` bytes.
+  // others); the buffer starts at `buffer_size` bytes and grows for longer
+  // lines up to `buffer_limit` bytes: a line that does not fit in that raises
+  // LineTooLong.
   explicit LineReader(ByteSource* source, size_t buffer_size = kDefaultBufferSize,
-                      const ByteKernels& kernels = HostKernels());
+                      const ByteKernels& kernels = HostKernels(), size_t buffer_limit = SIZE_MAX);
 
   // Calls `on_block(LineBlock&)` for blocks of lines, in order, until every
   // line of the text is handed out; each call must take every line of its
@@ -114,6 +123,10 @@ class LineReader {
     });
   }
 
+  // Whether the text ended at a Ctrl-Z rather than at the source's end (and
+  // the source was read no further).
+  bool ended_at_ctrl_z() const { return ended_at_ctrl_z_; }
+
  private:
   // Bytes whose line ends are found in one pass before their lines are
   // handed out; small enough to stay in the first-level cache.
@@ -128,11 +141,13 @@ class LineReader {
 
   ByteSource* source_;
   const ByteKernels* kernels_;
+  size_t buffer_limit_;
   std::vector<char> buffer_;  // kReadableSlack more than its capacity; [end_] is NUL
   size_t begin_ = 0;          // first byte not yet handed out
   size_t end_ = 0;            // end of the bytes read so far
   size_t clean_end_ = 0;      // bytes from here to end_ may hold NULs or a Ctrl-Z
   bool at_end_ = false;
+  bool ended_at_ctrl_z_ = false;
   bool skip_lf_ = false;  // the last line ended at the buffer's end with a CR
   std::array<uint64_t, kBlockSize / 64> marks_;
 };

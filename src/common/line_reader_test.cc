@@ -29,13 +29,15 @@ class DribbleSource : public ByteSource {
   size_t position_ = 0;
 };
 
-// The lines of `text` as the reader hands them out, read with `kernels`.
+// The lines of `text` as the reader hands them out, read with `kernels`;
+// *ctrl_z tells whether the reader says they ended at a Ctrl-Z.
 std::vector<std::string> Lines(std::string_view text, size_t step = 1 << 20, size_t buffer = 16,
-                               const ByteKernels& kernels = HostKernels()) {
+                               const ByteKernels& kernels = HostKernels(), bool* ctrl_z = nullptr) {
   DribbleSource source(text, step);
   LineReader reader(&source, buffer, kernels);
   std::vector<std::string> lines;
   reader.ForEachLine([&lines](PaddedView line) { lines.emplace_back(line.view()); });
+  if (ctrl_z != nullptr) *ctrl_z = reader.ended_at_ctrl_z();
   return lines;
 }
 
@@ -119,7 +121,9 @@ TEST_P(LineReaderKernels, RandomTextsGiveTheModelsLines) {
     if (round % 5 == 0 && !text.empty()) text.insert(random() % text.size(), random() % 64, '\0');
     const size_t step = 1 + random() % (round % 2 == 0 ? 8 : 70000);
     const size_t buffer = round % 3 == 0 ? 16 : 1 + random() % 70000;
-    EXPECT_EQ(Lines(text, step, buffer, *kernels_), model::Lines(text));
+    bool ctrl_z = false;
+    EXPECT_EQ(Lines(text, step, buffer, *kernels_, &ctrl_z), model::Lines(text));
+    EXPECT_EQ(ctrl_z, text.find('\x1a') != std::string::npos);
   }
 }
 
@@ -134,6 +138,22 @@ TEST_P(LineReaderKernels, CrAtABlockEndTakesItsLfAcrossNuls) {
     text.append(3, '\0');
     text += "\nnext\r\n";
     EXPECT_EQ(Lines(text, 1 << 20, 1 << 16, *kernels_), (L{std::string(cr, 'x'), "next"}));
+  }
+}
+
+// A reader with a buffer limit hands out the lines that fit in it and
+// raises for the first that does not.
+TEST(LineReader, ALineBeyondTheBufferLimitRaises) {
+  const std::string fits(1000, 'a');
+  for (size_t limit : {size_t{1024}, size_t{1500}}) {
+    SCOPED_TRACE(limit);
+    const std::string text = fits + "\r\n" + fits + "\r\n" + std::string(1600, 'b') + "\r\n";
+    DribbleSource source(text, 1 << 20);
+    LineReader reader(&source, 16, HostKernels(), limit);
+    std::vector<std::string> lines;
+    EXPECT_THROW(reader.ForEachLine([&lines](PaddedView line) { lines.emplace_back(line.view()); }),
+                 LineTooLong);
+    EXPECT_EQ(lines, (L{fits, fits}));
   }
 }
 

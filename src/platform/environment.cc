@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/lookup_directory.h"
+#include "platform/scan_threads.h"
 #include "platform/system_file_system.h"
 #include "platform/terminal.h"
 
@@ -36,12 +37,17 @@ class SystemEnvironment : public Environment {
   std::string LookupDirectory(std::string_view name) override {
     return tierlog::LookupDirectory(name);
   }
+  int ScanThreads() override {
+    if (!threads_) threads_ = SystemScanThreads();
+    return *threads_;
+  }
 
  private:
   std::unique_ptr<FileSystem> files_ = NewSystemFileSystem();
   std::optional<bool> terminal_;
   bool console_window_asked_ = false;
   std::unique_ptr<ConsoleWindow> console_window_;
+  std::optional<int> threads_;
 };
 
 }  // namespace

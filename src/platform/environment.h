@@ -47,11 +47,14 @@ class Environment {
   // name from the current directory), as the system names it: what a line
   // about a file not found shows (platform/lookup_directory.h).
   virtual std::string LookupDirectory(std::string_view name) = 0;
+  // How many threads a large caller log may be scanned with, at least 1 (1:
+  // the scanner of a whole log alone). The system's answer is taken once.
+  virtual int ScanThreads() = 0;
 };
 
 // The operating system's environment: its files (see system_file_system.h),
-// the process's stdout and stderr (terminal.h) and the system clock
-// (clock.h).
+// the process's stdout and stderr (terminal.h), the system clock (clock.h)
+// and the threads of scan_threads.h.
 std::unique_ptr<Environment> NewSystemEnvironment();
 
 }  // namespace tierlog

@@ -52,18 +52,6 @@ void CheckRange(int64_t offset, size_t size) {
   }
 }
 
-class SystemInputFile : public InputFile {
- public:
-  explicit SystemInputFile(std::unique_ptr<NativeFile> file) : file_(std::move(file)) {}
-
-  size_t Read(char* buffer, size_t size) override {
-    return size == 0 ? 0 : file_->Read(buffer, size);
-  }
-
- private:
-  std::unique_ptr<NativeFile> file_;
-};
-
 // Whether `name` has exactly the form of the temporary files this program
 // makes. Nothing else is ever taken for one.
 bool IsTemporaryName(std::string_view name) {
@@ -181,6 +169,21 @@ class CheckedFile {
 
  private:
   std::unique_ptr<NativeFile> file_;
+};
+
+class SystemInputFile : public InputFile, private CheckedFile {
+ public:
+  explicit SystemInputFile(std::unique_ptr<NativeFile> file) : CheckedFile(std::move(file)) {}
+
+  size_t Read(char* buffer, size_t size) override {
+    return size == 0 ? 0 : RequireOpen().Read(buffer, size);
+  }
+
+  int64_t Length() override { return OpenLength(); }
+
+  size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
+    return ReadOpenAt(offset, buffer, size);
+  }
 };
 
 class SystemBinaryFile : public BinaryFile, private CheckedFile {

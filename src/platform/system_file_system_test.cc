@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/expect_error.h"
 #include "support/scoped_temp_dir.h"
@@ -210,6 +214,54 @@ TEST_F(SystemFileSystemTest, TextIsWrittenAndReadAsBytes) {
   std::unique_ptr<InputFile> in = files_->OpenForReading(dir_.File("bytes"), ReadMode::kNormal);
   ASSERT_NE(in, nullptr);
   EXPECT_EQ(ReadAll(*in), bytes);
+}
+
+// A caller log is read at offsets on the handle it was opened with, from
+// several threads at once, and a log that a node goes on writing grows under
+// it (in the shared mode, where every system lets the node write).
+TEST_F(SystemFileSystemTest, InputFileReadsAtOffsetsFromSeveralThreadsAndSeesItGrow) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < 100000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  dir_.Write("CALLER", bytes);
+  for (ReadMode mode : {ReadMode::kNormal, ReadMode::kShared}) {
+    std::unique_ptr<InputFile> log = files_->OpenForReading(dir_.File("caller"), mode);
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->Length(), static_cast<int64_t>(bytes.size()));
+    std::vector<std::string> pieces(4);
+    std::vector<std::thread> readers;
+    for (size_t t = 0; t < pieces.size(); ++t) {
+      readers.emplace_back([&log, &pieces, t] {
+        std::string& piece = pieces[t];
+        char buffer[4099];
+        for (int64_t at = static_cast<int64_t>(t) * 25000;
+             piece.size() < 25000 && at < log->Length();) {
+          const size_t got = log->ReadAt(at, buffer, sizeof buffer);
+          piece.append(buffer, got);
+          at += static_cast<int64_t>(got);
+        }
+        piece.resize(std::min<size_t>(piece.size(), 25000));
+      });
+    }
+    for (std::thread& reader : readers) reader.join();
+    for (size_t t = 0; t < pieces.size(); ++t) {
+      EXPECT_EQ(pieces[t], bytes.substr(t * 25000, 25000)) << t;
+    }
+    char buffer[8];
+    EXPECT_EQ(log->ReadAt(static_cast<int64_t>(bytes.size()), buffer, sizeof buffer), 0u);
+    ExpectError(57, [&] { log->ReadAt(-1, buffer, 1); });
+    EXPECT_EQ(log->ReadAt(0, buffer, 0), 0u);
+  }
+
+  std::unique_ptr<InputFile> log = files_->OpenForReading(dir_.File("CALLER"), ReadMode::kShared);
+  ASSERT_NE(log, nullptr);
+  {
+    std::ofstream node(dir_.File("CALLER"), std::ios::binary | std::ios::app);
+    node << "more\r\n";
+  }
+  EXPECT_EQ(log->Length(), static_cast<int64_t>(bytes.size()) + 6);
+  char buffer[8];
+  ASSERT_EQ(log->ReadAt(static_cast<int64_t>(bytes.size()), buffer, sizeof buffer), 6u);
+  EXPECT_EQ(std::string(buffer, 6), "more\r\n");
 }
 
 TEST_F(SystemFileSystemTest, BinaryFileIsReplacedWholeAndKeepsTheNameItHas) {

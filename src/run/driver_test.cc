@@ -681,5 +681,73 @@ TEST(Driver, ErrorLogLinesAreSyncedBeforeTheRunEnds) {
   }
 }
 
+// A board whose log is large enough to be scanned in chunks.
+MemoryEnvironment LargeBoard(int threads) {
+  MemoryEnvironment env;
+  env.scan_threads = threads;
+  env.files.files["TIERLOG.CFG"] = Config();
+  env.files.files["CALLER1"] = test::CallsOfSize(size_t{9} << 20);
+  return env;
+}
+
+// On four threads the run leaves what it leaves on one: the report, the
+// history, the screen and stderr, in a first run and in one after the log
+// grew.
+TEST(DriverChunks, ALargeLogEndsAsOnOneThread) {
+  std::map<std::string, std::string, std::less<>> files[2];
+  std::string out[2], err[2];
+  int reads[2];
+  for (int i = 0; i < 2; ++i) {
+    MemoryEnvironment env = LargeBoard(i == 0 ? 1 : 4);
+    EXPECT_EQ(RunTierlog("", &env), 0);
+    reads[i] = env.files.Count(FileOp::kRead, "CALLER1");
+    env.files.files["CALLER1"] += Call(test::StampAt(999999), 20, 7);
+    EXPECT_EQ(RunTierlog("", &env), 0);
+    files[i] = env.files.files;
+    out[i] = env.out;
+    err[i] = env.err;
+  }
+  EXPECT_EQ(files[1], files[0]);
+  EXPECT_EQ(out[1], out[0]);
+  EXPECT_EQ(err[1], err[0]);
+  EXPECT_EQ(files[0].count("REPORT.TXT"), 1u);
+  // The chunks were read: 64 KiB at a time, where one thread reads 256 KiB.
+  EXPECT_GT(reads[1], 2 * reads[0]);
+}
+
+// Out of memory in a thread that scans a chunk ends the run with error 7,
+// naming the first line of that chunk.
+TEST(DriverChunks, OutOfMemoryInAThreadEndsTheRunWithError7) {
+  MemoryEnvironment env = LargeBoard(4);
+  env.files.Inject(OutOfMemory(FileOp::kRead, "CALLER1", 2));
+  EXPECT_EQ(RunTierlog("", &env), 2);
+  EXPECT_EQ(env.files.files["TIERLOG.ERR"], TerminalLine(7));
+  EXPECT_TRUE(
+      env.err.starts_with("tierlog: error 7 (out of memory) reading caller log CALLER1, line "))
+      << env.err;
+  EXPECT_EQ(env.files.files.count("REPORT.TXT"), 0u);
+}
+
+// A log whose text has line feeds and no CR, then a Ctrl-Z and lines with
+// CR LF: its line ends are told as converted, on one thread as on four
+// (which read beyond the Ctrl-Z), by its text alone.
+TEST(DriverChunks, ConvertedLineEndsAreToldByTheTextBeforeItsCtrlZ) {
+  std::string text;
+  while (text.size() < 300000) text += "      Read Messages: 85 in Conference 1\n";
+  text += '\x1a';
+  text += test::CallsOfSize(size_t{9} << 20);
+  std::string err[2];
+  for (int i = 0; i < 2; ++i) {
+    MemoryEnvironment env;
+    env.scan_threads = i == 0 ? 1 : 4;
+    env.files.files["TIERLOG.CFG"] = Config();
+    env.files.files["CALLER1"] = text;
+    EXPECT_EQ(RunTierlog("", &env), 1);
+    err[i] = env.err;
+  }
+  EXPECT_EQ(err[1], err[0]);
+  EXPECT_NE(err[0].find("line ends look converted"), std::string::npos) << err[0];
+}
+
 }  // namespace
 }  // namespace tierlog

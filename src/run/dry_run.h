@@ -48,6 +48,7 @@ class DryRunEnvironment : public Environment {
   std::string LookupDirectory(std::string_view name) override {
     return real_->LookupDirectory(name);
   }
+  int ScanThreads() override { return real_->ScanThreads(); }
 
  private:
   Environment* real_;

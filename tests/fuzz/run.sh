@@ -26,7 +26,7 @@ max_len() {
   case "$1" in
     numeric_value_fuzz | numeric_template_fuzz) echo 64 ;;
     history_reader_fuzz) echo 4200 ;;
-    caller_log_fuzz | whole_run_fuzz) echo 8192 ;;
+    caller_log_fuzz | chunked_scan_fuzz | whole_run_fuzz) echo 8192 ;;
     *) echo 4096 ;;
   esac
 }

@@ -176,6 +176,7 @@ class FuzzEnvironment : public tierlog::Environment {
   std::string LookupDirectory(std::string_view name) override {
     return system_->LookupDirectory(name);
   }
+  int ScanThreads() override { return system_->ScanThreads(); }
 
   std::string out;  // what was written as bytes: a dry run's report
   std::string err;

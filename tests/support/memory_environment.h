@@ -27,6 +27,7 @@ class MemoryEnvironment : public Environment {
   int64_t milliseconds = 0;
   // Where relative names are looked for.
   std::string current_directory = "/board";
+  int scan_threads = 1;  // the answer to ScanThreads()
 
   FileSystem* Files() override { return &files; }
   bool StdoutIsTerminal() override { return terminal; }
@@ -39,6 +40,7 @@ class MemoryEnvironment : public Environment {
   // current_directory joined with the name's directories ("\\" as "/"); an
   // absolute name's own.
   std::string LookupDirectory(std::string_view name) override;
+  int ScanThreads() override { return scan_threads; }
 };
 
 }  // namespace tierlog::test

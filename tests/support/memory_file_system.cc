@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -33,6 +34,11 @@ class MemoryFileSystem::Input : public InputFile {
                            std::min(size, owner_->read_piece));
     position_ += count;
     return count;
+  }
+  int64_t Length() override { return static_cast<int64_t>(bytes_.size()); }
+  size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
+    owner_->Check(FileOp::kRead, name_);
+    return CopyOut(bytes_, offset, buffer, size);
   }
 
  private:
@@ -169,6 +175,11 @@ MemoryFileSystem::MemoryFileSystem() = default;
 MemoryFileSystem::~MemoryFileSystem() = default;
 
 int MemoryFileSystem::Count(FileOp op, std::string_view name) const {
+  std::lock_guard<std::mutex> lock(counts_lock_.mutex);
+  return CountLocked(op, name);
+}
+
+int MemoryFileSystem::CountLocked(FileOp op, std::string_view name) const {
   if (name.empty()) {
     auto found = totals_.find(op);
     return found == totals_.end() ? 0 : found->second;
@@ -182,11 +193,12 @@ void MemoryFileSystem::Inject(const Fault& fault) {
 }
 
 const Fault* MemoryFileSystem::Next(FileOp op, std::string_view name) {
+  std::lock_guard<std::mutex> lock(counts_lock_.mutex);
   ++totals_[op];
   ++counts_[{op, std::string(name)}];
   for (const auto& [fault, base] : faults_) {
     if (fault.op == op && (fault.name.empty() || fault.name == name) &&
-        Count(op, fault.name) - base == fault.nth) {
+        CountLocked(op, fault.name) - base == fault.nth) {
       return &fault;
     }
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,7 +23,7 @@ namespace tierlog::test {
 // The operations a fault can strike.
 enum class FileOp {
   kOpen,      // any of the opens
-  kRead,      // InputFile::Read, ReadAt of a binary or an appended file
+  kRead,      // InputFile::Read, ReadAt of every file
   kWrite,     // OutputFile::Write, AppendFile::Append
   kSync,      // SyncAppendedFiles, for each file appended to
   kReplace,   // OutputFile::Close: the new file put in place of the old one
@@ -104,8 +105,10 @@ class MemoryFileSystem : public FileSystem {
   class Appending;
   class Lock;
 
-  // Counts `op` on `name` and gives the fault that strikes it, if any.
+  // Counts `op` on `name` and gives the fault that strikes it, if any. Reads
+  // of one file from several threads count under a lock.
   const Fault* Next(FileOp op, std::string_view name);
+  int CountLocked(FileOp op, std::string_view name) const;
   // Counts `op` on `name` and raises when a fault strikes it.
   void Check(FileOp op, std::string_view name);
   // What every open does first: an empty name is 52, then the open is counted
@@ -116,6 +119,15 @@ class MemoryFileSystem : public FileSystem {
   void Grow(size_t from, size_t to);
   void Resize(std::string* bytes, size_t length);
 
+  // A lock for counts_ and totals_; a copy of the file system gets one of
+  // its own.
+  struct CountsLock {
+    CountsLock() = default;
+    CountsLock(const CountsLock&) {}
+    CountsLock& operator=(const CountsLock&) { return *this; }
+    std::mutex mutex;
+  };
+  mutable CountsLock counts_lock_;
   std::map<std::pair<FileOp, std::string>, int> counts_;
   std::map<FileOp, int> totals_;
   // Each fault with the count of its operations when it was injected.

@@ -60,6 +60,7 @@ KERNEL32.dll FindClose 5.1 (read)
 KERNEL32.dll FindFirstFileW 5.1 (read)
 KERNEL32.dll FindNextFileW 5.1 (read)
 KERNEL32.dll FlushFileBuffers 5.1 (read)
+KERNEL32.dll FormatMessageA 5.1 (read)
 KERNEL32.dll FreeLibrary 5.1 (read)
 KERNEL32.dll GetCommandLineW 5.1 (read)
 KERNEL32.dll GetConsoleMode 5.0 (read)
@@ -83,6 +84,7 @@ KERNEL32.dll GetProcessAffinityMask 5.1 (read)
 KERNEL32.dll GetProcessTimes 5.1 (read)
 KERNEL32.dll GetStartupInfoA 5.1 (read)
 KERNEL32.dll GetStdHandle 5.0 (read)
+KERNEL32.dll GetSystemInfo 5.0 (read)
 KERNEL32.dll GetSystemTimeAdjustment 5.0 (read)
 KERNEL32.dll GetSystemTimeAsFileTime 5.0 (read)
 KERNEL32.dll GetThreadContext 5.1 (read)
@@ -178,6 +180,7 @@ msvcrt.dll fputc 4.0
 msvcrt.dll fputs 4.0
 msvcrt.dll free 4.0
 msvcrt.dll fwrite 4.0
+msvcrt.dll getenv 4.0
 msvcrt.dll localeconv 4.0
 msvcrt.dll longjmp 4.0
 msvcrt.dll malloc 4.0

@@ -19,7 +19,9 @@
 #   real run's lines, as it ends the real run;
 # - the guide's nightly batch file, run by wine's cmd in C:\TIERLOG, keeps a
 #   copy of the history and names it, and passes a run's status 3 and its
-#   line on to LASTRUN.TXT.
+#   line on to LASTRUN.TXT;
+# - logs large enough to be scanned in chunks on four threads leave the
+#   outputs of the Linux run on one thread.
 # Usage: check_windows_build.sh WINDOWS_BUILD_DIR LINUX_TIERLOG SOURCE_DIR
 set -euo pipefail
 
@@ -295,5 +297,17 @@ grep -qF 'tierlog: caller log CALLER3 not found (looked for in C:\TIERLOG)' "$ni
   { cat "$night_dir/LASTRUN.TXT" >&2; fail "LASTRUN.TXT does not name the missing log"; }
 rm -rf "$night_dir"
 echo "ok: the nightly batch file keeps a copy of the history and passes the status on"
+
+echo "== Logs scanned in chunks on threads"
+# Three node logs of 10 MiB each, each scanned in chunks: the Windows
+# program on four threads leaves what the Linux one does on one.
+large_linux=$(board linux-large)
+large_windows=$(board windows-large)
+python3 "$source/bench/gen_caller_logs.py" --size 30M --nodes 3 --seed 22 --start 1994-03-01 \
+  --out "$large_linux" >/dev/null
+cp "$large_linux"/CALLER? "$large_windows"/
+(cd "$large_linux" && TIERLOG_THREADS=1 "$linux_tierlog" </dev/null >screen.txt)
+(cd "$large_windows" && TIERLOG_THREADS=4 wine_run "$tierlog_exe" </dev/null >screen.txt)
+same_outputs "$large_linux" "$large_windows" "logs scanned in chunks on four threads"
 
 echo "Windows build check passed"

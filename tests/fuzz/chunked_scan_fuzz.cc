@@ -1,0 +1,127 @@
+// Fuzzes the scan of a caller log in chunks on threads against the scanner of
+// a whole log on the same bytes: chunks of a random size (and cut window, and
+// room for the lines before a chunk's first dated line), two to four
+// threads, one log or two that share the state, with or without a history
+// stamp, the default or a short minutes marker, and now and then a log that
+// says it is shorter than it is (it grows while read). Both must give the
+// same tables, scan state, progress row and error with its line; a scan in
+// chunks that declines must leave the state as it was.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/caller_log_scanner.h"
+#include "analysis/parallel_scan.h"
+#include "analysis/scan_state.h"
+#include "common/error.h"
+#include "support/reference_models.h"
+#include "support/text_log_file.h"
+
+namespace {
+
+namespace model = tierlog::model;
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+struct Row {
+  tierlog::ProgressForm form = tierlog::ProgressForm::kNone;
+  std::string first, last;
+  bool operator==(const Row&) const = default;
+};
+
+class LastRow : public tierlog::ProgressObserver {
+ public:
+  std::optional<Row> row;
+  void ShowProgress(tierlog::ProgressForm form, const tierlog::StampText& first,
+                    const tierlog::StampText& last) override {
+    row = Row{form, std::string(first.view()), std::string(last.view())};
+  }
+};
+
+struct Outcome {
+  tierlog::ScanState scan;
+  tierlog::LevelTables tables;
+  std::optional<int> error;
+  std::optional<Row> row;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 4) return 0;
+  const uint8_t flags = data[0];
+  std::string_view text(reinterpret_cast<const char*>(data) + 4, size - 4);
+  const std::string_view marker =
+      (flags & 2) ? std::string_view("      Min") : "      Minutes Used:";
+  std::vector<std::string_view> logs{text};
+  if (flags & 4) {
+    const size_t split = text.size() * data[3] / 256;
+    logs = {text.substr(0, split), text.substr(split)};
+  }
+  double hist = 0;
+  if (flags & 1) {
+    try {
+      hist = model::Stamp(text.substr(0, 16)) - ((flags & 8) ? 1 : 0);
+    } catch (const tierlog::Error&) {
+      return 0;
+    }
+  }
+  tierlog::ChunkedScanOptions options;
+  // Chunks of up to half the input, so that most logs make two or more; now
+  // and then a small cut window; room for 16 bytes to 4 KiB of lines before
+  // a chunk's first dated line.
+  options.threads = 2 + (data[2] & 3) % 3;
+  options.chunk_size = 4 + static_cast<int64_t>(data[1]) * static_cast<int64_t>(text.size()) / 512;
+  options.min_length = 0;
+  options.cut_window = (data[2] & 12) == 0 ? 1 + (data[2] >> 4) : options.cut_window;
+  options.prefix_limit = 16 + static_cast<size_t>(data[2] >> 4) * 256;
+  const bool grows = (flags & 16) != 0;
+
+  Outcome whole;
+  LastRow whole_rows;
+  try {
+    for (std::string_view log : logs) {
+      tierlog::StringSource source(log);
+      tierlog::ScanCallerLog(&source, marker, hist, &whole.scan, &whole.tables, &whole_rows);
+    }
+  } catch (const tierlog::Error& error) {
+    whole.error = error.number();
+  }
+  whole.row = whole_rows.row;
+
+  Outcome chunked;
+  LastRow chunked_rows;
+  try {
+    for (std::string_view log : logs) {
+      tierlog::test::TextLogFile file(log);
+      if (grows) file.SetLength(static_cast<int64_t>(log.size() * (data[3] | 1) / 256));
+      const tierlog::ScanState scan_before = chunked.scan;
+      const tierlog::LevelTables tables_before = chunked.tables;
+      const tierlog::ChunkedScan outcome = tierlog::ScanLogInChunks(
+          &file, marker, hist, &chunked.scan, &chunked.tables, &chunked_rows, options);
+      if (outcome != tierlog::ChunkedScan::kScanned) {
+        Check(model::SameState(chunked.scan, scan_before));
+        Check(model::SameTables(chunked.tables, tables_before));
+        Check(chunked.scan.error_line == scan_before.error_line);
+        tierlog::test::TextLogFile again(log);
+        tierlog::ScanCallerLog(&again, marker, hist, &chunked.scan, &chunked.tables, &chunked_rows);
+      }
+    }
+  } catch (const tierlog::Error& error) {
+    chunked.error = error.number();
+  }
+  chunked.row = chunked_rows.row;
+
+  Check(chunked.error == whole.error);
+  Check(chunked.scan.error_line == whole.scan.error_line);
+  Check(model::SameState(chunked.scan, whole.scan));
+  Check(model::SameTables(chunked.tables, whole.tables));
+  Check(chunked.row == whole.row);
+  return 0;
+}
