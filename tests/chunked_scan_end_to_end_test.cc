@@ -1,13 +1,17 @@
 // End-to-end runs of the program on a board whose logs are just large enough
 // to be scanned in chunks on threads: every file it leaves, the screen and
-// stderr are byte for byte those of the same runs with TIERLOG_THREADS=1.
+// stderr are byte for byte those of the same runs with TIERLOG_THREADS=1,
+// also where the system refuses some or all of the threads.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/caller_log.h"
+#include "support/required_tools.h"
 #include "support/run_binary.h"
 
 namespace tierlog::test {
@@ -63,6 +67,84 @@ TEST(ChunkedScanEndToEnd, LogsAboveTheThresholdGiveTheOneThreadRunsBytes) {
   EXPECT_EQ(DirectoryContents(four.dir.path()), expected);
   EXPECT_EQ(expected.count("TIERLOG.ERR"), 0u);
   EXPECT_EQ(expected.count("REPORT.TXT"), 1u);
+}
+
+// The threads a run started and those the system refused, from strace's
+// record of its clone calls.
+struct ThreadStarts {
+  int started = 0;
+  int refused = 0;
+};
+
+ThreadStarts CountThreadStarts(const std::string& record) {
+  ThreadStarts starts;
+  std::istringstream lines(record);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("clone") == std::string::npos) continue;
+    if (line.find("= -1 EAGAIN") != std::string::npos) {
+      ++starts.refused;
+    } else if (line.find(" = ") != std::string::npos) {
+      ++starts.started;
+    }
+  }
+  return starts;
+}
+
+// A user that no other test runs as, so that the limit on its processes
+// counts only the traced run: strace, the program and its threads.
+constexpr int kThreadLimitedUser = 64777;
+
+TEST(ChunkedScanEndToEnd, ThreadsTheSystemRefusesLeaveTheOneThreadRunsBytes) {
+#ifdef __SANITIZE_THREAD__
+  // ThreadSanitizer starts a thread of its own, which the limit would count.
+  GTEST_SKIP() << "not meaningful under ThreadSanitizer";
+#endif
+  if (!CanRunUnprivileged() || !CanTrace()) TIERLOG_SKIP_WITHOUT("needs root, setpriv and strace");
+  const std::string config = "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n";
+  const std::string log = CallsOfSize(size_t{20} << 20);  // five chunks: four threads asked for
+
+  ScopedTempDir reference;
+  reference.Write("TIERLOG.CFG", config);
+  reference.Write("CALLER1", log);
+  CommandOptions one_thread;
+  one_thread.environment = {{"TIERLOG_THREADS", "1"}};
+  const RunResult expected = RunCommandIn(reference.path(), {TIERLOG_BINARY}, one_thread);
+  ASSERT_EQ(expected.exit_status, 0) << expected.err;
+
+  // Under strace the user's processes are strace and the program: a limit
+  // of 2 leaves no room for a thread, 3 for one, 4 for two.
+  const struct {
+    int process_limit;
+    int threads_started;
+  } cases[] = {{2, 0}, {3, 1}, {4, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("process limit " + std::to_string(c.process_limit));
+    ScopedTempDir board, trace;
+    board.Write("TIERLOG.CFG", config);
+    board.Write("CALLER1", log);
+    for (const ScopedTempDir* dir : {&board, &trace}) {
+      std::filesystem::permissions(dir->path(), std::filesystem::perms::all);
+    }
+    const std::string user = std::to_string(kThreadLimitedUser);
+    const std::string limit = std::to_string(c.process_limit);
+    CommandOptions options = TracedRunOptions();
+    options.capture = true;
+    options.capture_directory = trace.path();
+    options.environment.emplace_back("TIERLOG_THREADS", "4");
+    const RunResult run = RunCommandIn(
+        board.path(),
+        {"/usr/bin/prlimit", "--nproc=" + limit + ":" + limit, "/usr/bin/setpriv",
+         "--reuid=" + user, "--regid=" + user, "--clear-groups", std::string(kStrace), "-f", "-qq",
+         "-e", "trace=clone,clone3", "-o", trace.File("record"), TIERLOG_BINARY},
+        options);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, expected.out);
+    EXPECT_EQ(run.err, expected.err);
+    EXPECT_EQ(DirectoryContents(board.path()), DirectoryContents(reference.path()));
+    const ThreadStarts starts = CountThreadStarts(trace.Read("record"));
+    EXPECT_EQ(starts.started, c.threads_started);
+    EXPECT_EQ(starts.refused, 1);
+  }
 }
 
 }  // namespace

@@ -25,26 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kStrace = "/usr/bin/strace";
-
-// True when strace is installed and may trace a program here.
-bool CanTrace() {
-  if (::access(std::string(kStrace).c_str(), X_OK) != 0) return false;
-  std::string probe = std::string(kStrace) + " -o /dev/null true >/dev/null 2>&1";
-  return std::system(probe.c_str()) == 0;
-}
-
-// A traced run's output goes nowhere, and the leak checker of a sanitizer
-// build, which cannot work under a tracer, is off.
-CommandOptions TracedRunOptions() {
-  const char* options = std::getenv("ASAN_OPTIONS");
-  std::string value = options == nullptr ? "" : std::string(options) + ":";
-  CommandOptions traced;
-  traced.capture = false;
-  traced.environment = {{"ASAN_OPTIONS", value + "detect_leaks=0"}};
-  return traced;
-}
-
 // How a whole run of the board below ends: its report is written without the
 // missing second log.
 constexpr int kWholeRunStatus = 3;

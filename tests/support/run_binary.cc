@@ -90,6 +90,21 @@ RunResult RunTierlogUnprivilegedIn(const std::string& directory,
   return RunCommandIn(directory, AsUnprivilegedUser(command), options);
 }
 
+bool CanTrace() {
+  if (::access(std::string(kStrace).c_str(), X_OK) != 0) return false;
+  std::string probe = std::string(kStrace) + " -o /dev/null true >/dev/null 2>&1";
+  return std::system(probe.c_str()) == 0;
+}
+
+CommandOptions TracedRunOptions() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  std::string value = options == nullptr ? "" : std::string(options) + ":";
+  CommandOptions traced;
+  traced.capture = false;
+  traced.environment = {{"ASAN_OPTIONS", value + "detect_leaks=0"}};
+  return traced;
+}
+
 std::map<std::string, std::string> DirectoryContents(const std::string& directory) {
   std::map<std::string, std::string> contents;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {

@@ -52,6 +52,16 @@ RunResult RunTierlogUnprivilegedIn(const std::string& directory,
                                    const std::vector<std::string>& args,
                                    const std::string& capture_directory = "");
 
+// Where the tests that watch or fault a run's system calls find strace.
+inline constexpr std::string_view kStrace = "/usr/bin/strace";
+
+// True when strace is installed and may trace a program here.
+bool CanTrace();
+
+// Options for a run under strace: its output goes nowhere, and the leak
+// checker of a sanitizer build, which cannot work under a tracer, is off.
+CommandOptions TracedRunOptions();
+
 // Every entry of `directory` (not its subdirectories) by name, with the
 // bytes it holds (through a symbolic link, those of the file it names).
 std::map<std::string, std::string> DirectoryContents(const std::string& directory);
