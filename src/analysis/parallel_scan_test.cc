@@ -469,6 +469,32 @@ TEST(ChunkedScan, ReadsOnAsFarAsALogThatGrowsWhileItIsRead) {
   }
 }
 
+// A log cut shorter after its length was taken (a sysop who empties it while
+// the run reads it) gives what the scan of the whole log gives: the chunks
+// stand where the cut left them whole, and decline where a cut falls beyond
+// the log's end.
+TEST(ChunkedScan, ALogThatShrinksWhileItIsReadGivesTheWholeLogsOutcome) {
+  const std::string text = Text(Calls(0, 12));
+  const int64_t size = static_cast<int64_t>(text.size());
+  const struct {
+    int64_t gone;
+    ChunkedScan outcome;
+  } kCases[] = {
+      {1, ChunkedScan::kScanned},  // only after the last chunk: read on to the end
+      {40, ChunkedScan::kScanned},
+      {400, ChunkedScan::kNoCut},
+      {size, ChunkedScan::kNoCut},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.gone);
+    Logs logs = LogsOf({text});
+    logs.lengths = {size + c.gone};
+    std::vector<ChunkedScan> outcomes;
+    ExpectSame(ScanChunked(logs, Chunks(3, 300), &outcomes), ScanWhole(LogsOf({text})));
+    EXPECT_EQ(outcomes, std::vector<ChunkedScan>{c.outcome});
+  }
+}
+
 // A line that fails after the chunks fails at its own line, whatever the
 // chunks before it held.
 TEST(ChunkedScan, AFailureAfterTheChunksNamesItsLine) {
