@@ -95,10 +95,6 @@ ThreadStarts CountThreadStarts(const std::string& record) {
 constexpr int kThreadLimitedUser = 64777;
 
 TEST(ChunkedScanEndToEnd, ThreadsTheSystemRefusesLeaveTheOneThreadRunsBytes) {
-#ifdef __SANITIZE_THREAD__
-  // ThreadSanitizer starts a thread of its own, which the limit would count.
-  GTEST_SKIP() << "not meaningful under ThreadSanitizer";
-#endif
   if (!CanRunUnprivileged() || !CanTrace()) TIERLOG_SKIP_WITHOUT("needs root, setpriv and strace");
   const std::string config = "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n";
   const std::string log = CallsOfSize(size_t{20} << 20);  // five chunks: four threads asked for
@@ -143,7 +139,9 @@ TEST(ChunkedScanEndToEnd, ThreadsTheSystemRefusesLeaveTheOneThreadRunsBytes) {
     EXPECT_EQ(DirectoryContents(board.path()), DirectoryContents(reference.path()));
     const ThreadStarts starts = CountThreadStarts(trace.Read("record"));
     EXPECT_EQ(starts.started, c.threads_started);
-    EXPECT_EQ(starts.refused, 1);
+    // One refusal ends the program's starts; under ThreadSanitizer its runtime
+    // may have tried a thread of its own first.
+    EXPECT_GE(starts.refused, 1);
   }
 }
 
