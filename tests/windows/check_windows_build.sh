@@ -66,11 +66,13 @@ board() {
 run_linux() { (cd "$1" && shift && "$linux_tierlog" "$@" </dev/null >screen.txt); }
 run_windows() { (cd "$1" && shift && wine_run "$tierlog_exe" "$@" </dev/null >screen.txt); }
 
+# Masks the date and time that begin each line.
+masked() { sed -E 's/^[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} /MM-DD-YYYY HH:MM:SS /'; }
+
 # TIERLOG.ERR with the date and time of each line masked.
 masked_error_log() {
   if [ -f "$1/TIERLOG.ERR" ]; then
-    sed -E 's/^[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} /MM-DD-YYYY HH:MM:SS /' \
-      "$1/TIERLOG.ERR"
+    masked <"$1/TIERLOG.ERR"
   else
     echo "(no TIERLOG.ERR)"
   fi
@@ -239,14 +241,11 @@ status=0
   status=$?
 [ "$status" -eq 3 ] || fail "the dry run with CALLER2 missing ended with status $status, not 3"
 [ "$(listing "$dry_windows")" = "$before" ] || fail "the dry run with CALLER2 missing changed a file"
-masked_line=$(head -n 1 "$scratch/dry.err" |
-  sed -E 's/^[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} /MM-DD-YYYY HH:MM:SS /')
+masked_line=$(head -n 1 "$scratch/dry.err" | masked)
 [ "$masked_line" = $'MM-DD-YYYY HH:MM:SS  53  File not found: CALLER2\r' ] ||
   { od -c "$scratch/dry.err" | head >&2; fail "the dry run's not-found line on stderr is not one CR LF line"; }
 echo "ok: a dry run prints the Linux run's report byte for byte and changes no file"
 
-# Masks the date and time that begin each line.
-masked() { sed -E 's/^[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} /MM-DD-YYYY HH:MM:SS /'; }
 dir_dry=$(board windows-dir-dry)
 dir_real=$(board windows-dir-real)
 for named in "$dir_dry" "$dir_real"; do
