@@ -18,8 +18,6 @@
 namespace tierlog {
 namespace {
 
-constexpr double kBelowAnyStamp = -std::numeric_limits<double>::infinity();
-
 // A whole number from a value that is one in most lines, with the common
 // rounding for the rest.
 int32_t ToInt32(double value) {
@@ -130,8 +128,7 @@ class Scanner {
                scan->last_stamp,
                position.dated ? scan->log_stamp : kBelowAnyStamp,
                position.lines,
-               {scan->current_level, scan->security_counted, scan->login_pending,
-                scan->new_user_pending},
+               scan->call,
                PassedOverForHistory(hist_last_stamp, scan->log_stamp, scan->last_stamp),
                position.form} {}
 
@@ -196,10 +193,7 @@ class Scanner {
     ScanState* scan = rules_.scan;
     scan->first_stamp = s.first_stamp;
     scan->last_stamp = s.last_stamp;
-    scan->current_level = s.call.current_level;
-    scan->security_counted = s.call.security_counted;
-    scan->login_pending = s.call.login_pending;
-    scan->new_user_pending = s.call.new_user_pending;
+    scan->call = s.call;
   }
 
   const LogRules rules_;

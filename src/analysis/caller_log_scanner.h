@@ -19,13 +19,8 @@ namespace tierlog {
 // Reads `log` to its end. Adds to *tables and carries *scan on; *scan is
 // never reset between logs.
 //
-// Lines the history holds are passed over. A line is passed over while
-// `hist_last_stamp` (the history's last stamp) is not below scan->log_stamp,
-// the largest stamp of this log's dated lines so far. Before this log's first
-// dated line the previous log's value holds, so that lines that continue its
-// last call are judged with that call. Without history data
-// (`hist_last_stamp` 0 or below) the run's largest stamp, scan->last_stamp,
-// takes the place of the log's.
+// Lines the history holds (`hist_last_stamp`, the history's last stamp) are
+// passed over by the rule of PassedOverForHistory() in scan_steps.h.
 //
 // Tells `progress` what the progress row shows: each time more of the log is
 // to be read, and once at the end of the log or when the scan fails.

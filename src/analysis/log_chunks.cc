@@ -11,7 +11,6 @@
 namespace tierlog {
 namespace {
 
-constexpr double kBelowAnyStamp = -std::numeric_limits<double>::infinity();
 // The read buffer of a chunk's scan, and the first part of a window read to
 // find a cut.
 constexpr size_t kChunkBufferSize = 64 * 1024;
@@ -315,13 +314,10 @@ ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, Chunk
   // The counts from where the chunk's lines count, and there the merged
   // call's pending flags settled in place of the chunk's own.
   ChunkCounts less = skipping ? result.before_resume : ChunkCounts();
-  if (scan.login_pending) --less.level_calls[0];
-  if (scan.new_user_pending) --less.new_user_aborts;
+  if (scan.call.login_pending) --less.level_calls[0];
+  if (scan.call.new_user_pending) --less.new_user_aborts;
   if (!AddCounts(result.counts, less, &merge->tables)) return ChunkedScan::kOutOfRange;
-  scan.current_level = result.end_call.current_level;
-  scan.security_counted = result.end_call.security_counted;
-  scan.login_pending = result.end_call.login_pending;
-  scan.new_user_pending = result.end_call.new_user_pending;
+  scan.call = result.end_call;
   position.form = ProgressForm::kCounting;
   return ChunkedScan::kScanned;
 }

@@ -28,12 +28,12 @@ namespace tierlog {
 namespace {
 
 using test::DatedLine;
+using test::kSeparatorLine;
 using test::MinutesLine;
 using test::SecurityLine;
 using test::TextLogFile;
 
 constexpr std::string_view kMarker = "      Minutes Used:";
-const std::string kSeparator(40, '*');
 
 // The progress row as the last report left it.
 struct Row {
@@ -193,7 +193,7 @@ std::vector<std::string> Calls(int from_minute, int count) {
   std::vector<std::string> lines;
   for (int i = 0; i < count; ++i) {
     const std::string stamp = test::StampAt(from_minute + i);
-    lines.push_back(kSeparator);
+    lines.push_back(kSeparatorLine);
     switch (i % 6) {
       case 0:
         lines.push_back(DatedLine(stamp));
@@ -316,14 +316,14 @@ void SweepSeams(const Case& c) {
 TEST(ChunkedScan, SeamsAnywhereGiveTheWholeLogsOutcome) {
   const std::string calls = Text(Calls(0, 12));
   std::vector<std::string> open_call = Calls(0, 3);
-  open_call.push_back(kSeparator);
+  open_call.push_back(kSeparatorLine);
   open_call.push_back(DatedLine(test::StampAt(10)));  // open across the seams that follow
   for (int i = 0; i < 6; ++i) open_call.push_back("      Opened Door: 7");
   open_call.push_back(SecurityLine(" 40"));
   std::vector<std::string> new_user = Calls(0, 2);
   new_user.push_back(DatedLine(test::StampAt(20), "Node 2  NEW USER  Erie, PA"));
   for (int i = 0; i < 4; ++i) new_user.push_back("      Read Bulletin: 3");
-  new_user.push_back(kSeparator);  // aborted; NewUserAborts waits for the next dated line
+  new_user.push_back(kSeparatorLine);  // aborted; NewUserAborts waits for the next dated line
   for (int i = 0; i < 4; ++i) new_user.push_back("      Read Bulletin: 4");
   new_user.push_back(DatedLine(test::StampAt(21)));
   const std::string ctrl_z = Text(Calls(0, 5)) + "\x1a" + Text(Calls(50, 5));

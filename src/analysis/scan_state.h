@@ -21,6 +21,15 @@ struct LevelTables {
   int16_t new_user_aborts = 0;
 };
 
+// The state of the current call, which the steps of a counted line change.
+struct CallState {
+  int16_t current_level = 0;      // level credited with minutes lines
+  bool security_counted = false;  // the call's security line was counted
+  bool login_pending = false;     // a call opened that no security line closed yet
+  bool new_user_pending = false;  // the last dated line held "NEW USER"
+  bool operator==(const CallState&) const = default;
+};
+
 // The scanner's running state; never reset between the logs of a run.
 struct ScanState {
   double first_stamp = kNoCallStamp;  // smallest CallStamp seen in this run
@@ -30,10 +39,7 @@ struct ScanState {
   double log_stamp = 0;
   StampText first_text;  // NULs until first set
   StampText last_text;
-  int16_t current_level = 0;      // level credited with minutes lines
-  bool security_counted = false;  // the current call's security line was counted
-  bool login_pending = false;     // a call opened that no security line closed yet
-  bool new_user_pending = false;  // the last dated line held "NEW USER"
+  CallState call;  // the current call, carried from log to log
   // When an error ends the scan of a log: the 1-based number of the line it
   // was handling (for a failed read, the line being read); 0 otherwise.
   int64_t error_line = 0;

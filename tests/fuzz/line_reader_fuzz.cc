@@ -16,29 +16,13 @@
 #include "common/byte_stream.h"
 #include "common/line_reader.h"
 #include "support/reference_models.h"
+#include "support/stepped_source.h"
 
 namespace {
 
 void Check(bool condition) {
   if (!condition) std::abort();
 }
-
-// A source that hands out at most `step` bytes per read.
-class SteppedSource : public tierlog::ByteSource {
- public:
-  SteppedSource(std::string_view text, size_t step) : text_(text), step_(step) {}
-  size_t Read(char* buffer, size_t size) override {
-    size_t count = std::min({size, step_, text_.size() - position_});
-    for (size_t i = 0; i < count; ++i) buffer[i] = text_[position_ + i];
-    position_ += count;
-    return count;
-  }
-
- private:
-  std::string_view text_;
-  size_t step_;
-  size_t position_ = 0;
-};
 
 }  // namespace
 
@@ -64,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
        {tierlog::KernelSet::kPortable, tierlog::KernelSet::kSse2, tierlog::KernelSet::kAvx2}) {
     const tierlog::ByteKernels* kernels = tierlog::KernelsFor(set);
     if (kernels == nullptr) continue;
-    SteppedSource source(text, step);
+    tierlog::test::SteppedSource source(text, step);
     tierlog::LineReader reader(&source, buffer_size, *kernels);
     size_t count = 0;
     reader.ForEachLine([&](tierlog::PaddedView line) {
@@ -78,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(count == expected.size());
   }
 
-  SteppedSource whole(text, step);
+  tierlog::test::SteppedSource whole(text, step);
   const std::string all = tierlog::ReadAllText(&whole);
   Check(all == tierlog::model::CleanText(text));
 
