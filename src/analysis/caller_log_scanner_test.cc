@@ -71,10 +71,10 @@ using test::SecurityLine;
 
 TEST(CallerLogScanner, WorkedExample) {
   const std::vector<std::string> log = {
-      kSeparatorLine,          DatedLine("10-15-91 (19:20)"),
+      kSeparatorLine,      DatedLine("10-15-91 (19:20)"),
       SecurityLine(" 10"), MinutesLine(" 25"),
-      kSeparatorLine,          DatedLine("10-15-91 (19:50)", "Node 2  NEW USER  Springfield, IL"),
-      kSeparatorLine,          DatedLine("10-15-91 (20:05)"),
+      kSeparatorLine,      DatedLine("10-15-91 (19:50)", "Node 2  NEW USER  Springfield, IL"),
+      kSeparatorLine,      DatedLine("10-15-91 (20:05)"),
       MinutesLine(" 3"),   SecurityLine(" 300"),
   };
   ScanRun run;
@@ -411,10 +411,11 @@ TEST(CallerLogScanner, FailureNamesItsLineAndLeavesTheRowAsThatLineDid) {
        false, "10-", 0, 5, 2, ProgressForm::kCounting, "10-15-91 (19:40)"},
       {"first line of the log", "      Min\r\n", false, "      Min", 0, 5, 1, ProgressForm::kNone,
        ""},
-      {"read after whole lines", kSeparatorLine + "\r\n" + DatedLine("10-15-91 (19:20)") + "\r\n", true,
-       kMarker, 0, 57, 3, ProgressForm::kCounting, "10-15-91 (19:20)"},
-      {"read within a line", kSeparatorLine + "\r\n" + DatedLine("10-15-91 (19:20)") + "\r\n      Min",
+      {"read after whole lines", kSeparatorLine + "\r\n" + DatedLine("10-15-91 (19:20)") + "\r\n",
        true, kMarker, 0, 57, 3, ProgressForm::kCounting, "10-15-91 (19:20)"},
+      {"read within a line",
+       kSeparatorLine + "\r\n" + DatedLine("10-15-91 (19:20)") + "\r\n      Min", true, kMarker, 0,
+       57, 3, ProgressForm::kCounting, "10-15-91 (19:20)"},
       {"read while lines are passed over",
        DatedLine("10-15-91 (17:20)") + "\r\n" + SecurityLine(" 10") + "\r\n", true, kMarker,
        9110151800, 57, 3, ProgressForm::kPassing, "10-15-91 (18:00)"},
