@@ -229,6 +229,11 @@ class ReportingSource : public ByteSource {
 
 }  // namespace
 
+void ShowProgressRow(ProgressObserver* progress, const LogPosition& position,
+                     const ScanState& scan) {
+  Report(progress, position.form, scan);
+}
+
 void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist_last_stamp,
                    ScanState* scan, LevelTables* tables, ProgressObserver* progress,
                    const ByteKernels& kernels) {
@@ -253,6 +258,7 @@ void ScanRestOfLog(ByteSource* rest, LogPosition* position, std::string_view min
     throw;
   }
   scanner.Finish(position);
+  position->ended = reader.ended_at_ctrl_z();
   Report(progress, scanner.form(), *scan);
 }
 

@@ -46,14 +46,20 @@ struct LogPosition {
   // largest stamp among them.
   bool dated = false;
   ProgressForm form = ProgressForm::kNone;  // the progress row as they left it
+  bool ended = false;                       // the log's text ended at a Ctrl-Z among them
 };
+
+// Shows the progress row as the lines of `position` left it: none before
+// their first dated line.
+void ShowProgressRow(ProgressObserver* progress, const LogPosition& position,
+                     const ScanState& scan);
 
 // ScanCallerLog for the rest of a log: `rest` holds the log's bytes from a
 // line start on, and *position tells of the lines before it, which *scan and
-// *tables already hold. Leaves *position at the end of the log, also when it
-// raises; scan->error_line counts the lines from the log's start. The log
-// is read `read_size` bytes at a time (more for longer lines). ScanCallerLog
-// is this with a position at the start of the log.
+// *tables already hold. Leaves *position at the end of `rest` (or at its
+// Ctrl-Z), also when it raises; scan->error_line counts the lines from the
+// log's start. `rest` is read `read_size` bytes at a time (more for longer
+// lines). ScanCallerLog is this with a position at the start of the log.
 void ScanRestOfLog(ByteSource* rest, LogPosition* position, std::string_view minutes_marker,
                    double hist_last_stamp, ScanState* scan, LevelTables* tables,
                    ProgressObserver* progress, const ByteKernels& kernels = HostKernels(),

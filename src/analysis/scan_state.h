@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "analysis/line_ends.h"
 #include "common/fixed_text.h"
 #include "common/table_sizes.h"
 
@@ -43,6 +44,17 @@ struct ScanState {
   // When an error ends the scan of a log: the 1-based number of the line it
   // was handling (for a failed read, the line being read); 0 otherwise.
   int64_t error_line = 0;
+};
+
+// What the scan of a caller log tells of it beside the counts, for the lines
+// read so far. A log may be read in stretches apart from each other (in
+// chunks): each fact is noted per stretch and merged in the stretches' order
+// by Then(), without a stretch knowing what came before it.
+struct LogFacts {
+  LineEnds line_ends;
+
+  // The facts of this stretch followed by `later`'s.
+  void Then(const LogFacts& later) { line_ends.Then(later.line_ends); }
 };
 
 }  // namespace tierlog

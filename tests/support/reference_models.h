@@ -145,6 +145,13 @@ inline void ScanLog(std::string_view raw, std::string_view marker, double hist, 
   }
 }
 
+// The line-end note of a log: whether its text (up to its first Ctrl-Z)
+// holds line feeds but no CR.
+inline bool LineFeedsOnly(std::string_view raw) {
+  const std::string_view text = raw.substr(0, raw.find('\x1a'));
+  return text.find('\n') != std::string_view::npos && text.find('\r') == std::string_view::npos;
+}
+
 inline bool SameState(const ScanState& a, const ScanState& b) {
   return a.first_stamp == b.first_stamp && a.last_stamp == b.last_stamp &&
          a.log_stamp == b.log_stamp && a.first_text == b.first_text && a.last_text == b.last_text &&

@@ -1,10 +1,12 @@
-// The scan in chunks against the scanner of a whole log: for every place the
-// seams can fall on small logs, the same tables, scan state, progress row and
-// error, or a decline for the reasons that call for one.
-#include "analysis/parallel_scan.h"
+// The scan of a log in chunks against the scanner of a whole log: for every
+// place the seams can fall on small logs, the same tables, scan state,
+// progress row, error and line-end note, with the chunks that cannot give
+// them declining for the reasons that call for it and read in order.
+#include "analysis/log_file_scan.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <new>
@@ -17,11 +19,14 @@
 #include <vector>
 
 #include "analysis/caller_log_scanner.h"
+#include "analysis/chunk_threads.h"
+#include "analysis/log_chunks.h"
 #include "common/byte_stream.h"
 #include "common/error.h"
 #include "support/caller_log.h"
-#include "support/memory_file_system.h"
 #include "support/reference_models.h"
+#include "support/scoped_temp_dir.h"
+#include "support/system_files.h"
 #include "support/text_log_file.h"
 
 namespace tierlog {
@@ -50,12 +55,14 @@ class LastRow : public ProgressObserver {
   }
 };
 
-// What a run of logs left.
+// What a run of logs left: the state, the error, the row, and the line-end
+// note of each log scanned to its end.
 struct Outcome {
   ScanState scan;
   LevelTables tables;
   int error = 0;
   std::optional<Row> row;
+  std::vector<bool> line_feeds_only;
 };
 
 // One run over a few logs: the history's last stamp, the marker, the tables
@@ -77,10 +84,9 @@ Logs LogsOf(std::vector<std::string> texts, double hist = 0) {
   return logs;
 }
 
-// Chunks of `size` bytes on `threads` threads, tried on a log of any length.
-ChunkedScanOptions Chunks(int threads, int64_t size) {
+// Chunks of `size` bytes, tried on a log of any length.
+ChunkedScanOptions Chunks(int64_t size) {
   ChunkedScanOptions options;
-  options.threads = threads;
   options.chunk_size = size;
   options.min_length = 0;
   return options;
@@ -94,14 +100,16 @@ TextLogFile FileFor(const Logs& logs, size_t i) {
 }
 
 // What `scan_log(i, &outcome, &progress)` leaves for each log i in turn,
-// until one raises.
+// until one raises; it returns the log's note.
 template <typename ScanLog>
 Outcome ScanEach(const Logs& logs, ScanLog scan_log) {
   Outcome out;
   out.tables = logs.start;
   LastRow progress;
   try {
-    for (size_t i = 0; i < logs.texts.size(); ++i) scan_log(i, &out, &progress);
+    for (size_t i = 0; i < logs.texts.size(); ++i) {
+      out.line_feeds_only.push_back(scan_log(i, &out, &progress));
+    }
   } catch (const Error& error) {
     out.error = error.number();
   }
@@ -113,64 +121,79 @@ Outcome ScanWhole(const Logs& logs) {
   return ScanEach(logs, [&logs](size_t i, Outcome* out, LastRow* progress) {
     TextLogFile file = FileFor(logs, i);
     ScanCallerLog(&file, logs.marker, logs.hist, &out->scan, &out->tables, progress);
+    return model::LineFeedsOnly(logs.texts[i]);
   });
 }
 
-// Each chunk scanned when its result is taken, on the calling thread.
+// Each chunk scanned when its result is taken, on the calling thread, with
+// *scanning set meanwhile; the results handed out are kept in *taken.
 class ScannedHere : public ChunkResults {
  public:
-  ScannedHere(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules)
-      : log_(log), plan_(plan), rules_(rules) {}
+  ScannedHere(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules, bool* scanning,
+              std::vector<ChunkResult>* taken)
+      : log_(log), plan_(plan), rules_(rules), scanning_(scanning), taken_(taken) {}
   ChunkResult Take(int k) override {
     ChunkResult result;
+    *scanning_ = true;
     ScanChunk(log_, plan_, k, rules_, &result);
+    *scanning_ = false;
+    taken_->push_back(result);
     return result;
   }
-  void Done() override {}
+  void Done() override { ++done; }
+
+  int done = 0;
 
  private:
   InputFile* log_;
   const ChunkPlan& plan_;
   const ChunkRules& rules_;
+  bool* scanning_;
+  std::vector<ChunkResult>* taken_;
 };
 
-// ScanLogInChunks with the chunks scanned on the calling thread.
-ChunkedScan ScanLogInChunksHere(InputFile* log, const Logs& logs, ScanState* scan,
-                                LevelTables* tables, ProgressObserver* progress,
-                                const ChunkedScanOptions& options) {
+// ScanLogFile with the chunks scanned on the calling thread, and *out as far
+// as it got when it raises; *scanning and *taken as ScannedHere has them.
+void ScanLogFileHere(InputFile* log, const Logs& logs, ScanState* scan, LevelTables* tables,
+                     ProgressObserver* progress, const ChunkedScanOptions& options, LogScan* out,
+                     bool* scanning = nullptr, std::vector<ChunkResult>* taken = nullptr) {
   const ChunkPlan plan = ChunkPlan::For(log->Length(), options.chunk_size, options.cut_window);
-  if (plan.count == 0) return ChunkedScan::kNotTried;
+  if (plan.count == 0 || logs.marker.empty() || log->Length() < options.min_length) {
+    *out = ScanLogFile(log, logs.marker, logs.hist, scan, tables, progress, nullptr, options);
+    return;
+  }
   const ChunkRules rules{logs.marker, logs.hist, &HostKernels(), options.prefix_limit};
-  ScannedHere results(log, plan, rules);
-  return ScanInChunks(log, plan, rules, &results, scan, tables, progress);
+  bool scanning_here = false;
+  std::vector<ChunkResult> taken_here;
+  ScannedHere results(log, plan, rules, scanning != nullptr ? scanning : &scanning_here,
+                      taken != nullptr ? taken : &taken_here);
+  ScanInChunks(log, plan, rules, &results, scan, tables, progress, out);
+  EXPECT_EQ(results.done, 1);
 }
 
-// The logs scanned as the program scans them, the chunks on threads unless
-// `here`; *outcomes gets how each log's scan in chunks went (kScanned also
-// when it raised on the lines after the chunks). A decline must leave the
-// state as it was.
-Outcome ScanChunked(const Logs& logs, const ChunkedScanOptions& options,
-                    std::vector<ChunkedScan>* outcomes, bool here = false) {
+// The logs scanned as the program scans them, the chunks on a pool of
+// `threads` threads for all of them, or with 0 on the calling thread;
+// *outcomes gets how each log's chunks went (on the calling thread also
+// when it raised).
+Outcome ScanChunked(const Logs& logs, int threads, const ChunkedScanOptions& options,
+                    std::vector<ChunkedScan>* outcomes) {
+  ChunkThreads pool(threads);
   return ScanEach(logs, [&](size_t i, Outcome* out, LastRow* progress) {
     TextLogFile file = FileFor(logs, i);
-    const ScanState scan_before = out->scan;
-    const LevelTables tables_before = out->tables;
-    ChunkedScan outcome = ChunkedScan::kScanned;
-    try {
-      outcome = here ? ScanLogInChunksHere(&file, logs, &out->scan, &out->tables, progress, options)
-                     : ScanLogInChunks(&file, logs.marker, logs.hist, &out->scan, &out->tables,
-                                       progress, options);
-    } catch (const Error&) {
-      outcomes->push_back(ChunkedScan::kScanned);
-      throw;
+    LogScan scan;
+    if (threads > 0) {
+      scan = ScanLogFile(&file, logs.marker, logs.hist, &out->scan, &out->tables, progress, &pool,
+                         options);
+    } else {
+      try {
+        ScanLogFileHere(&file, logs, &out->scan, &out->tables, progress, options, &scan);
+      } catch (const Error&) {
+        outcomes->push_back(scan.chunks);
+        throw;
+      }
     }
-    outcomes->push_back(outcome);
-    if (outcome != ChunkedScan::kScanned) {
-      EXPECT_TRUE(model::SameState(out->scan, scan_before));
-      EXPECT_TRUE(model::SameTables(out->tables, tables_before));
-      TextLogFile again = FileFor(logs, i);
-      ScanLogFile(&again, logs.marker, logs.hist, &out->scan, &out->tables, progress, options);
-    }
+    outcomes->push_back(scan.chunks);
+    return scan.facts.line_ends.LineFeedsOnly();
   });
 }
 
@@ -180,6 +203,7 @@ void ExpectSame(const Outcome& chunked, const Outcome& whole) {
   EXPECT_TRUE(model::SameState(chunked.scan, whole.scan));
   EXPECT_TRUE(model::SameTables(chunked.tables, whole.tables));
   EXPECT_EQ(chunked.row, whole.row);
+  EXPECT_EQ(chunked.line_feeds_only, whole.line_feeds_only);
 }
 
 std::string Text(const std::vector<std::string>& lines, std::string_view end = "\r\n") {
@@ -291,10 +315,10 @@ void SweepSeams(const Case& c) {
         covered.insert(seams.begin(), seams.end());
       }
       SCOPED_TRACE(testing::Message() << "chunk size " << size << ", " << threads << " threads");
-      ChunkedScanOptions options = Chunks(threads, size);
+      ChunkedScanOptions options = Chunks(size);
       options.prefix_limit = c.prefix_limit;
       std::vector<ChunkedScan> outcomes;
-      const Outcome chunked = ScanChunked(c.logs, options, &outcomes, threads == 0);
+      const Outcome chunked = ScanChunked(c.logs, threads, options, &outcomes);
       ExpectSame(chunked, whole);
       for (ChunkedScan outcome : outcomes) {
         ++seen[outcome];
@@ -340,6 +364,9 @@ TEST(ChunkedScan, SeamsAnywhereGiveTheWholeLogsOutcome) {
   const double at_start = model::Stamp(test::StampAt(0));
   const double beyond = model::Stamp(test::StampAt(99));
   std::string short_tail = calls + DatedLine(test::StampAt(30));  // the last line has no CR
+  std::string cr_only = Text(Calls(0, 12), "\r");
+  cr_only.insert(cr_only.find('\r', 300) + 1, std::string_view("\0\n", 2));  // an LF behind a NUL
+  cr_only.insert(cr_only.find('\r', 600) + 1, "\r\r");                       // empty lines
 
   const Case kCases[] = {
       {"every kind of line at a seam", LogsOf({calls})},
@@ -350,6 +377,12 @@ TEST(ChunkedScan, SeamsAnywhereGiveTheWholeLogsOutcome) {
       {"CR-only, CR NUL LF, LF CR and LF-only ends, lines that begin with an LF",
        LogsOf({odd_ends})},
       {"a last line without its CR", LogsOf({short_tail})},
+      {"lines that end in a bare CR", LogsOf({cr_only})},
+      // The line-end note: line feeds before the first CR, or before a Ctrl-Z
+      // and none of its text's CRs.
+      {"line feeds, then CR LF", LogsOf({Text(Calls(0, 3), "\n") + calls})},
+      {"line feeds, then a Ctrl-Z before the CRs",
+       LogsOf({Text(Calls(0, 3), "\n") + "\x1a" + calls})},
       {"the history ends inside a chunk or at a seam", LogsOf({calls}, middle)},
       {"the history holds the first call only", LogsOf({calls}, at_start)},
       {"the history holds every call", LogsOf({calls}, beyond)},
@@ -368,6 +401,8 @@ TEST(ChunkedScan, DeclinesWhereTheChunksCannotGiveTheExactOutcome) {
   const std::string calls = Text(Calls(0, 12));
   LevelTables near_full;
   near_full.level_calls[20] = INT32_MAX - 1;
+  LevelTables last_near_full;  // added after every other level
+  last_near_full.level_calls[255] = INT32_MAX - 1;
   LevelTables new_users_near_full;
   new_users_near_full.new_user_aborts = INT16_MAX;
   std::string bad_stamp = Text(Calls(0, 4));
@@ -379,6 +414,8 @@ TEST(ChunkedScan, DeclinesWhereTheChunksCannotGiveTheExactOutcome) {
   short_marker.marker = "      Min";
   Logs calls_near_full = LogsOf({calls});
   calls_near_full.start = near_full;
+  Logs last_level_full = LogsOf({calls});
+  last_level_full.start = last_near_full;
   Logs new_users_full = LogsOf({calls});
   new_users_full.start = new_users_near_full;
   Logs failing = LogsOf({calls});
@@ -395,6 +432,10 @@ TEST(ChunkedScan, DeclinesWhereTheChunksCannotGiveTheExactOutcome) {
        calls_near_full,
        {ChunkedScan::kOutOfRange, ChunkedScan::kLineFailed},
        false},
+      {"calls at the last level that leave their range (error 6)",
+       last_level_full,
+       {ChunkedScan::kOutOfRange, ChunkedScan::kLineFailed},
+       false},
       {"new users' aborts that leave their range (error 6)",
        new_users_full,
        {ChunkedScan::kOutOfRange},
@@ -409,12 +450,83 @@ TEST(ChunkedScan, DeclinesWhereTheChunksCannotGiveTheExactOutcome) {
   for (const Case& c : kCases) SweepSeams(c);
 }
 
-// A CR-only log has no "X CR LF" to cut at.
-TEST(ChunkedScan, DeclinesWithoutALineStartNearACut) {
-  Logs logs = LogsOf({Text(Calls(0, 40), "\r")});
+// A chunk that declines is read in order, at offsets, and the chunks after it
+// are merged on: the reads outside the chunks' scans are that chunk's and
+// those after the last chunk.
+TEST(ChunkedScan, AChunkThatDeclinesIsReadInOrderAndTheChunksAfterItMerged) {
+  std::string text = Text(Calls(0, 30));
+  text.insert(text.find("\r\n", text.size() / 2) + 2, MinutesLine(" 12.5") + "\r\n");
+  text += Text(Calls(30, 30));
+  // The log's reads at offsets, noted while no chunk is being scanned.
+  class NotedReads : public TextLogFile {
+   public:
+    using TextLogFile::TextLogFile;
+    size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
+      const size_t got = TextLogFile::ReadAt(offset, buffer, size);
+      if (!scanning && got > 0) read.emplace_back(offset, offset + static_cast<int64_t>(got));
+      return got;
+    }
+    bool scanning = false;
+    std::vector<std::pair<int64_t, int64_t>> read;
+  };
+
+  const Logs logs = LogsOf({text});
+  NotedReads file(text);
+  Outcome chunked;
+  LastRow progress;
+  LogScan scan;
+  std::vector<ChunkResult> taken;
+  ScanLogFileHere(&file, logs, &chunked.scan, &chunked.tables, &progress, Chunks(900), &scan,
+                  &file.scanning, &taken);
+  chunked.row = progress.row;
+  chunked.line_feeds_only = {scan.facts.line_ends.LineFeedsOnly()};
+  ExpectSame(chunked, ScanWhole(logs));
+  EXPECT_EQ(scan.chunks, ChunkedScan::kMinutesForm);
+
+  // Exactly one chunk declined; it was read in order, then the lines after
+  // the last chunk, each stretch once.
+  ASSERT_GE(taken.size(), 4u);
+  std::vector<std::pair<int64_t, int64_t>> declined;
+  for (const ChunkResult& result : taken) {
+    if (result.outcome != ChunkedScan::kScanned) declined.emplace_back(result.begin, result.end);
+  }
+  ASSERT_EQ(declined.size(), 1u);
+  std::vector<std::pair<int64_t, int64_t>> expected = {declined[0]};
+  if (taken.back().end < static_cast<int64_t>(text.size())) {
+    expected.emplace_back(taken.back().end, static_cast<int64_t>(text.size()));
+  }
+  std::vector<std::pair<int64_t, int64_t>> read;  // the reads joined where they meet
+  for (const auto& piece : file.read) {
+    if (!read.empty() && read.back().second == piece.first) {
+      read.back().second = piece.second;
+    } else {
+      read.push_back(piece);
+    }
+  }
+  EXPECT_EQ(read, expected);
+}
+
+// A log whose lines end in a bare CR is cut after one; where a cut's window
+// holds no CR at all, the chunks on both sides of it decline and their lines
+// are read in order, and the chunks after them are merged on.
+TEST(ChunkedScan, BareCrLinesAreCutAndAWindowWithoutACrIsReadInOrder) {
+  const Logs cr_only = LogsOf({Text(Calls(0, 40), "\r")});
   std::vector<ChunkedScan> outcomes;
-  ExpectSame(ScanChunked(logs, Chunks(3, 400), &outcomes), ScanWhole(logs));
-  EXPECT_EQ(outcomes, std::vector<ChunkedScan>{ChunkedScan::kNoCut});
+  ExpectSame(ScanChunked(cr_only, 3, Chunks(400), &outcomes), ScanWhole(cr_only));
+  EXPECT_EQ(outcomes, std::vector<ChunkedScan>{ChunkedScan::kScanned});
+
+  std::string text = Text(Calls(0, 20));
+  text.insert(text.find("\r\n", 1300) + 2, std::string(400, 'x') + "\r\n");  // over 1500
+  text += Text(Calls(20, 20));
+  const Logs no_cr = LogsOf({text});
+  ChunkedScanOptions options = Chunks(500);
+  options.cut_window = 100;
+  for (int threads : {0, 3}) {
+    SCOPED_TRACE(threads);
+    outcomes.clear();
+    ExpectSame(ScanChunked(no_cr, threads, options, &outcomes), ScanWhole(no_cr));
+    EXPECT_EQ(outcomes, std::vector<ChunkedScan>{ChunkedScan::kNoCut});
+  }
 }
 
 // A line longer than a chunk's read buffer may grow declines, so that each
@@ -424,19 +536,23 @@ TEST(ChunkedScan, DeclinesOnALineLongerThanAChunksBuffer) {
   text += test::CallsOfSize(600 << 10, 9000);
   Logs logs = LogsOf({text});
   std::vector<ChunkedScan> outcomes;
-  ExpectSame(ScanChunked(logs, Chunks(3, 512 << 10), &outcomes), ScanWhole(logs));
+  ExpectSame(ScanChunked(logs, 3, Chunks(512 << 10), &outcomes), ScanWhole(logs));
   EXPECT_EQ(outcomes, std::vector<ChunkedScan>{ChunkedScan::kLongLine});
 }
 
-TEST(ChunkedScan, NotTriedOnOneThreadAShortLogOrAnEmptyMarker) {
-  const std::string calls = Text(Calls(0, 12));
+TEST(ChunkedScan, NotTriedWithoutThreadsOnAShortLogOrWithAnEmptyMarker) {
+  // Without empty lines, which an empty marker makes minutes lines too short
+  // to read.
+  std::vector<std::string> lines = Calls(0, 12);
+  std::erase(lines, "");
+  const std::string calls = Text(lines);
   struct Try {
     int threads;
     int64_t chunk_size, min_length;
     std::string_view marker;
   };
   const Try kTries[] = {
-      {1, 100, 0, kMarker},
+      {1, 100, 0, kMarker},  // a pool of one thread has none
       {4, 100, static_cast<int64_t>(calls.size()) + 1, kMarker},
       {4, static_cast<int64_t>(calls.size()) / 2 + 1, 0, kMarker},  // one chunk
       {4, 100, 0, ""},
@@ -445,10 +561,10 @@ TEST(ChunkedScan, NotTriedOnOneThreadAShortLogOrAnEmptyMarker) {
     SCOPED_TRACE(testing::Message() << t.threads << " " << t.chunk_size << " " << t.min_length);
     Logs logs = LogsOf({calls});
     logs.marker = t.marker;
-    ChunkedScanOptions options = Chunks(t.threads, t.chunk_size);
+    ChunkedScanOptions options = Chunks(t.chunk_size);
     options.min_length = t.min_length;
     std::vector<ChunkedScan> outcomes;
-    ExpectSame(ScanChunked(logs, options, &outcomes), ScanWhole(logs));
+    ExpectSame(ScanChunked(logs, t.threads, options, &outcomes), ScanWhole(logs));
     EXPECT_EQ(outcomes, std::vector<ChunkedScan>{ChunkedScan::kNotTried});
   }
 }
@@ -464,7 +580,7 @@ TEST(ChunkedScan, ReadsOnAsFarAsALogThatGrowsWhileItIsRead) {
     Logs logs = LogsOf({text});
     logs.lengths = {static_cast<int64_t>(text.size()) - missing};
     std::vector<ChunkedScan> outcomes;
-    ExpectSame(ScanChunked(logs, Chunks(3, 150), &outcomes), ScanWhole(LogsOf({text})));
+    ExpectSame(ScanChunked(logs, 3, Chunks(150), &outcomes), ScanWhole(LogsOf({text})));
     EXPECT_EQ(outcomes, std::vector<ChunkedScan>{ChunkedScan::kScanned});
   }
 }
@@ -490,7 +606,7 @@ TEST(ChunkedScan, ALogThatShrinksWhileItIsReadGivesTheWholeLogsOutcome) {
     Logs logs = LogsOf({text});
     logs.lengths = {size + c.gone};
     std::vector<ChunkedScan> outcomes;
-    ExpectSame(ScanChunked(logs, Chunks(3, 300), &outcomes), ScanWhole(LogsOf({text})));
+    ExpectSame(ScanChunked(logs, 3, Chunks(300), &outcomes), ScanWhole(LogsOf({text})));
     EXPECT_EQ(outcomes, std::vector<ChunkedScan>{c.outcome});
   }
 }
@@ -502,29 +618,30 @@ TEST(ChunkedScan, AFailureAfterTheChunksNamesItsLine) {
   Logs logs = LogsOf({chunks + "      Min 5\r\n" + Text(Calls(20, 1))});
   logs.marker = "      Min";
   logs.lengths = {static_cast<int64_t>(chunks.size())};  // the line was written later
-  std::vector<ChunkedScan> outcomes;
-  const Outcome chunked = ScanChunked(logs, Chunks(3, 300), &outcomes);
-  ExpectSame(chunked, ScanWhole(logs));
-  EXPECT_EQ(chunked.error, 5);
-  EXPECT_EQ(outcomes, std::vector<ChunkedScan>{ChunkedScan::kScanned});
+  for (int threads : {0, 3}) {
+    SCOPED_TRACE(threads);
+    std::vector<ChunkedScan> outcomes;
+    const Outcome chunked = ScanChunked(logs, threads, Chunks(300), &outcomes);
+    ExpectSame(chunked, ScanWhole(logs));
+    EXPECT_EQ(chunked.error, 5);
+    // (How the chunks went is known on the calling thread also when it raises.)
+    if (threads == 0) {
+      EXPECT_EQ(outcomes, std::vector<ChunkedScan>{ChunkedScan::kScanned});
+    }
+  }
 }
 
 // An allocation that fails in a thread ends the scan as it would the scan of
-// a whole log, once every thread has stopped.
+// a whole log, once no thread reads the log.
 TEST(ChunkedScan, OutOfMemoryInAThreadIsRaised) {
-  test::MemoryFileSystem files;
   std::string text;
   while (text.size() < 20000) text += Text(Calls(static_cast<int>(text.size() / 100), 6));
-  files.files["CALLER"] = text;
-  std::unique_ptr<InputFile> log = files.OpenForReading("CALLER", ReadMode::kNormal);
-  test::Fault fault;
-  fault.op = test::FileOp::kRead;
-  fault.nth = 3;
-  fault.out_of_memory = true;
-  files.Inject(fault);
+  TextLogFile log(text);
+  log.FailFrom(static_cast<int64_t>(text.size() / 2), true);
+  ChunkThreads pool(4);
   ScanState scan;
   LevelTables tables;
-  EXPECT_THROW(ScanLogFile(log.get(), kMarker, 0, &scan, &tables, nullptr, Chunks(4, 1000)),
+  EXPECT_THROW(ScanLogFile(&log, kMarker, 0, &scan, &tables, nullptr, &pool, Chunks(1000)),
                std::bad_alloc);
 }
 
@@ -544,17 +661,46 @@ TEST(ChunkedScan, RandomLogsGiveTheWholeLogsOutcome) {
     }
     if (round % 3 != 0) logs.hist = model::Stamp(test::StampAt(static_cast<int>(random() % 800)));
     if (round % 7 == 0) logs.lengths = {static_cast<int64_t>(logs.texts[0].size() / 2)};
-    ChunkedScanOptions options =
-        Chunks(2 + static_cast<int>(random() % 3), 64 + static_cast<int64_t>(random() % 500));
+    // A third of the rounds on two to four threads, the rest on the calling
+    // thread.
+    const int drawn = 2 + static_cast<int>(random() % 3);
+    const int threads = round % 3 != 0 ? 0 : drawn;
+    ChunkedScanOptions options = Chunks(64 + static_cast<int64_t>(random() % 500));
     options.prefix_limit = 64 + random() % 1000;
     std::vector<ChunkedScan> outcomes;
-    // A third of the rounds on threads, the rest on the calling thread.
-    ExpectSame(ScanChunked(logs, options, &outcomes, round % 3 != 0), ScanWhole(logs));
+    ExpectSame(ScanChunked(logs, threads, options, &outcomes), ScanWhole(logs));
     for (ChunkedScan outcome : outcomes) ++seen[outcome];
   }
   // Most logs are scanned in chunks; the odd fields make some decline.
   EXPECT_GT(seen[ChunkedScan::kScanned], 200) << testing::PrintToString(seen);
   EXPECT_GT(seen[ChunkedScan::kMinutesForm], 0);
+}
+
+// On the system's files the lines of a chunk that declines are read at their
+// offsets, whatever the reads at offsets did to the file's position (on
+// Windows they move it).
+TEST(ChunkedScan, OnTheSystemsFilesADeclinedChunkIsReadAtItsOffsets) {
+  std::string text = Text(Calls(0, 40));
+  text.insert(text.find("\r\n", 100) + 2, MinutesLine(" 12.5") + "\r\n");  // in the first chunk
+  text.insert(text.find("\r\n", text.size() / 2) + 2, MinutesLine(" 2.5") + "\r\n");
+  test::ScopedTempDir dir;
+  dir.Write("CALLER", text);
+  test::ScopedCurrentDirectory in_dir(dir.path());
+  std::unique_ptr<FileSystem> files = NewSystemFileSystem();
+  const Outcome whole = ScanWhole(LogsOf({text}));
+  ChunkThreads pool(3);
+  for (int log = 0; log < 2; ++log) {  // the pool's threads scan a second log too
+    SCOPED_TRACE(log);
+    std::unique_ptr<InputFile> file = files->OpenForReading("CALLER", ReadMode::kNormal);
+    Outcome chunked;
+    LastRow progress;
+    const LogScan scan = ScanLogFile(file.get(), kMarker, 0, &chunked.scan, &chunked.tables,
+                                     &progress, &pool, Chunks(600));
+    chunked.row = progress.row;
+    chunked.line_feeds_only = {scan.facts.line_ends.LineFeedsOnly()};
+    ExpectSame(chunked, whole);
+    EXPECT_EQ(scan.chunks, ChunkedScan::kMinutesForm);
+  }
 }
 
 }  // namespace
