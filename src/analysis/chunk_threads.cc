@@ -97,8 +97,11 @@ ChunkResult ChunkThreads::WaitFor(int k) {
   ChunkResult result = std::move(*Slot(k));
   Slot(k).reset();
   merged_ = k + 1;
+  // The room is for one more chunk, if one is left: a thread that waits for
+  // none is not woken at each result.
+  const bool chunk_left = next_ < plan_->count;
   lock.unlock();
-  chunk_free_.notify_all();
+  if (chunk_left) chunk_free_.notify_one();
   return result;
 }
 
