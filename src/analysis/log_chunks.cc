@@ -413,13 +413,17 @@ size_t LastLineStart(std::string_view bytes) {
   return std::string_view::npos;
 }
 
-ChunkPlan ChunkPlan::For(int64_t length, int64_t size, int64_t window) {
+ChunkPlan ChunkPlan::For(int64_t length, int64_t size, int64_t window, int threads) {
   ChunkPlan plan;
   if (size < 2 || length / size < 2) return plan;
+  const int64_t round = std::max(threads, 1);
+  int64_t count = std::min<int64_t>((length / size + round - 1) / round * round,
+                                    std::numeric_limits<int>::max() / round * round);
+  if (length / count < 2) count = length / size;
   plan.length = length;
-  plan.size = size;
-  plan.window = std::clamp<int64_t>(window, 1, size / 2);
-  plan.count = static_cast<int>(std::min<int64_t>(length / size, std::numeric_limits<int>::max()));
+  plan.size = length / count;
+  plan.window = std::clamp<int64_t>(window, 1, plan.size / 2);
+  plan.count = static_cast<int>(count);
   return plan;
 }
 

@@ -75,10 +75,13 @@ struct ChunkPlan {
   int64_t window = 0;  // at least 1
   int count = 0;       // length / size, at least 2
 
-  // Plans the chunks of a log of `length` bytes, `size` bytes each, a cut
-  // moving by at most `window` bytes (at most size / 2). A plan without
-  // chunks (count 0) when the log holds fewer than two.
-  static ChunkPlan For(int64_t length, int64_t size, int64_t window);
+  // Plans the chunks of a log of `length` bytes, at most `size` bytes each,
+  // a cut moving by at most `window` bytes (at most half a chunk). A plan
+  // without chunks (count 0) when the log holds fewer than two of `size`.
+  // Their count is a multiple of `threads` where the chunks stay at least 2
+  // bytes, so that the threads that scan them run out of chunks together at
+  // the log's end rather than some waiting for the last few.
+  static ChunkPlan For(int64_t length, int64_t size, int64_t window, int threads = 1);
 };
 
 // Counts of the lines of a chunk, in 64 bits: a chunk's sum cannot leave

@@ -50,28 +50,39 @@ TEST(LogChunks, LineStartsAfterXCrLf) {
   }
 }
 
+// At least two chunks of at most the size, as many as a multiple of the
+// threads needs, a cut window of at most half a chunk.
 TEST(LogChunks, PlanCutsAtLeastTwoChunksWithAWindowOfAtMostHalfOne) {
   struct Case {
     int64_t length, size, window;
+    int threads;
     int count;
-    int64_t planned_window;
+    int64_t planned_size, planned_window;
   };
+  constexpr int64_t kMiB = int64_t{1} << 20;
   const Case kCases[] = {
-      {100, 50, 10, 2, 10},
-      {149, 50, 10, 2, 10},
-      {150, 50, 10, 3, 10},
-      {99, 50, 10, 0, 0},
-      {100, 50, 40, 2, 25},
-      {100, 50, 0, 2, 1},
-      {0, 50, 10, 0, 0},
-      {100, 1, 10, 0, 0},
-      {int64_t{1} << 30, int64_t{4} << 20, 65536, 256, 65536},
+      {100, 50, 10, 1, 2, 50, 10},
+      {149, 50, 10, 1, 2, 74, 10},
+      {150, 50, 10, 1, 3, 50, 10},
+      {99, 50, 10, 1, 0, 0, 0},
+      {100, 50, 40, 1, 2, 50, 25},
+      {100, 50, 0, 1, 2, 50, 1},
+      {0, 50, 10, 1, 0, 0, 0},
+      {100, 1, 10, 1, 0, 0, 0},
+      {1024 * kMiB, 4 * kMiB, 65536, 1, 256, 4 * kMiB, 65536},
+      {1024 * kMiB, 4 * kMiB, 65536, 8, 256, 4 * kMiB, 65536},
+      {1024 * kMiB, 4 * kMiB, 65536, 15, 270, 1024 * kMiB / 270, 65536},
+      {128 * kMiB, 4 * kMiB, 65536, 15, 45, 128 * kMiB / 45, 65536},
+      {100, 50, 40, 3, 3, 33, 16},
+      {5, 2, 1, 4, 2, 2, 1},  // four chunks would be shorter than 2 bytes
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.length << " " << c.size << " " << c.window);
-    const ChunkPlan plan = ChunkPlan::For(c.length, c.size, c.window);
+    SCOPED_TRACE(testing::Message()
+                 << c.length << " " << c.size << " " << c.window << " " << c.threads);
+    const ChunkPlan plan = ChunkPlan::For(c.length, c.size, c.window, c.threads);
     EXPECT_EQ(plan.count, c.count);
     if (plan.count > 0) {
+      EXPECT_EQ(plan.size, c.planned_size);
       EXPECT_EQ(plan.window, c.planned_window);
     }
   }

@@ -23,7 +23,7 @@ ChunkPlan PlanFor(InputFile* log, std::string_view minutes_marker, const ChunkTh
     return {};  // the scan of the whole log meets the failure where it reads
   }
   if (length < options.min_length) return {};
-  return ChunkPlan::For(length, options.chunk_size, options.cut_window);
+  return ChunkPlan::For(length, options.chunk_size, options.cut_window, threads->count());
 }
 
 }  // namespace

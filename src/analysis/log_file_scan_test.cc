@@ -265,19 +265,20 @@ struct Case {
   size_t prefix_limit = size_t{64} << 10;
 };
 
-// Where chunks of `size` bytes begin in the logs, after each log's first
-// chunk: (log, offset) pairs, the offset -1 where no line start is near the
-// cut.
-std::vector<std::pair<size_t, int64_t>> SeamsOf(const Logs& logs, int64_t size) {
+// Where chunks of at most `size` bytes, planned for `threads` threads (0 on
+// the calling thread), begin in the logs after each log's first chunk: (log,
+// offset) pairs, the offset -1 where no line start is near the cut.
+std::vector<std::pair<size_t, int64_t>> SeamsOf(const Logs& logs, int64_t size, int threads) {
   std::vector<std::pair<size_t, int64_t>> seams;
   for (size_t i = 0; i < logs.texts.size(); ++i) {
     const std::string_view text = logs.texts[i];
     const int64_t length = i < logs.lengths.size() && logs.lengths[i] >= 0
                                ? logs.lengths[i]
                                : static_cast<int64_t>(text.size());
-    const ChunkPlan plan = ChunkPlan::For(length, size, ChunkedScanOptions().cut_window);
+    const ChunkPlan plan =
+        ChunkPlan::For(length, size, ChunkedScanOptions().cut_window, std::max(threads, 1));
     for (int k = 1; k < plan.count; ++k) {
-      const size_t at = static_cast<size_t>(k * size);
+      const size_t at = static_cast<size_t>(k * plan.size);
       const size_t start = FirstLineStart(text.substr(at, static_cast<size_t>(plan.window)));
       seams.emplace_back(i,
                          start == std::string_view::npos ? -1 : static_cast<int64_t>(at + start));
@@ -301,7 +302,7 @@ void SweepSeams(const Case& c) {
     std::set<std::vector<std::pair<size_t, int64_t>>> cut_sets;
     std::set<std::pair<size_t, int64_t>> covered;
     for (int64_t size = 8; size <= static_cast<int64_t>(longest / 2); ++size) {
-      const auto seams = SeamsOf(c.logs, size);
+      const auto seams = SeamsOf(c.logs, size, threads);
       if (!cut_sets.insert(seams).second) continue;
       if (threads > 0) {
         // Only a size that adds a seam (and one that finds a line start
@@ -580,7 +581,7 @@ TEST(ChunkedScan, ReadsOnAsFarAsALogThatGrowsWhileItIsRead) {
     Logs logs = LogsOf({text});
     logs.lengths = {static_cast<int64_t>(text.size()) - missing};
     std::vector<ChunkedScan> outcomes;
-    ExpectSame(ScanChunked(logs, 3, Chunks(150), &outcomes), ScanWhole(LogsOf({text})));
+    ExpectSame(ScanChunked(logs, 3, Chunks(300), &outcomes), ScanWhole(LogsOf({text})));
     EXPECT_EQ(outcomes, std::vector<ChunkedScan>{ChunkedScan::kScanned});
   }
 }
