@@ -61,7 +61,7 @@ std::unique_ptr<ChunkResults> ChunkThreads::Begin(InputFile* log, const ChunkPla
     next_ = 0;
     merged_ = 0;
   }
-  chunk_free_.notify_all();
+  chunk_free_.notify_one();
   return results;
 }
 
@@ -77,7 +77,12 @@ void ChunkThreads::ScanChunks() {
     InputFile* log = log_;
     const ChunkPlan& plan = *plan_;
     const ChunkRules& rules = *rules_;
+    const bool chunk_left = next_ < plan.count && next_ < merged_ + window_;
     lock.unlock();
+    // Threads are woken one by one, each by one that runs: woken all at once
+    // by the calling thread, several were put on one CPU while another stood
+    // idle, for milliseconds at the start of each log.
+    if (chunk_left) chunk_free_.notify_one();
     ChunkResult result;
     try {
       ScanChunk(log, plan, k, rules, &result);
