@@ -677,9 +677,38 @@ TEST(ChunkedScan, RandomLogsGiveTheWholeLogsOutcome) {
   EXPECT_GT(seen[ChunkedScan::kMinutesForm], 0);
 }
 
-// On the system's files the lines of a chunk that declines are read at their
-// offsets, whatever the reads at offsets did to the file's position (on
-// Windows they move it).
+// A file of the system's whose reads fail past an offset: Read() counts the
+// bytes it gave from the file's start, as if the file's position were where
+// Read() left it.
+class FailingPast : public InputFile {
+ public:
+  FailingPast(InputFile* file, int64_t fail_from) : file_(file), fail_from_(fail_from) {}
+  int64_t Length() override { return file_->Length(); }
+  size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
+    return Check(offset, file_->ReadAt(offset, buffer, size));
+  }
+  size_t Read(char* buffer, size_t size) override {
+    const size_t got = Check(read_, file_->Read(buffer, size));
+    read_ += static_cast<int64_t>(got);
+    return got;
+  }
+
+ private:
+  size_t Check(int64_t offset, size_t got) const {
+    if (got > 0 && offset + static_cast<int64_t>(got) > fail_from_) {
+      Raise(ErrorCode::kDeviceIoError);
+    }
+    return got;
+  }
+
+  InputFile* file_;
+  int64_t fail_from_;
+  int64_t read_ = 0;
+};
+
+// On the system's files the lines of a chunk that declines, and the log whose
+// read fails, are read again at their offsets, whatever the reads at offsets
+// did to the file's position (on Windows they move it).
 TEST(ChunkedScan, OnTheSystemsFilesADeclinedChunkIsReadAtItsOffsets) {
   std::string text = Text(Calls(0, 40));
   text.insert(text.find("\r\n", 100) + 2, MinutesLine(" 12.5") + "\r\n");  // in the first chunk
@@ -702,6 +731,23 @@ TEST(ChunkedScan, OnTheSystemsFilesADeclinedChunkIsReadAtItsOffsets) {
     ExpectSame(chunked, whole);
     EXPECT_EQ(scan.chunks, ChunkedScan::kMinutesForm);
   }
+
+  Logs failing = LogsOf({text});
+  failing.fail_from = static_cast<int64_t>(text.size() * 2 / 3);
+  std::unique_ptr<InputFile> file = files->OpenForReading("CALLER", ReadMode::kNormal);
+  FailingPast failing_file(file.get(), failing.fail_from);
+  Outcome chunked;
+  LastRow progress;
+  LogScan scan;
+  try {
+    scan = ScanLogFile(&failing_file, kMarker, 0, &chunked.scan, &chunked.tables, &progress, &pool,
+                       Chunks(600));
+  } catch (const Error& error) {
+    chunked.error = error.number();
+  }
+  chunked.row = progress.row;
+  ExpectSame(chunked, ScanWhole(failing));
+  EXPECT_EQ(chunked.error, 57);
 }
 
 }  // namespace
