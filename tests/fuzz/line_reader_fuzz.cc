@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,13 +14,12 @@
 #include "common/byte_kernels.h"
 #include "common/byte_stream.h"
 #include "common/line_reader.h"
+#include "fuzz/fuzz_check.h"
 #include "support/reference_models.h"
 
-namespace {
+using tierlog::fuzz::Check;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+namespace {
 
 // A source that hands out at most `step` bytes per read.
 class SteppedSource : public tierlog::ByteSource {

@@ -11,7 +11,10 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "fuzz/fuzz_check.h"
 #include "report/numeric_template.h"
+
+using tierlog::fuzz::Check;
 
 namespace {
 
@@ -39,10 +42,6 @@ constexpr Template kTemplates[] = {
     {"###_-", 4, "-", 0, 99},
     {"##_ ", 3, " ", 0, 9},
 };
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 // The value the written number stands for: blanks and commas left out.
 double ReadBack(std::string_view number) {
