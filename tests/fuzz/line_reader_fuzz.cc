@@ -15,6 +15,7 @@
 #include "common/byte_stream.h"
 #include "common/line_reader.h"
 #include "fuzz/fuzz_check.h"
+#include "support/line_by_line.h"
 #include "support/reference_models.h"
 
 using tierlog::fuzz::Check;
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SteppedSource source(text, step);
     tierlog::LineReader reader(&source, buffer_size, *kernels);
     size_t count = 0;
-    reader.ForEachLine([&](tierlog::PaddedView line) {
+    tierlog::test::ForEachLine(reader, [&](tierlog::PaddedView line) {
       Check(count < expected.size() && line.view() == expected[count]);
       volatile char sink = 0;
       for (size_t i = 0; i < tierlog::LineReader::kReadableSlack; ++i) {

@@ -13,6 +13,7 @@
 #include "common/error.h"
 #include "fuzz/fuzz_check.h"
 #include "report/numeric_template.h"
+#include "support/template_text.h"
 
 using tierlog::fuzz::Check;
 
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string out;
   try {
-    out = tierlog::FormatUnderTemplate(t.text, value);
+    out = tierlog::test::FormatUnderTemplate(t.text, value);
   } catch (const tierlog::Error&) {
     std::abort();  // every template of the report has a field
   }
