@@ -13,37 +13,71 @@ namespace {
 
 // Where an option word is taken as one.
 enum class Place {
-  kWithin,    // anywhere in the tail, inside a word too, as the switches are
-  kAnywhere,  // as any word
-  kLeading,   // as any word, and as the first words, before the command's own
-  kFirst,     // as the first word after the leading ones
+  kWithin,             // anywhere in the tail, inside a word too, as the switches are
+  kAnywhere,           // as any word
+  kLeading,            // as the first words, before the command's own; refused after them
+  kLeadingOrAnywhere,  // as the first words, and as any word after them
+  kFirst,              // as the first word after the leading ones
+};
+
+// What an option word does.
+enum class Action {
+  kHelp,
+  kVersion,
+  kDryRun,
+  kView,
+  kHtml,
+  kDirectory,  // runs the command in a directory: the next word, or what follows "="
 };
 
 struct OptionWord {
-  std::string_view word;  // in upper case
+  std::string_view word;  // in upper case; ending in "=", the start of the word
   Place place;
-  CommandKind kind;
+  Action action;
 };
 
 // Every option word. Help wherever it is asked for comes before all else;
 // the others act in the order of the tail's words.
 constexpr OptionWord kOptionWords[] = {
-    {"/?", Place::kWithin, CommandKind::kHelp},
-    {"--HELP", Place::kAnywhere, CommandKind::kHelp},
-    {"-H", Place::kFirst, CommandKind::kHelp},
-    {"-?", Place::kFirst, CommandKind::kHelp},
-    {"--DRY-RUN", Place::kLeading, CommandKind::kDryRun},
-    {"--VIEW", Place::kFirst, CommandKind::kView},
-    {"--HTML", Place::kFirst, CommandKind::kHtml},
-    {"--VERSION", Place::kAnywhere, CommandKind::kVersion},
+    {"/?", Place::kWithin, Action::kHelp},
+    {"--HELP", Place::kAnywhere, Action::kHelp},
+    {"-H", Place::kFirst, Action::kHelp},
+    {"-?", Place::kFirst, Action::kHelp},
+    {"--DRY-RUN", Place::kLeadingOrAnywhere, Action::kDryRun},
+    {"-C", Place::kLeading, Action::kDirectory},
+    {"--DIRECTORY", Place::kLeading, Action::kDirectory},
+    {"--DIRECTORY=", Place::kLeading, Action::kDirectory},
+    {"--VIEW", Place::kFirst, Action::kView},
+    {"--HTML", Place::kFirst, Action::kHtml},
+    {"--VERSION", Place::kAnywhere, Action::kVersion},
 };
 
 // The row of a whole word, upper-cased; null when it is none.
 const OptionWord* FindOptionWord(std::string_view upper) {
   for (const OptionWord& option : kOptionWords) {
-    if (option.place != Place::kWithin && option.word == upper) return &option;
+    if (option.place == Place::kWithin) continue;
+    if (option.word.ends_with('=') ? upper.starts_with(option.word) : upper == option.word) {
+      return &option;
+    }
   }
   return nullptr;
+}
+
+bool IsLeading(const OptionWord* option) {
+  return option != nullptr &&
+         (option->place == Place::kLeading || option->place == Place::kLeadingOrAnywhere);
+}
+
+CommandKind KindOf(Action action) {
+  switch (action) {
+    case Action::kHelp: return CommandKind::kHelp;
+    case Action::kVersion: return CommandKind::kVersion;
+    case Action::kDryRun: return CommandKind::kDryRun;
+    case Action::kView: return CommandKind::kView;
+    case Action::kHtml: return CommandKind::kHtml;
+    case Action::kDirectory: break;
+  }
+  return CommandKind::kReport;
 }
 
 // A blank-separated word of the tail.
@@ -75,14 +109,9 @@ std::vector<Word> Words(std::string_view typed) {
   return words;
 }
 
-bool IsLeading(const Word& word) {
-  const OptionWord* option = FindOptionWord(word.upper);
-  return option != nullptr && option->place == Place::kLeading;
-}
-
 bool AsksForHelp(std::string_view upper_tail, const std::vector<Word>& words) {
   for (const OptionWord& option : kOptionWords) {
-    if (option.kind != CommandKind::kHelp) continue;
+    if (option.action != Action::kHelp) continue;
     if (option.place == Place::kWithin && FindText(upper_tail, option.word) > 0) return true;
     if (option.place == Place::kAnywhere &&
         std::any_of(words.begin(), words.end(),
@@ -91,6 +120,26 @@ bool AsksForHelp(std::string_view upper_tail, const std::vector<Word>& words) {
     }
   }
   return false;
+}
+
+// Whether the upper-cased `text` is made of switches alone: "/S", "/F" or
+// "/G", one after another.
+bool SwitchesAlone(std::string_view text) {
+  if (text.empty() || text.size() % 2 != 0) return false;
+  for (size_t at = 0; at < text.size(); at += 2) {
+    if (text[at] != '/' || std::string_view("SFG").find(text[at + 1]) == std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A word that begins with "/" and holds another "/" is a path unless every
+// "/" of it starts a switch and nothing else: "/F/G" is switches, and
+// "/SRV/BBS/MY.CFG" cannot be.
+bool IsPathWord(std::string_view upper) {
+  return upper.starts_with('/') && upper.find('/', 1) != std::string_view::npos &&
+         !SwitchesAlone(upper);
 }
 
 RunOptions OptionsFromTail(std::string_view tail) {
@@ -114,10 +163,11 @@ std::string ConfigNameFromTail(std::string_view tail) {
   return std::string(name);
 }
 
-Command Refused(std::string refusal) {
+Command Refused(std::string refusal, bool usage_follows) {
   Command command;
   command.kind = CommandKind::kRefused;
   command.refusal = std::move(refusal);
+  command.usage_follows = usage_follows;
   return command;
 }
 
@@ -126,11 +176,26 @@ Command Refused(std::string refusal) {
 Command ReadCommandLine(std::string_view tail) {
   const std::string_view typed = TypedTail(tail);
   std::vector<Word> words = Words(typed);
-  // The leading words are no part of the command's own tail.
-  size_t first = 0;
-  while (first < words.size() && IsLeading(words[first])) ++first;
   Command command;
-  if (first > 0) command.kind = CommandKind::kDryRun;
+  // The leading words, which are no part of the command's own tail.
+  size_t first = 0;
+  for (; first < words.size() && IsLeading(FindOptionWord(words[first].upper)); ++first) {
+    const OptionWord* option = FindOptionWord(words[first].upper);
+    if (option->action == Action::kDryRun) {
+      command.kind = CommandKind::kDryRun;
+      continue;
+    }
+    std::string_view directory;
+    if (option->word.ends_with('=')) {
+      directory = words[first].typed.substr(option->word.size());
+    } else if (first + 1 < words.size()) {
+      directory = words[++first].typed;
+    }
+    if (directory.empty()) {
+      return Refused(std::string(words[first].typed) + " needs the name of a directory", true);
+    }
+    command.directories.emplace_back(directory);
+  }
   words.erase(words.begin(), words.begin() + static_cast<ptrdiff_t>(first));
   const std::string own_tail = words.empty() ? "" : UpperAscii(typed.substr(words[0].offset));
   if (AsksForHelp(own_tail, words)) {
@@ -139,15 +204,19 @@ Command ReadCommandLine(std::string_view tail) {
   }
   for (size_t i = 0; i < words.size(); ++i) {
     const OptionWord* option = FindOptionWord(words[i].upper);
+    const std::string word(words[i].typed);
+    if (option != nullptr && option->place == Place::kLeading) {
+      return Refused(word + " must come before the configuration name and the switches", true);
+    }
     if (option != nullptr && (i == 0 || option->place != Place::kFirst)) {
       // Further on in the tail, where the name and the switches pass over
       // it, the dry-run word still makes the run a dry one: a trial is never
       // taken for a real run.
-      if (option->kind == CommandKind::kDryRun) {
+      if (option->action == Action::kDryRun) {
         command.kind = CommandKind::kDryRun;
         continue;
       }
-      command.kind = option->kind;
+      command.kind = KindOf(option->action);
       if (command.kind == CommandKind::kView || command.kind == CommandKind::kHtml) {
         for (size_t k = i + 1; k < words.size(); ++k) command.names.emplace_back(words[k].typed);
       }
@@ -156,14 +225,39 @@ Command ReadCommandLine(std::string_view tail) {
     // Every other word that looks like an option is refused before anything
     // is touched: a mistyped option must not start a real run.
     if (words[i].upper.starts_with("--") || (i == 0 && words[i].upper.starts_with("-"))) {
-      std::string word(words[i].typed);
       return Refused(option != nullptr ? word + " must be the first word of the command line"
-                                       : "unknown option " + word);
+                                       : "unknown option " + word,
+                     true);
     }
+  }
+  // A path written with "/" would be read as switches, and its start as the
+  // configuration name: the run must not start with what it was not given.
+  for (const Word& word : words) {
+    if (IsPathWord(word.upper)) return Refused(PathRefusal(word.typed), false);
   }
   command.options = OptionsFromTail(own_tail);
   command.config_name = ConfigNameFromTail(own_tail);
+  if (!words.empty()) {
+    const size_t slash = words[0].upper.find('/');
+    if (slash != std::string::npos && slash > 0) command.cut_word = words[0].typed;
+  }
   return command;
+}
+
+std::string PathRefusal(std::string_view word) {
+  const size_t last = word.rfind('/');
+  const std::string_view directory = last == 0 ? "/" : word.substr(0, last);
+  const std::string_view file = word.substr(last + 1);
+  std::string text = "\"" + std::string(word) +
+                     "\" cannot name a file here: \"/\" starts a switch (/S, /F or /G); ";
+  if (!file.empty()) {
+    std::string backslashed(word);
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    text += "write \"" + backslashed + "\", or ";
+  }
+  text += "run in its directory with -C \"" + std::string(directory) + "\"";
+  if (!file.empty()) text += " \"" + std::string(file) + "\"";
+  return text + "; the run did not start";
 }
 
 }  // namespace tierlog

@@ -34,16 +34,26 @@ enum class CommandKind {
 
 struct Command {
   CommandKind kind = CommandKind::kReport;
+  // The directories of "-C DIR" and "--directory=DIR", as typed and in
+  // order: the command runs as if started in the last, each one found from
+  // the one before (kHelp and kVersion look at none).
+  std::vector<std::string> directories;
   // kReport and kDryRun: the switches found anywhere in the tail, and the
   // configuration file name (ConfigName).
   RunOptions options;
   std::string config_name;
+  // kReport and kDryRun: the first word as typed where ConfigName was cut
+  // from it at a "/" ("BS/TIERLOG.CFG" for BS); empty otherwise. Where
+  // ConfigName is a directory, the word was written as a path: the run is
+  // refused with PathRefusal(cut_word) before anything is touched.
+  std::string cut_word;
   // kView and kHtml: the words after the option, as typed (the command
   // needs exactly one).
   std::vector<std::string> names;
   // kRefused: what standard error is told, the word as typed in it, such as
-  // "unknown option --frob"; the short usage follows it.
+  // "unknown option --frob", and whether the short usage follows it.
   std::string refusal;
+  bool usage_follows = false;
 };
 
 // Reads the command tail as the system gives it: the words after the
@@ -52,19 +62,31 @@ struct Command {
 // word is matched in any case (the table in command_line.cc):
 // - "/?" anywhere, even inside a word, and "--help" as any word: the help,
 //   whatever else the tail holds;
-// - "--dry-run" as the first words, or as any word of a report run's tail:
-//   a dry run (the leading ones are no part of that tail);
-// - as the first word (after a leading --dry-run): "-h" and "-?" the help;
-//   "--view" and "--html" a display command, the rest of the tail its names;
-// - "--version" as any word: the version;
-// - any other first word that begins with "-", and any word that begins
-//   with "--", is refused, the first of them in the tail; a single "-" word
-//   after the first is passed over.
+// - as the first words, in any order: "--dry-run", a dry run; "-C DIR",
+//   "--directory=DIR" or "--directory DIR", DIR taken as typed (a missing
+//   or empty DIR is refused). These leading words are no part of the
+//   command's own tail;
+// - as the first word after them: "-h" and "-?" the help; "--view" and
+//   "--html" a display command, the rest of the tail its names;
+// - "--version" as any word: the version; "--dry-run" as any word of a
+//   report run's tail: a dry run;
+// - any other first word that begins with "-", any word that begins with
+//   "--", and -C or --directory after the first words, is refused, the
+//   first of them in the tail; a single "-" word after the first is passed
+//   over.
 // In a report run the upper-cased tail (a to z only) gives the switches,
 // each found anywhere: "/S" sharing, "/F" a form feed at page ends, "/G"
 // graphics, whose page ends are "@WAIT@" with or without /F. ConfigName is
 // the tail up to its first "/" and then up to its first blank;
-// "TIERLOG.CFG" when that leaves nothing or the tail begins with "/".
+// "TIERLOG.CFG" when that leaves nothing or the tail begins with "/". A
+// word that begins with "/" and holds another "/", and is not made of the
+// switches alone (/S/G is; /SRV/BBS/MY.CFG is not), can only be a path
+// written with "/": the run is refused with PathRefusal(word).
 Command ReadCommandLine(std::string_view tail);
+
+// The refusal of `word`, written as a path with "/", where a "/" starts a
+// switch: it says so, and how to name the file instead (with "\", or in
+// its directory with -C).
+std::string PathRefusal(std::string_view word);
 
 }  // namespace tierlog

@@ -8,8 +8,9 @@ namespace tierlog {
 namespace {
 
 // What a command says, in one line: "report MY.CFG /S /G", "dry run
-// TIERLOG.CFG", "view [A] [B]", "html", "help", "version", "refused: ...".
-// A switch is shown as it takes effect: /G's page end hides /F.
+// TIERLOG.CFG cut from [C:/X]", "view [A] [B] in [DIR]", "html", "help",
+// "version", "refused: ..." (the short usage follows) or "refused alone:
+// ...". A switch is shown as it takes effect: /G's page end hides /F.
 std::string Described(const Command& command) {
   std::string text;
   switch (command.kind) {
@@ -20,25 +21,30 @@ std::string Described(const Command& command) {
       if (command.options.sharing) text += " /S";
       if (command.options.report.page_end == PageEnd::kFormFeed) text += " /F";
       if (command.options.report.graphics) text += " /G";
-      return text;
+      if (!command.cut_word.empty()) text += " cut from [" + command.cut_word + "]";
+      break;
     case CommandKind::kView:
     case CommandKind::kHtml:
       text = command.kind == CommandKind::kView ? "view" : "html";
       for (const std::string& name : command.names) text += " [" + name + "]";
-      return text;
+      break;
     case CommandKind::kHelp: return "help";
     case CommandKind::kVersion: return "version";
-    case CommandKind::kRefused: return "refused: " + command.refusal;
+    case CommandKind::kRefused:
+      return (command.usage_follows ? "refused: " : "refused alone: ") + command.refusal;
   }
-  return "?";
+  if (!command.directories.empty()) text += " in";
+  for (const std::string& directory : command.directories) text += " [" + directory + "]";
+  return text;
 }
 
 // Every form the guide, the manual page and the help show is a row.
 TEST(CommandLine, EachTailIsReadIntoWhatItAsksFor) {
   struct Case {
     std::string_view tail;
-    std::string_view command;  // as Described() gives it
+    std::string command;  // as Described() gives it
   };
+  const auto Path = [](std::string_view word) { return PathRefusal(word); };
   const Case kCases[] = {
       // Report runs: the name before the first "/", up to its first blank;
       // the switches anywhere, in any case.
@@ -50,7 +56,7 @@ TEST(CommandLine, EachTailIsReadIntoWhatItAsksFor) {
       {"/SMY.CFG", "report TIERLOG.CFG /S"},
       {"my.cfg", "report MY.CFG"},
       {"my.cfg /g", "report MY.CFG /G"},
-      {"MY.CFG/G", "report MY.CFG /G"},
+      {"MY.CFG/G", "report MY.CFG /G cut from [MY.CFG/G]"},
       {"MY.CFG /G", "report MY.CFG /G"},
       {"MY.CFG /s /F", "report MY.CFG /S /F"},
       {"MY.CFG  ", "report MY.CFG"},
@@ -59,7 +65,7 @@ TEST(CommandLine, EachTailIsReadIntoWhatItAsksFor) {
       {"/F", "report TIERLOG.CFG /F"},
       {"/F/G", "report TIERLOG.CFG /G"},  // /G's page end wins over /F's
       {"X /F/G", "report X /G"},
-      {"C:/SYS/X.CFG", "report C: /S"},  // the name cut at the first "/"
+      {"C:/SYS/X.CFG", "report C: /S cut from [C:/SYS/X.CFG]"},
       {"BOARD\\TIERLOG.CFG", "report BOARD\\TIERLOG.CFG"},
       {"C:\\TIERLOG\\BOARD.CFG /S", "report C:\\TIERLOG\\BOARD.CFG /S"},
       {"a\xe4z", "report A\xe4Z"},               // only a to z change
@@ -70,6 +76,60 @@ TEST(CommandLine, EachTailIsReadIntoWhatItAsksFor) {
       {std::string_view("x.cfg\0/G", 8), "report X.CFG"},
       {"x\r--frob", "report X"},
       {"--view a\rb", "view [a]"},
+      // A word that begins with "/" and holds another "/" is a path unless
+      // it is made of the switches alone; one "/" is a switch, as it was.
+      {"/srv/bbs/OTHER.CFG", "refused alone: " + Path("/srv/bbs/OTHER.CFG")},
+      {"/srv/bbs/OTHER.CFG /G", "refused alone: " + Path("/srv/bbs/OTHER.CFG")},
+      {"/G /srv/bbs/OTHER.CFG", "refused alone: " + Path("/srv/bbs/OTHER.CFG")},
+      {"MY.CFG /srv/bbs/x", "refused alone: " + Path("/srv/bbs/x")},
+      {"/home/sysop/TIERLOG.CFG", "refused alone: " + Path("/home/sysop/TIERLOG.CFG")},
+      {"/SRV/FTP/GAME.CFG", "refused alone: " + Path("/SRV/FTP/GAME.CFG")},
+      {"/S/GMY.CFG", "refused alone: " + Path("/S/GMY.CFG")},
+      {"//G", "refused alone: " + Path("//G")},
+      {"/srv/bbs/ /G", "refused alone: " + Path("/srv/bbs/")},
+      {"/S/F/G", "report TIERLOG.CFG /S /G"},
+      {"/s/g /F", "report TIERLOG.CFG /S /G"},
+      {"/G/F", "report TIERLOG.CFG /G"},
+      {"/OTHER.CFG", "report TIERLOG.CFG"},
+      {"/srv", "report TIERLOG.CFG /S"},
+      // A first word cut at a "/" is noted: the run is refused when its
+      // start names a directory.
+      {"BS/TIERLOG.CFG", "report BS cut from [BS/TIERLOG.CFG]"},
+      {"bs/tierlog.cfg /g", "report BS /G cut from [bs/tierlog.cfg]"},
+      {"./TIERLOG.CFG", "report . cut from [./TIERLOG.CFG]"},
+      {"../board/TIERLOG.CFG", "report .. cut from [../board/TIERLOG.CFG]"},
+      {"A B/C", "report A"},
+      // -C DIR and --directory=DIR as the first words: DIR as typed, no part
+      // of the tail (its "/" starts no switch).
+      {"-C /srv/bbs", "report TIERLOG.CFG in [/srv/bbs]"},
+      {"-C /srv/bbs/forum MAIN.CFG /G", "report MAIN.CFG /G in [/srv/bbs/forum]"},
+      {"-c Board", "report TIERLOG.CFG in [Board]"},
+      {"--directory=/srv/bbs /s", "report TIERLOG.CFG /S in [/srv/bbs]"},
+      {"--DIRECTORY=Board", "report TIERLOG.CFG in [Board]"},
+      {"--directory /srv/bbs", "report TIERLOG.CFG in [/srv/bbs]"},
+      {"--directory=/srv/my bbs", "report BBS in [/srv/my]"},  // DIR ends at a blank
+      {"-C a -C b", "report TIERLOG.CFG in [a] [b]"},
+      {"-C --view x", "report X in [--view]"},  // the word after -C is DIR
+      {"--dry-run -C /srv/bbs /G", "dry run TIERLOG.CFG /G in [/srv/bbs]"},
+      {"-C /srv/bbs --dry-run", "dry run TIERLOG.CFG in [/srv/bbs]"},
+      {"-C /srv/bbs MY.CFG --dry-run", "dry run MY.CFG in [/srv/bbs]"},
+      {"-C /srv/bbs --view SECURITY.RPT", "view [SECURITY.RPT] in [/srv/bbs]"},
+      {"-C /srv/bbs --html SECURITY.RPT", "html [SECURITY.RPT] in [/srv/bbs]"},
+      {"-C /srv/bbs BS/X.CFG", "report BS cut from [BS/X.CFG] in [/srv/bbs]"},
+      {"-C /srv/bbs --help", "help"},
+      {"-C /nowhere /?", "help"},
+      {"-C /srv/bbs --version", "version"},
+      {"-C", "refused: -C needs the name of a directory"},
+      {"--dry-run -c", "refused: -c needs the name of a directory"},
+      {"--directory=", "refused: --directory= needs the name of a directory"},
+      {"--directory", "refused: --directory needs the name of a directory"},
+      {"MY.CFG -C /srv/bbs",
+       "refused: -C must come before the configuration name and the switches"},
+      {"/G --directory=/srv",
+       "refused: --directory=/srv must come before the configuration name and the switches"},
+      {"-C /srv/bbs --frob", "refused: unknown option --frob"},
+      {"-C /srv/bbs -x", "refused: unknown option -x"},
+      {"-C /srv/bbs /srv/bbs/X.CFG", "refused alone: " + Path("/srv/bbs/X.CFG")},
       // Dry runs: the word first (the leading ones no part of the tail), or
       // among the words of a report run's tail.
       {"--dry-run", "dry run TIERLOG.CFG"},
@@ -138,6 +198,29 @@ TEST(CommandLine, EachTailIsReadIntoWhatItAsksFor) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.tail);
     EXPECT_EQ(Described(ReadCommandLine(c.tail)), c.command);
+  }
+}
+
+TEST(CommandLine, PathRefusalSaysHowToNameTheFile) {
+  struct Case {
+    std::string_view word;
+    std::string_view refusal;
+  };
+  constexpr std::string_view kStart =
+      "\" cannot name a file here: \"/\" starts a switch (/S, /F or /G); ";
+  const Case kCases[] = {
+      {"/srv/bbs/Other.cfg",
+       "write \"\\srv\\bbs\\Other.cfg\", or run in its directory with -C \"/srv/bbs\" "
+       "\"Other.cfg\""},
+      {"BS/TIERLOG.CFG",
+       "write \"BS\\TIERLOG.CFG\", or run in its directory with -C \"BS\" \"TIERLOG.CFG\""},
+      {"/srv/bbs/", "run in its directory with -C \"/srv/bbs\""},
+      {"//G", "write \"\\\\G\", or run in its directory with -C \"/\" \"G\""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(PathRefusal(c.word), "\"" + std::string(c.word) + std::string(kStart) +
+                                       std::string(c.refusal) + "; the run did not start");
   }
 }
 

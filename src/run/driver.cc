@@ -365,29 +365,57 @@ int RunReport(const Command& command, Environment* env) {
 }
 
 // Refuses a word of the tail that is no option here, with one line that
-// names it as it was typed and the short usage; touches no file.
-int RefuseOption(const Command& command, Environment* env) {
-  env->WriteStderr(StderrLine("tierlog: " + command.refusal));
-  env->WriteStderr(kUsageHint);
+// names it as it was typed (and the short usage, where it follows); touches
+// no file.
+int Refuse(std::string_view refusal, bool usage_follows, Environment* env) {
+  env->WriteStderr(StderrLine("tierlog: " + std::string(refusal)));
+  if (usage_follows) env->WriteStderr(kUsageHint);
   return kExitFailure;
+}
+
+// Makes each directory of -C DIR the current one in turn. False, after its
+// line on stderr, when one cannot be: nothing has been touched.
+bool ChangeDirectories(const Command& command, Environment* env) {
+  for (const std::string& directory : command.directories) {
+    try {
+      env->ChangeDirectory(directory);
+    } catch (const Error& error) {
+      env->WriteStderr(StderrLine("tierlog: " + ErrorWords(error.code()) +
+                                  " changing to directory \"" + directory +
+                                  "\" (-C); the run did not start"));
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
 int RunTierlog(std::string_view command_tail, Environment* env) {
   const Command command = ReadCommandLine(command_tail);
+  // Help, the version and a refusal touch no file and look at no directory.
   switch (command.kind) {
     case CommandKind::kHelp: env->WriteStdout(UsageText()); return kExitSuccess;
     case CommandKind::kVersion: env->WriteStdout(kVersionBanner); return kExitSuccess;
-    case CommandKind::kRefused: return RefuseOption(command, env);
-    // The commands above and the display commands touch no file.
+    case CommandKind::kRefused: return Refuse(command.refusal, command.usage_follows, env);
     case CommandKind::kView:
-    case CommandKind::kHtml: return RunDisplayCommand(command, env);
-    case CommandKind::kDryRun: {
-      DryRunEnvironment dry(env);
-      return RunReport(command, &dry);
-    }
+    case CommandKind::kHtml:
+    case CommandKind::kDryRun:
     case CommandKind::kReport: break;
+  }
+  if (!ChangeDirectories(command, env)) return kExitFailure;
+  // The display commands touch no file either.
+  if (command.kind == CommandKind::kView || command.kind == CommandKind::kHtml) {
+    return RunDisplayCommand(command, env);
+  }
+  // A configuration name cut from a path at a "/" that names a directory:
+  // the path was meant, and no directory is a configuration.
+  if (!command.cut_word.empty() && env->IsDirectory(command.config_name)) {
+    return Refuse(PathRefusal(command.cut_word), false, env);
+  }
+  if (command.kind == CommandKind::kDryRun) {
+    DryRunEnvironment dry(env);
+    return RunReport(command, &dry);
   }
   return RunReport(command, env);
 }
