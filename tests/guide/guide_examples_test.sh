@@ -7,7 +7,7 @@
 # "<!-- example: NAME -->" of docs/guide.md, taken as it stands, with those
 # three directories and /var/www moved below the scratch one.
 # - the second configuration run from the working directory (section 2), as
-#   the man page and --help give it too;
+#   the man page and --help give it too, and from elsewhere with -C;
 # - the nightly script and its crontab line (section 9), run as cron runs it,
 #   with a short PATH: it keeps a copy of the history before each run, names
 #   it, and the log file gets the line on standard error;
@@ -121,6 +121,19 @@ grep -qF "$line" "$source/docs/tierlog.1" || fail "the man page does not give: $
 (cd "$scratch" && PATH="$second/usr/local/bin:$PATH" sh -c "$(printf '%s' "$line" | moved "$second")" \
   </dev/null >"$scratch/second.out" 2>&1) || { cat "$scratch/second.out" >&2; fail "$line failed"; }
 grep -q "@X" "$(report "$second")" || fail "$line wrote no report with colour codes"
+echo "ok: $line"
+
+echo "== The second configuration, run from elsewhere with -C"
+elsewhere=$(board elsewhere)
+cp "$(cfg "$elsewhere")" "$elsewhere/srv/bbs/tierlog/MAIN.CFG"
+line=$(example run-elsewhere)
+sed 's/\\-/-/g' "$source/docs/tierlog.1" | grep -qF "$line" || fail "the man page does not give: $line"
+"$tierlog" --help | grep -qF "$line" || fail "--help does not give: $line"
+mkdir "$scratch/elsewhere-cwd"
+(cd "$scratch/elsewhere-cwd" && PATH="$elsewhere/usr/local/bin:$PATH" sh -c "$(printf '%s' "$line" | moved "$elsewhere")" \
+  </dev/null >"$scratch/elsewhere.out" 2>&1) || { cat "$scratch/elsewhere.out" >&2; fail "$line failed"; }
+grep -q "@X" "$(report "$elsewhere")" || fail "$line wrote no report with colour codes"
+[ -z "$(ls -A "$scratch/elsewhere-cwd")" ] || fail "$line wrote into the directory it was started in"
 echo "ok: $line"
 
 echo "== The publishing script"
