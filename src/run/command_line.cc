@@ -122,24 +122,22 @@ bool AsksForHelp(std::string_view upper_tail, const std::vector<Word>& words) {
   return false;
 }
 
-// Whether the upper-cased `text` is made of switches alone: "/S", "/F" or
-// "/G", one after another.
-bool SwitchesAlone(std::string_view text) {
-  if (text.empty() || text.size() % 2 != 0) return false;
-  for (size_t at = 0; at < text.size(); at += 2) {
-    if (text[at] != '/' || std::string_view("SFG").find(text[at + 1]) == std::string_view::npos) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// A word that begins with "/" and holds another "/" is a path unless every
-// "/" of it starts a switch and nothing else: "/F/G" is switches, and
-// "/SRV/BBS/MY.CFG" cannot be.
+// A word that begins with "/" and holds another "/" is a path when one of
+// its parts between the "/" is more than a switch letter: "/F/G" is
+// switches, and "/SRV/BBS/MY.CFG" cannot be. An empty part (a doubled "/",
+// or one at the end) tells nothing either way.
 bool IsPathWord(std::string_view upper) {
-  return upper.starts_with('/') && upper.find('/', 1) != std::string_view::npos &&
-         !SwitchesAlone(upper);
+  if (!upper.starts_with('/') || upper.find('/', 1) == std::string_view::npos) return false;
+  for (size_t at = 1; at <= upper.size();) {
+    const size_t end = std::min(upper.find('/', at), upper.size());
+    const std::string_view part = upper.substr(at, end - at);
+    if (!part.empty() &&
+        !(part.size() == 1 && std::string_view("SFG").find(part[0]) != std::string_view::npos)) {
+      return true;
+    }
+    at = end + 1;
+  }
+  return false;
 }
 
 RunOptions OptionsFromTail(std::string_view tail) {

@@ -79,9 +79,9 @@ struct Command {
 // graphics, whose page ends are "@WAIT@" with or without /F. ConfigName is
 // the tail up to its first "/" and then up to its first blank;
 // "TIERLOG.CFG" when that leaves nothing or the tail begins with "/". A
-// word that begins with "/" and holds another "/", and is not made of the
-// switches alone (/S/G is; /SRV/BBS/MY.CFG is not), can only be a path
-// written with "/": the run is refused with PathRefusal(word).
+// word that begins with "/" and holds another "/", where a part between the
+// "/" is more than a switch letter (/SRV/BBS/MY.CFG; not /S/G, nor //G), can
+// only be a path written with "/": the run is refused with PathRefusal(word).
 Command ReadCommandLine(std::string_view tail);
 
 // The refusal of `word`, written as a path with "/", where a "/" starts a

@@ -76,8 +76,9 @@ TEST(CommandLine, EachTailIsReadIntoWhatItAsksFor) {
       {std::string_view("x.cfg\0/G", 8), "report X.CFG"},
       {"x\r--frob", "report X"},
       {"--view a\rb", "view [a]"},
-      // A word that begins with "/" and holds another "/" is a path unless
-      // it is made of the switches alone; one "/" is a switch, as it was.
+      // A word that begins with "/" and holds another "/" is a path when a
+      // part between them is more than a switch letter; one "/" is a switch,
+      // as it was.
       {"/srv/bbs/OTHER.CFG", "refused alone: " + Path("/srv/bbs/OTHER.CFG")},
       {"/srv/bbs/OTHER.CFG /G", "refused alone: " + Path("/srv/bbs/OTHER.CFG")},
       {"/G /srv/bbs/OTHER.CFG", "refused alone: " + Path("/srv/bbs/OTHER.CFG")},
@@ -85,7 +86,12 @@ TEST(CommandLine, EachTailIsReadIntoWhatItAsksFor) {
       {"/home/sysop/TIERLOG.CFG", "refused alone: " + Path("/home/sysop/TIERLOG.CFG")},
       {"/SRV/FTP/GAME.CFG", "refused alone: " + Path("/SRV/FTP/GAME.CFG")},
       {"/S/GMY.CFG", "refused alone: " + Path("/S/GMY.CFG")},
-      {"//G", "refused alone: " + Path("//G")},
+      {"/srv//bbs/", "refused alone: " + Path("/srv//bbs/")},
+      {"//OTHER.CFG", "refused alone: " + Path("//OTHER.CFG")},
+      {"/OTHER.CFG/", "refused alone: " + Path("/OTHER.CFG/")},
+      {"//G", "report TIERLOG.CFG /G"},  // empty parts tell nothing
+      {"/G/ /S", "report TIERLOG.CFG /S /G"},
+      {"//", "report TIERLOG.CFG"},
       {"/srv/bbs/ /G", "refused alone: " + Path("/srv/bbs/")},
       {"/S/F/G", "report TIERLOG.CFG /S /G"},
       {"/s/g /F", "report TIERLOG.CFG /S /G"},
@@ -215,7 +221,8 @@ TEST(CommandLine, PathRefusalSaysHowToNameTheFile) {
       {"BS/TIERLOG.CFG",
        "write \"BS\\TIERLOG.CFG\", or run in its directory with -C \"BS\" \"TIERLOG.CFG\""},
       {"/srv/bbs/", "run in its directory with -C \"/srv/bbs\""},
-      {"//G", "write \"\\\\G\", or run in its directory with -C \"/\" \"G\""},
+      {"//OTHER.CFG",
+       "write \"\\\\OTHER.CFG\", or run in its directory with -C \"/\" \"OTHER.CFG\""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.word);
