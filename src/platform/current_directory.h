@@ -6,12 +6,13 @@
 
 namespace tierlog {
 
+// Names given as `name` are not empty and hold no NUL character.
+
 // Makes the directory `name` (DOS-style on POSIX, resolved as the opens
 // resolve names; relative to the current directory) the current directory.
 // Raises Error: 76 (path not found) when it does not exist or is no
 // directory, 75 (path/file access error) when it may not be entered, 64
-// (bad file name) when it is too long; 52 (bad file name or number) for an
-// empty name or one that holds a NUL.
+// (bad file name) when it is too long.
 void ChangeCurrentDirectory(std::string_view name);
 
 // Whether `name` leads to a directory (links followed), resolved as the

@@ -11,23 +11,14 @@
 #include "platform/error_map.h"
 
 namespace tierlog {
-namespace {
-
-bool IsUsableName(std::string_view name) {
-  return !name.empty() && name.find('\0') == std::string_view::npos;
-}
-
-}  // namespace
 
 void ChangeCurrentDirectory(std::string_view name) {
-  if (!IsUsableName(name)) Raise(ErrorCode::kBadFileNameOrNumber);
   if (::chdir(ResolveDosName(name).c_str()) != 0) {
     Raise(ErrorCodeForErrno(errno, FileOperation::kChangeDirectory));
   }
 }
 
 bool IsDirectory(std::string_view name) {
-  if (!IsUsableName(name)) return false;
   struct stat info;
   return ::stat(ResolveDosName(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }

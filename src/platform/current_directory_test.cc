@@ -33,7 +33,6 @@ TEST(CurrentDirectory, DirectoriesAreToldFromEveryOtherName) {
       {"board\\logs\\CALLER1", false},
       {"none", false},
       {"board\\none", false},
-      {"", false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -62,11 +61,7 @@ TEST(CurrentDirectory, ANameThatIsNoDirectoryLeavesTheCurrentOne) {
     int number;
   };
   const Case kCases[] = {
-      {"none", 76},
-      {"none\\deeper", 76},
-      {"board\\caller1", 76},  // a file
-      {"", 52},
-      {std::string_view("bo\0ard", 6), 52},
+      {"none", 76}, {"none\\deeper", 76}, {"board\\caller1", 76},  // a file
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

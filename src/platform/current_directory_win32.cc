@@ -9,23 +9,14 @@
 #include "platform/wide_text.h"
 
 namespace tierlog {
-namespace {
-
-bool IsUsableName(std::string_view name) {
-  return !name.empty() && name.find('\0') == std::string_view::npos;
-}
-
-}  // namespace
 
 void ChangeCurrentDirectory(std::string_view name) {
-  if (!IsUsableName(name)) Raise(ErrorCode::kBadFileNameOrNumber);
   if (!::SetCurrentDirectoryW(WideFromBytes(name).c_str())) {
     Raise(ErrorCodeForWindowsError(::GetLastError(), FileOperation::kChangeDirectory));
   }
 }
 
 bool IsDirectory(std::string_view name) {
-  if (!IsUsableName(name)) return false;
   const DWORD attributes = ::GetFileAttributesW(WideFromBytes(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
