@@ -13,7 +13,7 @@ REM was before the last run, SECURITY.HST.2 before the run before, and so
 REM on up to KEEP; DIR shows when each was written.
 REM
 REM Settings: the folder of TIERLOG.CFG and tierlog.exe, the history that
-REM TIERLOG.CFG names (its & item), how many copies of it to keep.
+REM TIERLOG.CFG names, how many copies of it to keep.
 SET BOARD=C:\TIERLOG
 SET HISTORY=SECURITY.HST
 SET KEEP=7

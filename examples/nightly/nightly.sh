@@ -9,7 +9,7 @@
 #
 # The copies: SECURITY.HST.BAK is the history as it was before the last
 # run, and SECURITY.HST.YYYY-MM-DD-HHMMSS the history as it was before the
-# run of that date and time, for the last $keep runs.
+# run of that date and time, for as many runs as keep says.
 #
 # Settings: change them here, or set the variable named in the environment
 # (a crontab or cron.d file can set it on a line of its own).
@@ -36,7 +36,8 @@ cd "$board" || exit 2
 if [ -f "$history" ]; then
   copy=$history.$(date +%Y-%m-%d-%H%M%S)
   if ! cp -p "$history" "$copy" || ! cp -p "$history" "$history.BAK"; then
-    echo "tierlog not run: the history $board/$history could not be copied to $copy and $history.BAK"
+    rm -f "$copy"
+    echo "tierlog not run: the history $history in $board could not be copied to $copy and $history.BAK"
     exit 2
   fi
   prune
