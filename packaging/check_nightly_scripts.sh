@@ -25,6 +25,7 @@ if [ $# -ne 1 ]; then
 fi
 prefix=$(cd "$1" && pwd)
 examples=$prefix/share/doc/tierlog/examples
+logs_until_awk=$(cd "$(dirname "$0")/.." && pwd)/tests/logs_until.awk
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tierlog-nightly.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -51,12 +52,7 @@ cp -p "$examples/nightly.sh" "$examples/publish.sh" "$board/"
 # (YYMMDDHHMM), or whole without one.
 logs_until() {
   for node in 1 2 3; do
-    awk -v last="${1:-9999999999}" '
-      substr($0, 3, 1) == "-" && substr($0, 6, 1) == "-" {
-        stamp = substr($0, 7, 2) substr($0, 1, 2) substr($0, 4, 2) substr($0, 11, 2) substr($0, 14, 2)
-        if (stamp > last) exit
-      }
-      { print }' "$examples/bbs/CALLER$node" >"$board/CALLER$node"
+    awk -v last="${1:-9999999999}" -f "$logs_until_awk" "$examples/bbs/CALLER$node" >"$board/CALLER$node"
   done
 }
 

@@ -77,14 +77,7 @@ clock_at "2026-03-01 04:15:00"
 # The sample board's logs up to the last call at or before the stamp $2
 # (YYMMDDHHMM), of node $1: every line before the first dated line that is
 # later.
-logs_until() {
-  awk -v last="$2" '
-    substr($0, 3, 1) == "-" && substr($0, 6, 1) == "-" {
-      stamp = substr($0, 7, 2) substr($0, 1, 2) substr($0, 4, 2) substr($0, 11, 2) substr($0, 14, 2)
-      if (stamp > last) exit
-    }
-    { print }' "$source/examples/bbs/CALLER$1"
-}
+logs_until() { awk -v last="$2" -f "$source/tests/logs_until.awk" "$source/examples/bbs/CALLER$1"; }
 
 # The logs of a board $1: all of them, or those up to the middle of the month.
 full_logs() { for node in 1 2 3; do cp "$source/examples/bbs/CALLER$node" "$1/srv/bbs/"; done; }

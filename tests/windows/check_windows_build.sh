@@ -287,12 +287,8 @@ cp "$from_zip/tierlog.exe" "$from_zip/NIGHTLY.BAT" "$from_zip/sample/TIERLOG.CFG
 # (YYMMDDHHMM), or whole without one; their CR LF kept.
 logs_until() {
   for node in 1 2 3; do
-    awk -v last="${1:-9999999999}" '
-      substr($0, 3, 1) == "-" && substr($0, 6, 1) == "-" {
-        stamp = substr($0, 7, 2) substr($0, 1, 2) substr($0, 4, 2) substr($0, 11, 2) substr($0, 14, 2)
-        if (stamp > last) exit
-      }
-      { print }' "$from_zip/sample/CALLER$node" >"$night_dir/CALLER$node"
+    awk -v last="${1:-9999999999}" -f "$source/tests/logs_until.awk" "$from_zip/sample/CALLER$node" \
+      >"$night_dir/CALLER$node"
   done
 }
 # A night as the board's event runs it; what it printed in $scratch/night.txt.

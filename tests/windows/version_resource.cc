@@ -40,8 +40,7 @@ bool PrintVersion(const wchar_t* program) {
   if (!::GetFileVersionInfoW(program, 0, size, data.data())) return false;
   void* value = nullptr;
   UINT length = 0;
-  if (!::VerQueryValueW(data.data(), L"\\", &value, &length) ||
-      length < sizeof(VS_FIXEDFILEINFO)) {
+  if (!::VerQueryValueW(data.data(), L"\\", &value, &length) || length < sizeof(VS_FIXEDFILEINFO)) {
     return false;
   }
   const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
@@ -50,9 +49,9 @@ bool PrintVersion(const wchar_t* program) {
   std::printf("fixed product version: %s\n",
               FourNumbers(fixed->dwProductVersionMS, fixed->dwProductVersionLS).c_str());
   std::printf("file type: %s\n", fixed->dwFileType == VFT_APP ? "application" : "other");
-  for (const wchar_t* name : {L"CompanyName", L"FileDescription", L"FileVersion", L"InternalName",
-                              L"LegalCopyright", L"OriginalFilename", L"ProductName",
-                              L"ProductVersion"}) {
+  for (const wchar_t* name :
+       {L"CompanyName", L"FileDescription", L"FileVersion", L"InternalName", L"LegalCopyright",
+        L"OriginalFilename", L"ProductName", L"ProductVersion"}) {
     std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
     if (::VerQueryValueW(data.data(), path.c_str(), &value, &length) && length > 0) {
       // The length counts the text's closing NUL.
