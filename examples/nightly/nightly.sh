@@ -19,7 +19,7 @@ keep=${TIERLOG_KEEP:-7}                  # how many dated copies of the history 
 
 # The Debian package puts tierlog in /usr/bin, "cmake --install" with
 # --prefix /usr/local in /usr/local/bin, which cron's short PATH lacks.
-PATH=$PATH:/usr/local/bin
+PATH=${PATH:-/usr/bin:/bin}:/usr/local/bin
 export PATH
 
 # Removes the oldest dated copies of the history but the last $keep.

@@ -13,7 +13,7 @@ board=${TIERLOG_BOARD:-/srv/bbs/tierlog}          # where nightly.sh runs TIERLO
 report=${TIERLOG_REPORT:-SECURITY.RPT}            # the report that TIERLOG.CFG names
 page=${TIERLOG_PAGE:-/var/www/bbs/security.html} # the web page
 
-PATH=$PATH:/usr/local/bin
+PATH=${PATH:-/usr/bin:/bin}:/usr/local/bin
 export PATH
 
 "$(dirname "$0")/nightly.sh" /G "$@"

@@ -24,6 +24,7 @@
 # - logs large enough to be scanned in chunks on four threads leave the
 #   outputs of the Linux run on one thread.
 # Usage: check_windows_build.sh WINDOWS_BUILD_DIR LINUX_TIERLOG SOURCE_DIR
+# WINDOWS_BUILD_DIR holds the build's zip too (the workflow's package step).
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
