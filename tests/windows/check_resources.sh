@@ -54,7 +54,14 @@ esac
 [ "$status" -ne 0 ] || echo "ok: the version resource: TIERLOG $version ($quad), \"$(field FileDescription)\""
 
 manifest=$(sed -n '/^manifest:$/,$p' <<<"$read" | tail -n +2)
-if ! python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parseString(sys.stdin.read())' \
+# Windows refuses to start a program whose manifest is not well-formed XML.
+if ! command -v python3 >/dev/null 2>&1; then
+  if [ -n "${TIERLOG_REQUIRE_TOOLS:-}" ] && [ "$TIERLOG_REQUIRE_TOOLS" != 0 ]; then
+    fail "python3 is missing: the manifest's XML was not read (required: TIERLOG_REQUIRE_TOOLS is set)"
+  else
+    echo "SKIP: python3 is missing: the manifest's XML was not read"
+  fi
+elif ! python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parseString(sys.stdin.read())' \
   <<<"$manifest"; then
   fail "the manifest is not well-formed XML"
 fi
