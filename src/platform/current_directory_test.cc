@@ -45,10 +45,11 @@ TEST(CurrentDirectory, RelativeNamesAreTakenFromTheNewDirectory) {
   dir.Write("board/logs/caller1", "from the board");
   ScopedCurrentDirectory in_dir(dir.path());
   ChangeCurrentDirectory("BOARD\\Logs");
-  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir.File("board/logs")));
+  // The same directory, whatever case the system keeps in its name.
+  EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), dir.File("board/logs")));
   EXPECT_EQ(test::ReadFileBytes("caller1"), "from the board");
   ChangeCurrentDirectory("..");
-  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir.File("board")));
+  EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), dir.File("board")));
 }
 
 TEST(CurrentDirectory, ANameThatIsNoDirectoryLeavesTheCurrentOne) {
