@@ -21,7 +21,8 @@ inline constexpr int kLockWaitSeconds = 60;
 // - 0: the report was written;
 // - 1: no report for lack of data (no caller log processed, no minutes);
 // - 2: a failure (configuration not found, a terminal error, an unknown
-//   "--" option);
+//   "--" option, a -C DIR that is no directory, a configuration written as
+//   a path with "/": the last three before anything is touched);
 // - 3: the report was written; look at stderr: its line says what the
 //   report lacks or what else needs the sysop (caller logs that were not
 //   found, whose calls the report does not hold).

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "common/error.h"
 #include "platform/system_file_system.h"
 
 namespace tierlog::test {
@@ -30,6 +31,8 @@ MemoryEnvironment::MemoryEnvironment(const MemoryEnvironment& other)
       now(other.now),
       milliseconds(other.milliseconds),
       current_directory(other.current_directory),
+      directories(other.directories),
+      changed_to(other.changed_to),
       scan_threads(other.scan_threads),
       files_(NewSystemFileSystem(&native)) {}
 
@@ -66,6 +69,13 @@ std::string MemoryEnvironment::LookupDirectory(std::string_view name) {
   if (slash == std::string::npos) return current_directory;
   if (path.front() == '/') return slash == 0 ? "/" : path.substr(0, slash);
   return current_directory + "/" + path.substr(0, slash);
+}
+
+void MemoryEnvironment::ChangeDirectory(std::string_view name) {
+  if (!IsDirectory(name)) Raise(ErrorCode::kPathNotFound);
+  changed_to.emplace_back(name);
+  current_directory =
+      name.starts_with('/') ? std::string(name) : current_directory + "/" + std::string(name);
 }
 
 }  // namespace tierlog::test

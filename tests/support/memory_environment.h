@@ -9,8 +9,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/environment.h"
 #include "support/recording_native_files.h"
@@ -40,6 +42,11 @@ class MemoryEnvironment : public Environment {
   int64_t milliseconds = 0;
   // Where relative names are looked for.
   std::string current_directory = "/board";
+  // The names that IsDirectory() finds directories. ChangeDirectory() to one
+  // of them notes it in `changed_to` and joins it to current_directory (the
+  // files stay where they are); to any other name it raises 76.
+  std::set<std::string> directories = {".", ".."};
+  std::vector<std::string> changed_to;
   int scan_threads = 1;  // the answer to ScanThreads()
 
   // Puts the file `name`, as a run names it ("NODES\\CALLER2"), on the disk
@@ -61,6 +68,10 @@ class MemoryEnvironment : public Environment {
   // current_directory joined with the name's directories ("\\" as "/"); an
   // absolute name's own.
   std::string LookupDirectory(std::string_view name) override;
+  void ChangeDirectory(std::string_view name) override;
+  bool IsDirectory(std::string_view name) override {
+    return directories.contains(std::string(name));
+  }
   int ScanThreads() override { return scan_threads; }
 
  private:
