@@ -8,7 +8,6 @@
 // scan in chunks the line-end note of the plain model.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,16 +18,15 @@
 #include "analysis/log_file_scan.h"
 #include "analysis/scan_state.h"
 #include "common/error.h"
+#include "fuzz/fuzz_check.h"
 #include "support/reference_models.h"
 #include "support/text_log_file.h"
+
+using tierlog::fuzz::Check;
 
 namespace {
 
 namespace model = tierlog::model;
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 struct Row {
   tierlog::ProgressForm form = tierlog::ProgressForm::kNone;
