@@ -21,10 +21,6 @@
 
 using tierlog::fuzz::Check;
 
-namespace {
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   size_t buffer_size = 1 + data[0] % 64;
