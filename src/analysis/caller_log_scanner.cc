@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "analysis/line_ends.h"
 #include "analysis/scan_steps.h"
 #include "common/error.h"
 #include "common/line_reader.h"
@@ -236,16 +237,19 @@ void ShowProgressRow(ProgressObserver* progress, const LogPosition& position,
 
 void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist_last_stamp,
                    ScanState* scan, LevelTables* tables, ProgressObserver* progress,
-                   const ByteKernels& kernels) {
+                   const ByteKernels& kernels, LogFacts* facts) {
   LogPosition position;
-  ScanRestOfLog(log, &position, minutes_marker, hist_last_stamp, scan, tables, progress, kernels);
+  ScanRestOfLog(log, &position, minutes_marker, hist_last_stamp, scan, tables, progress, kernels,
+                kScanReadSize, facts);
 }
 
 void ScanRestOfLog(ByteSource* rest, LogPosition* position, std::string_view minutes_marker,
                    double hist_last_stamp, ScanState* scan, LevelTables* tables,
-                   ProgressObserver* progress, const ByteKernels& kernels, size_t read_size) {
+                   ProgressObserver* progress, const ByteKernels& kernels, size_t read_size,
+                   LogFacts* facts) {
   Scanner scanner(minutes_marker, hist_last_stamp, scan, tables, kernels, *position);
-  ReportingSource source(rest, &scanner, scan, progress);
+  LineEndWatch watch(rest);
+  ReportingSource source(facts != nullptr ? &watch : rest, &scanner, scan, progress);
   LineReader reader(&source, read_size, kernels);
   try {
     reader.ForEachBlock([&scanner](LineBlock& block) { scanner.Block(block); });
@@ -259,6 +263,7 @@ void ScanRestOfLog(ByteSource* rest, LogPosition* position, std::string_view min
   }
   scanner.Finish(position);
   position->ended = reader.ended_at_ctrl_z();
+  if (facts != nullptr) facts->Then({watch.ends()});
   Report(progress, scanner.form(), *scan);
 }
 

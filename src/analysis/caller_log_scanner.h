@@ -30,10 +30,12 @@ namespace tierlog {
 // double. Passes on what the source raises. After a raise, scan->error_line
 // holds the 1-based number of the line that failed or whose read failed.
 //
-// The byte searches use `kernels`; every set gives the same results.
+// The byte searches use `kernels`; every set gives the same results. When
+// `facts` is given, the facts of the log's lines are added to it once they
+// are all read.
 void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist_last_stamp,
                    ScanState* scan, LevelTables* tables, ProgressObserver* progress,
-                   const ByteKernels& kernels = HostKernels());
+                   const ByteKernels& kernels = HostKernels(), LogFacts* facts = nullptr);
 
 // How much of a log the scanner reads at a time.
 inline constexpr size_t kScanReadSize = 256 * 1024;
@@ -59,10 +61,12 @@ void ShowProgressRow(ProgressObserver* progress, const LogPosition& position,
 // *tables already hold. Leaves *position at the end of `rest` (or at its
 // Ctrl-Z), also when it raises; scan->error_line counts the lines from the
 // log's start. `rest` is read `read_size` bytes at a time (more for longer
-// lines). ScanCallerLog is this with a position at the start of the log.
+// lines). When `facts` is given, the facts of the lines of `rest` follow
+// those it holds (LogFacts::Then) once they are all read. ScanCallerLog is
+// this with a position at the start of the log.
 void ScanRestOfLog(ByteSource* rest, LogPosition* position, std::string_view minutes_marker,
                    double hist_last_stamp, ScanState* scan, LevelTables* tables,
                    ProgressObserver* progress, const ByteKernels& kernels = HostKernels(),
-                   size_t read_size = kScanReadSize);
+                   size_t read_size = kScanReadSize, LogFacts* facts = nullptr);
 
 }  // namespace tierlog

@@ -335,16 +335,14 @@ class InOrderScan {
  private:
   void Read(int64_t to) {
     LogRange range(log_, end_, to);
-    LineEndWatch watch(&range);
     try {
-      ScanRestOfLog(&watch, &position_, rules_.minutes_marker, rules_.hist_last_stamp, scan_,
-                    tables_, nullptr, *rules_.kernels);
+      ScanRestOfLog(&range, &position_, rules_.minutes_marker, rules_.hist_last_stamp, scan_,
+                    tables_, nullptr, *rules_.kernels, kScanReadSize, facts_);
     } catch (...) {
       if (range.failed()) throw ReadAgain();
       ShowRow();
       throw;
     }
-    facts_->Then({watch.ends()});
     end_ = range.position();
     at_log_end_ = range.came_up_short();
   }
@@ -483,10 +481,9 @@ void ScanInChunks(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules
     *scan = scan_at_start;
     *tables = tables_at_start;
     LogRange whole(log, 0);
-    LineEndWatch watch(&whole);
-    ScanCallerLog(&watch, rules.minutes_marker, rules.hist_last_stamp, scan, tables, progress,
-                  *rules.kernels);
-    out->facts = LogFacts{watch.ends()};
+    out->facts = LogFacts();
+    ScanCallerLog(&whole, rules.minutes_marker, rules.hist_last_stamp, scan, tables, progress,
+                  *rules.kernels, &out->facts);
   }
 }
 

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "analysis/caller_log_scanner.h"
-#include "analysis/line_ends.h"
 #include "common/error.h"
 
 namespace tierlog {
@@ -42,9 +41,7 @@ LogScan ScanLogFile(InputFile* log, std::string_view minutes_marker, double hist
     }
     out.chunks = ChunkedScan::kNoThreads;
   }
-  LineEndWatch watch(log);
-  ScanCallerLog(&watch, minutes_marker, hist_last_stamp, scan, tables, progress, kernels);
-  out.facts.line_ends = watch.ends();
+  ScanCallerLog(log, minutes_marker, hist_last_stamp, scan, tables, progress, kernels, &out.facts);
   return out;
 }
 

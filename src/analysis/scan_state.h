@@ -48,8 +48,11 @@ struct ScanState {
 
 // What the scan of a caller log tells of it beside the counts, for the lines
 // read so far. A log may be read in stretches apart from each other (in
-// chunks): each fact is noted per stretch and merged in the stretches' order
-// by Then(), without a stretch knowing what came before it.
+// chunks): each fact is noted per stretch, without the stretch knowing what
+// came before it, and merged in the stretches' order by Then(). A fact is a
+// field here, its rule in Then(), and its note where both scanners read a
+// stretch: ScanRestOfLog (caller_log_scanner.cc) and ScanChunk
+// (log_chunks.cc, into ChunkResult::facts).
 struct LogFacts {
   LineEnds line_ends;
 
