@@ -1,6 +1,7 @@
 // The run's chunk threads and their one queue.
 #include "analysis/chunk_threads.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -77,12 +78,12 @@ void ChunkThreads::ScanChunks() {
     InputFile* log = log_;
     const ChunkPlan& plan = *plan_;
     const ChunkRules& rules = *rules_;
-    const bool chunk_left = next_ < plan.count && next_ < merged_ + window_;
+    const int chunks_left = std::min(plan.count, merged_ + window_) - next_;
     lock.unlock();
-    // Threads are woken one by one, each by one that runs: woken all at once
-    // by the calling thread, several were put on one CPU while another stood
-    // idle, for milliseconds at the start of each log.
-    if (chunk_left) chunk_free_.notify_one();
+    // The threads are woken by those that run, each waking two while chunks
+    // are left: woken all at once by the calling thread, two were put on one
+    // CPU while another stood idle, for milliseconds at each log's start.
+    for (int i = 0; i < std::min(chunks_left, 2); ++i) chunk_free_.notify_one();
     ChunkResult result;
     try {
       ScanChunk(log, plan, k, rules, &result);
