@@ -36,12 +36,13 @@ generate() {  # name size
   cp bench/board.cfg "$dir/TIERLOG.CFG"
 }
 
-# Prints "microseconds kilobytes" for one run of the command in the board's directory.
+# Prints "microseconds kilobytes" for one run of the command in the board's
+# directory, whatever its exit status (a board made for an error ends so).
 measure() {  # dir command...
   local dir=$1 start end
   shift
   start=$(date +%s%N)
-  (cd "$dir" && /usr/bin/time -v "$@" >/dev/null 2>"$OLDPWD/bench/data/time.txt")
+  (cd "$dir" && /usr/bin/time -v "$@" >/dev/null 2>"$OLDPWD/bench/data/time.txt") || true
   end=$(date +%s%N)
   local rss
   rss=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' bench/data/time.txt)
