@@ -20,7 +20,7 @@ class ChunkThreads {
  public:
   // Results that wait to be merged, per thread: enough that a thread seldom
   // waits for the merge, few enough that memory does not grow with the log.
-  static constexpr int kWindowPerThread = 2;
+  static constexpr int kWindowPerThread = 4;
 
   // A pool of up to `count` threads; none below 2, and then every log is
   // scanned whole. No thread starts before the first Begin().

@@ -414,14 +414,23 @@ size_t LastLineStart(std::string_view bytes) {
 ChunkPlan ChunkPlan::For(int64_t length, int64_t size, int64_t window, int threads) {
   ChunkPlan plan;
   if (size < 2 || length / size < 2) return plan;
-  const int64_t round = std::max(threads, 1);
-  int64_t count = std::min<int64_t>((length / size + round - 1) / round * round,
-                                    std::numeric_limits<int>::max() / round * round);
-  if (length / count < 2) count = length / size;
+  constexpr int64_t kMostChunks = int64_t{1} << 20;
+  size = std::max(size, length / kMostChunks);
   plan.length = length;
-  plan.size = length / count;
-  plan.window = std::clamp<int64_t>(window, 1, plan.size / 2);
-  plan.count = static_cast<int>(count);
+  plan.window = std::clamp<int64_t>(window, 1, size / 2);
+  // The smallest chunks, where their cuts may move as far as the others'.
+  const int64_t smallest = threads < 2 ? size : std::max(size / kSmallest, 2 * plan.window);
+  const int64_t shares = std::max(threads, 1);
+  int64_t start = 0;
+  plan.starts.push_back(start);
+  for (;;) {
+    const int64_t left = length - start;
+    const int64_t chunk = std::clamp(left / shares, smallest, size);
+    if (left < chunk + smallest) break;  // the last chunk takes the rest
+    start += chunk;
+    plan.starts.push_back(start);
+  }
+  plan.count = static_cast<int>(plan.starts.size());
   return plan;
 }
 
@@ -429,8 +438,8 @@ void ScanChunk(InputFile* log, const ChunkPlan& plan, int k, const ChunkRules& r
                ChunkResult* result) {
   *result = ChunkResult();
   try {
-    result->begin = k == 0 ? 0 : CutAfter(log, k * plan.size, plan.window);
-    result->end = k + 1 < plan.count ? CutAfter(log, (k + 1) * plan.size, plan.window)
+    result->begin = k == 0 ? 0 : CutAfter(log, plan.Start(k), plan.window);
+    result->end = k + 1 < plan.count ? CutAfter(log, plan.Start(k + 1), plan.window)
                                      : CutBefore(log, plan.length, plan.window);
   } catch (const Error&) {
     result->outcome = ChunkedScan::kReadFailed;

@@ -13,6 +13,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/scan_state.h"
 #include "common/byte_kernels.h"
@@ -70,18 +71,28 @@ size_t LastLineStart(std::string_view bytes);
 // to the scanner of a whole log, so that bytes written meanwhile are read as
 // it reads them.
 struct ChunkPlan {
-  int64_t length = 0;
-  int64_t size = 0;    // at least 2 * window
-  int64_t window = 0;  // at least 1
-  int count = 0;       // length / size, at least 2
+  // How many times smaller than the largest the smallest chunks may be.
+  static constexpr int64_t kSmallest = 16;
 
-  // Plans the chunks of a log of `length` bytes, at most `size` bytes each,
-  // a cut moving by at most `window` bytes (at most half a chunk). A plan
-  // without chunks (count 0) when the log holds fewer than two of `size`.
-  // Their count is a multiple of `threads` where the chunks stay at least 2
-  // bytes, so that the threads that scan them run out of chunks together at
-  // the log's end rather than some waiting for the last few.
+  int64_t length = 0;
+  int64_t window = 0;  // at least 1
+  int count = 0;       // at least 2
+  // Where each chunk is cut, before its cut moves to a line start; each at
+  // least 2 * window after the one before, and the last as far before the
+  // end.
+  std::vector<int64_t> starts;
+
+  // Plans the chunks of a log of `length` bytes, `size` bytes each, a cut
+  // moving by at most `window` bytes (at most half a chunk). A plan without
+  // chunks (count 0) when the log holds fewer than two. For `threads`
+  // threads each chunk is at most a thread's share of what is left to cut,
+  // so that the chunks grow smaller toward the log's end, down to a
+  // kSmallest'th of `size` (at least twice the window): the threads' speeds
+  // differ from chunk to chunk, and with small chunks at the end none waits
+  // long for the last one while the others stand idle.
   static ChunkPlan For(int64_t length, int64_t size, int64_t window, int threads = 1);
+
+  int64_t Start(int k) const { return starts[static_cast<size_t>(k)]; }
 };
 
 // Counts of the lines of a chunk, in 64 bits: a chunk's sum cannot leave

@@ -278,7 +278,7 @@ std::vector<std::pair<size_t, int64_t>> SeamsOf(const Logs& logs, int64_t size, 
     const ChunkPlan plan =
         ChunkPlan::For(length, size, ChunkedScanOptions().cut_window, std::max(threads, 1));
     for (int k = 1; k < plan.count; ++k) {
-      const size_t at = static_cast<size_t>(k * plan.size);
+      const size_t at = static_cast<size_t>(plan.Start(k));
       const size_t start = FirstLineStart(text.substr(at, static_cast<size_t>(plan.window)));
       seams.emplace_back(i,
                          start == std::string_view::npos ? -1 : static_cast<int64_t>(at + start));
@@ -534,7 +534,7 @@ TEST(ChunkedScan, BareCrLinesAreCutAndAWindowWithoutACrIsReadInOrder) {
 // thread's memory stays small; the scan of the whole log reads it.
 TEST(ChunkedScan, DeclinesOnALineLongerThanAChunksBuffer) {
   std::string text = test::CallsOfSize(600 << 10) + std::string(300 << 10, 'x') + "\r\n";
-  text += test::CallsOfSize(600 << 10, 9000);
+  text += test::CallsOfSize(2400 << 10, 9000);  // the line in the chunks before the last stretch
   Logs logs = LogsOf({text});
   std::vector<ChunkedScan> outcomes;
   ExpectSame(ScanChunked(logs, 3, Chunks(512 << 10), &outcomes), ScanWhole(logs));
@@ -668,12 +668,16 @@ TEST(ChunkedScan, RandomLogsGiveTheWholeLogsOutcome) {
     const int threads = round % 3 != 0 ? 0 : drawn;
     ChunkedScanOptions options = Chunks(64 + static_cast<int64_t>(random() % 500));
     options.prefix_limit = 64 + random() % 1000;
+    // On threads, now and then a cut window small enough that the chunks
+    // grow smaller toward each log's end.
+    if (threads > 0 && round % 2 == 0) options.cut_window = 4 + static_cast<int64_t>(random() % 16);
     std::vector<ChunkedScan> outcomes;
     ExpectSame(ScanChunked(logs, threads, options, &outcomes), ScanWhole(logs));
     for (ChunkedScan outcome : outcomes) ++seen[outcome];
   }
-  // Most logs are scanned in chunks; the odd fields make some decline.
-  EXPECT_GT(seen[ChunkedScan::kScanned], 200) << testing::PrintToString(seen);
+  // Many logs have every chunk merged; in the others the odd fields or a cut
+  // window without a line start make a chunk decline.
+  EXPECT_GT(seen[ChunkedScan::kScanned], 100) << testing::PrintToString(seen);
   EXPECT_GT(seen[ChunkedScan::kMinutesForm], 0);
 }
 

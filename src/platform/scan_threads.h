@@ -17,8 +17,10 @@ int UsableCpuCount();
 inline constexpr int kMostScanThreads = 16;
 
 // The threads for a run: `setting` (TIERLOG_THREADS) when it is a whole
-// number from 1 to 64, written in digits alone; otherwise `usable_cpus`, at
-// most kMostScanThreads. 1 scans every log with the scanner of a whole log.
+// number from 1 to 64, written in digits alone; otherwise `usable_cpus`
+// less one when there are more than two (the run's own thread merges what
+// the others scan), at most kMostScanThreads. 1 scans every log with the
+// scanner of a whole log.
 int ScanThreadsFor(std::optional<std::string_view> setting, int usable_cpus);
 
 // ScanThreadsFor with the environment variable and the usable CPUs.

@@ -8,7 +8,7 @@
 namespace tierlog {
 namespace {
 
-TEST(ScanThreads, SettingOrUsableCpusUpToSixteen) {
+TEST(ScanThreads, SettingOrUsableCpusLessOneUpToSixteen) {
   struct Case {
     std::optional<std::string_view> setting;
     int cpus;
@@ -17,20 +17,22 @@ TEST(ScanThreads, SettingOrUsableCpusUpToSixteen) {
   const Case kCases[] = {
       {std::nullopt, 1, 1},
       {std::nullopt, 2, 2},
-      {std::nullopt, 15, 15},
+      {std::nullopt, 3, 2},
+      {std::nullopt, 15, 14},
+      {std::nullopt, 17, 16},
       {std::nullopt, 40, 16},
       {std::nullopt, 0, 1},
       {"1", 15, 1},
       {"2", 1, 2},
       {"12", 4, 12},
       {"64", 4, 64},
-      {"65", 4, 4},
-      {"0", 4, 4},
-      {"", 4, 4},
-      {" 2", 4, 4},
-      {"2x", 4, 4},
-      {"-1", 4, 4},
-      {"100", 4, 4},
+      {"65", 4, 3},
+      {"0", 4, 3},
+      {"", 4, 3},
+      {" 2", 4, 3},
+      {"2x", 4, 3},
+      {"-1", 4, 3},
+      {"100", 4, 3},
       {"01", 4, 1},
   };
   for (const Case& c : kCases) {
