@@ -40,25 +40,26 @@ TEST(DriverEndToEnd, FilesNotFoundAreNamedWithTheDirectoryTheyWereLookedForIn) {
   RunResult up = RunTierlogIn(dir.path(), {});
   EXPECT_EQ(up.exit_status, 2);
   EXPECT_EQ(up.err,
-            "tierlog: error 53 (file not found) opening configuration file TIERLOG.CFG "
-            "(looked for in " +
-                Canonical(dir) + "); nothing written; see TIERLOG.ERR\n");
+            "tierlog: error 53 (file not found) opening configuration file \"TIERLOG.CFG\" "
+            "(looked for in \"" +
+                Canonical(dir) + "\"); nothing written; see TIERLOG.ERR\n");
 
   // Named on the command line, the configuration is found, but the names in
   // it are taken from the current directory still.
   RunResult named = RunTierlogIn(dir.path(), {"BOARD\\TIERLOG.CFG"});
   EXPECT_EQ(named.exit_status, 1);
   EXPECT_EQ(named.err,
-            "tierlog: no caller log processed: CALLER1 and CALLER2 not found (looked "
-            "for in " +
-                Canonical(dir) + "); nothing written; see TIERLOG.ERR\n");
+            "tierlog: no caller log processed: \"CALLER1\" and \"CALLER2\" not found (looked "
+            "for in \"" +
+                Canonical(dir) + "\"); nothing written; see TIERLOG.ERR\n");
 
   // From the board's directory, with CALLER2 missing: the report is written
   // without it.
   RunResult in_board = RunTierlogIn(dir.File("board"), {});
   EXPECT_EQ(in_board.exit_status, 3);
-  EXPECT_EQ(in_board.err, "tierlog: caller log CALLER2 not found (looked for in " + Canonical(dir) +
-                              "/board): its calls are not in this report; "
+  EXPECT_EQ(in_board.err, "tierlog: caller log \"CALLER2\" not found (looked for in \"" +
+                              Canonical(dir) +
+                              "/board\"): its calls are not in this report; "
                               "report written; see TIERLOG.ERR\n");
   EXPECT_TRUE(dir.Exists("board/REPORT.TXT"));
 }
@@ -71,11 +72,11 @@ TEST(DriverEndToEnd, OutputsTheSystemRefusesSayWhyOnStderr) {
   };
   const Case cases[] = {
       {"report in a missing directory", "CALLER1\r\nNODIR\\R.TXT\r\n10 Users\r\n*Members\r\n",
-       "tierlog: error 76 (path not found) creating report NODIR\\R.TXT; nothing written; see "
-       "TIERLOG.ERR\n"},
+       "tierlog: error 76 (path not found) creating report \"NODIR\\R.TXT\"; nothing written; "
+       "see TIERLOG.ERR\n"},
       {"report named after the caller log", "CALLER1\r\ncaller1\r\n10 Users\r\n*Members\r\n",
-       "tierlog: error 55 (file already open) checking report name caller1: it leads to the "
-       "same file as caller log CALLER1; nothing written; see TIERLOG.ERR\n"},
+       "tierlog: error 55 (file already open) checking report name \"caller1\": it leads to the "
+       "same file as caller log \"CALLER1\"; nothing written; see TIERLOG.ERR\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,15 +112,15 @@ void ExpectOnlyPrintable(std::string_view text) {
 
 TEST(DriverEndToEnd, NamesOnStderrCannotActOnTheTerminal) {
   // ESC [ 2 J clears a terminal, BEL rings it, byte 155 is a one-byte CSI.
-  const std::string shown_config = "A\u2190[2J\u2022.CFG";
+  const std::string shown_config = "\"A\u2190[2J\u2022.CFG\"";
   {
     SCOPED_TRACE("configuration name from the command line");
     ScopedTempDir dir;
     RunResult run = RunTierlogIn(dir.path(), {"a\x1b[2J\x07.cfg"});
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.err, "tierlog: error 53 (file not found) opening configuration file " +
-                           shown_config + " (looked for in " + Canonical(dir) +
-                           "); nothing written; see TIERLOG.ERR\n");
+                           shown_config + " (looked for in \"" + Canonical(dir) +
+                           "\"); nothing written; see TIERLOG.ERR\n");
   }
   {
     SCOPED_TRACE("caller log name from the configuration");
@@ -130,7 +131,7 @@ TEST(DriverEndToEnd, NamesOnStderrCannotActOnTheTerminal) {
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.err,
               "tierlog: error 76 (path not found) opening caller log "
-              "NODIR\\\u2190[31mC\u263a\u2302\u00a2; nothing written; see TIERLOG.ERR\n");
+              "\"NODIR\\\u2190[31mC\u263a\u2302\u00a2\"; nothing written; see TIERLOG.ERR\n");
   }
   {
     SCOPED_TRACE("the error log's line written to stderr instead");
@@ -139,10 +140,10 @@ TEST(DriverEndToEnd, NamesOnStderrCannotActOnTheTerminal) {
     RunResult run = RunTierlogIn(dir.path(), {"a\x1b[2J\x07.cfg"});
     EXPECT_EQ(run.exit_status, 2);
     ExpectOnlyPrintable(run.err);
-    EXPECT_NE(run.err.find(" 53  File not found: " + shown_config + "\n"), std::string::npos)
+    EXPECT_NE(run.err.find(" 53  File not found: A\u2190[2J\u2022.CFG\n"), std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("opening configuration file " + shown_config + " (looked for in " +
-                           Canonical(dir) + "); nothing written; could not write TIERLOG.ERR\n"),
+    EXPECT_NE(run.err.find("opening configuration file " + shown_config + " (looked for in \"" +
+                           Canonical(dir) + "\"); nothing written; could not write TIERLOG.ERR\n"),
               std::string::npos)
         << run.err;
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/caller_log.h"
+#include "support/end_lines.h"
 #include "support/run_binary.h"
 
 namespace tierlog::test {
@@ -244,10 +245,11 @@ TEST(DryRunEndToEnd, EachEndEndsAsTheRealRunAndTouchesNothing) {
     }
     EXPECT_EQ(dry.exit_status, real.exit_status);
     // The lines the real run appends to TIERLOG.ERR come first on stderr,
-    // CR LF and all, then its end line.
+    // CR LF and all, then its end lines, which say that a dry run wrote
+    // nothing.
     std::string appended = real_dir.Read("TIERLOG.ERR").substr(old_log.size());
     EXPECT_EQ(Masked(WithDirectoryMasked(dry.err, dry_dir)),
-              Masked(WithDirectoryMasked(appended + real.err, real_dir)));
+              Masked(WithDirectoryMasked(appended + AsDryRunLines(real.err), real_dir)));
     EXPECT_EQ(dry.out, c.status == 0 || c.status == 3 ? real_dir.Read("REPORT.TXT") : "");
   }
 }

@@ -70,61 +70,62 @@ std::vector<FaultCase> FaultCases() {
          d.Write("TIERLOG.CFG", Config("CALLER1", "NODIR\\REPORT.TXT", "HIST.DAT"));
        },
        " 76  Terminal Error ", false, true,
-       "error 76 (path not found) creating report NODIR\\REPORT.TXT; history updated, no report "
-       "written"},
+       "error 76 (path not found) creating report \"NODIR\\REPORT.TXT\"; history updated, no "
+       "report written"},
       {"report path through a regular file",
        [](const ScopedTempDir& d) {
          d.Write("TIERLOG.CFG", Config("CALLER1", "CALLER1\\REPORT.TXT", "HIST.DAT"));
        },
        " 76  Terminal Error ", false, true,
-       "error 76 (path not found) creating report CALLER1\\REPORT.TXT; history updated, no report "
-       "written"},
+       "error 76 (path not found) creating report \"CALLER1\\REPORT.TXT\"; history updated, no "
+       "report written"},
       {"report path a directory", [](const ScopedTempDir& d) { MakeDirectory(d, "REPORT.TXT"); },
        " 75  Terminal Error ", false, false,
-       "error 75 (path/file access error) creating report REPORT.TXT; history updated, no report "
-       "written"},
+       "error 75 (path/file access error) creating report \"REPORT.TXT\"; history updated, no "
+       "report written"},
       {"report on a full device",
        [](const ScopedTempDir& d) {
          Replace(d, "REPORT.TXT");
          fs::create_symlink("/dev/full", d.File("REPORT.TXT"));
        },
        " 61  Terminal Error ", false, false,
-       "error 61 (disk full) writing report REPORT.TXT; history updated, no report written"},
+       "error 61 (disk full) writing report \"REPORT.TXT\"; history updated, no report written"},
       {"history file a directory", [](const ScopedTempDir& d) { MakeDirectory(d, "HIST.DAT"); },
        " 75  Terminal Error ", false, true,
-       "error 75 (path/file access error) reading history file HIST.DAT; nothing written"},
+       "error 75 (path/file access error) reading history file \"HIST.DAT\"; nothing written"},
       {"history on a full device",
        [](const ScopedTempDir& d) {
          Replace(d, "HIST.DAT");
          fs::create_symlink("/dev/full", d.File("HIST.DAT"));
        },
        " 61  Terminal Error ", false, true,
-       "error 61 (disk full) writing history file HIST.DAT; nothing written"},
+       "error 61 (disk full) writing history file \"HIST.DAT\"; nothing written"},
       {"history directory missing",
        [](const ScopedTempDir& d) {
          d.Write("TIERLOG.CFG", Config("CALLER1", "REPORT.TXT", "NODIR\\HIST.DAT"));
        },
        " 76  Terminal Error ", true, true,
-       "error 76 (path not found) reading history file NODIR\\HIST.DAT; nothing written"},
+       "error 76 (path not found) reading history file \"NODIR\\HIST.DAT\"; nothing written"},
       {"caller log a directory", [](const ScopedTempDir& d) { MakeDirectory(d, "CALLER1"); },
        " 75  Terminal Error ", true, true,
-       "error 75 (path/file access error) opening caller log CALLER1; nothing written"},
+       "error 75 (path/file access error) opening caller log \"CALLER1\"; nothing written"},
       {"configuration file a directory",
        [](const ScopedTempDir& d) { MakeDirectory(d, "TIERLOG.CFG"); }, " 75  Terminal Error ",
        true, true,
-       "error 75 (path/file access error) opening configuration file TIERLOG.CFG; nothing written"},
+       "error 75 (path/file access error) opening configuration file \"TIERLOG.CFG\"; nothing "
+       "written"},
       {"log list directory missing",
        [](const ScopedTempDir& d) {
          d.Write("TIERLOG.CFG", Config("NODIR\\CALLER,1", "REPORT.TXT", "HIST.DAT"));
        },
        " 76  Terminal Error ", true, true,
-       "error 76 (path not found) opening caller log NODIR\\CALLER1; nothing written"},
+       "error 76 (path not found) opening caller log \"NODIR\\CALLER1\"; nothing written"},
       {"log list path through a regular file",
        [](const ScopedTempDir& d) {
          d.Write("TIERLOG.CFG", Config("CALLER1\\CALLER1", "REPORT.TXT", "HIST.DAT"));
        },
        " 76  Terminal Error ", true, true,
-       "error 76 (path not found) opening caller log CALLER1\\CALLER1; nothing written"},
+       "error 76 (path not found) opening caller log \"CALLER1\\CALLER1\"; nothing written"},
   };
 }
 

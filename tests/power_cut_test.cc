@@ -68,7 +68,7 @@ void Prepare(const Layout& layout, RecordedEnvironment* env) {
   env->native.AddFile("TIERLOG.CFG", Config(layout));
   env->native.AddFile("CALLER1", kFirstCalls);
   if (layout.earlier_run) {
-    ASSERT_EQ(RunTierlog("", env), kExitLogsMissing);
+    ASSERT_EQ(RunTierlog("", env), kExitNeedsAction);
     env->native.disk.directories[""].erase("TIERLOG.ERR");
     env->native.AddFile("CALLER1", kGrownCalls);
   }
@@ -84,8 +84,8 @@ std::unique_ptr<RecordedEnvironment> RecordedRun(const Layout& layout) {
   Prepare(layout, env.get());
   if (::testing::Test::HasFatalFailure()) return nullptr;
   const int status = RunTierlog("", env.get());
-  EXPECT_EQ(status, kExitLogsMissing) << env->err;
-  return status == kExitLogsMissing ? std::move(env) : nullptr;
+  EXPECT_EQ(status, kExitNeedsAction) << env->err;
+  return status == kExitNeedsAction ? std::move(env) : nullptr;
 }
 
 const Layout kLayouts[] = {

@@ -27,6 +27,7 @@
 #include "config/config_reader.h"
 #include "console/console_screen.h"
 #include "platform/environment.h"
+#include "platform/lookup_directory.h"
 #include "report/report.h"
 #include "run/command_line.h"
 #include "run/display_command.h"
@@ -69,6 +70,9 @@ class LineEndWatch : public InputFile {
     const int64_t end = first_[kCtrlZ].load();
     return first_[kLf].load() < end && !(first_[kCr].load() < end);
   }
+  // Whether the log's text, its bytes before the first Ctrl-Z, is not
+  // empty. Every scan reads the log's first bytes.
+  bool HeldText() const { return read_first_byte_.load() && first_[kCtrlZ].load() != 0; }
 
  private:
   enum Byte { kCr, kLf, kCtrlZ };
@@ -76,6 +80,7 @@ class LineEndWatch : public InputFile {
   static constexpr int64_t kNone = std::numeric_limits<int64_t>::max();
 
   void Watch(int64_t offset, std::string_view bytes) {
+    if (offset == 0 && !bytes.empty()) read_first_byte_.store(true);
     const int64_t known = std::max(first_[kCr].load(), first_[kLf].load());
     if (offset >= known) return;
     bytes = bytes.substr(0, static_cast<size_t>(std::min<int64_t>(
@@ -93,18 +98,20 @@ class LineEndWatch : public InputFile {
   InputFile* log_;
   int64_t position_ = 0;  // of Read()
   std::atomic<int64_t> first_[3] = {kNone, kNone, kNone};
+  std::atomic<bool> read_first_byte_ = false;
 };
 
 // Everything one run carries from phase to phase.
 class Run {
  public:
-  Run(std::string_view tail, Environment* env, ConsoleScreen* screen)
+  Run(std::string_view tail, Environment* env, ConsoleScreen* screen, bool dry_run)
       : options_(OptionsFromTail(tail)),
         config_name_(ConfigNameFromTail(tail)),
         current_log_(config_name_),
         env_(env),
         files_(env->Files()),
-        screen_(screen) {}
+        screen_(screen),
+        dry_run_(dry_run) {}
 
   // Runs the phases and says how the run ended; every failure other than a
   // file not found propagates, with step_ telling where it struck.
@@ -131,6 +138,11 @@ class Run {
   // that holds it; raises 70 when the wait is over first.
   void LockOutputs();
   void ScanLogs();
+  // The notices of the logs once the run goes on past them: those not
+  // found, and those that gave no call where the others did.
+  void NoteLogs();
+  // The notice of calls counted this run without a single minutes line.
+  void NoteCallsWithoutMinutes();
   void WriteReportFile(const Totals& totals);
 
   RunOptions options_;
@@ -139,10 +151,12 @@ class Run {
   Environment* env_;
   FileSystem* files_;
   ConsoleScreen* screen_;
+  const bool dry_run_;
   ConfigData config_;
   ScanState scan_;
   HistoryState history_;
   LevelTables tables_;
+  LevelTables history_tables_;               // as the history gave them, before the logs
   std::unique_ptr<OutputLock> output_lock_;  // held to the end of the run
   RunStep step_ = RunStep::kConfigOpen;      // what the run is doing now
   bool last_line_logged_ = true;
@@ -153,6 +167,7 @@ class Run {
   OutputClash clash_;
   std::vector<LogOutcome> logs_;  // each log of the list once, in list order
   std::set<std::string> seen_logs_;
+  std::vector<Notice> notices_;  // what the sysop must act on, as found
 };
 
 std::unique_ptr<InputFile> Run::OpenForReading(std::string_view name, ReadMode mode) {
@@ -225,6 +240,9 @@ EndFacts Run::Facts(RunEnd end, ErrorCode error) const {
   if (clash_.output != ClashingOutput::kNone) facts.clash = &clash_;
   facts.config_name = config_name_;
   facts.config_line_feeds = config_line_feeds_;
+  facts.notices = notices_;
+  facts.dry_run = dry_run_;
+  facts.names_have_drives = kNamesHaveDrives;
   return facts;
 }
 
@@ -254,6 +272,10 @@ RunEnd Run::Phases() {
   LockOutputs();
   step_ = RunStep::kHistoryRead;
   ReadHistory(config_.history_name, files_, &scan_, &history_, &tables_);
+  history_tables_ = tables_;
+  if (history_.damage.Any()) {
+    notices_.push_back({.kind = NoticeKind::kHistoryDamaged, .damage = history_.damage});
+  }
   ScanLogs();
 
   ShowFinalRow(scan_, screen_);
@@ -262,24 +284,53 @@ RunEnd Run::Phases() {
     LogLine(kAbortBody);
     return RunEnd::kNothingProcessed;
   }
+  NoteLogs();
 
   step_ = RunStep::kHistoryWrite;
-  WriteHistory(config_.history_name, files_, &scan_, &history_, tables_);
+  const StampText logs_end = scan_.last_text;
+  if (WriteHistory(config_.history_name, files_, &scan_, &history_, tables_)) {
+    notices_.push_back({.kind = NoticeKind::kLogsBeforeHistory,
+                        .stamp = logs_end,
+                        .history_stamp = history_.hist_last_text});
+  }
   step_ = RunStep::kTotals;
   Totals totals = ComputeTotals(config_.level_class, tables_);
   if (totals.total_minutes == 0) {
     ShowNoMinutesEnding(config_.minutes_marker, screen_);
     return RunEnd::kNoMinutes;
   }
+  NoteCallsWithoutMinutes();
   step_ = RunStep::kConfigCheck;
   // Calls at undefined levels (ClassCalls[0]) are only shown; a ConfigState
   // above 0 is logged too.
   ShowConfigurationCheck(totals.class_calls[0] > 0, config_.config_state, screen_);
   if (config_.config_state != ConfigState::kSound) LogLine(ConfigurationErrorBody(config_name_));
   WriteReportFile(totals);
-  bool all_found =
-      std::all_of(logs_.begin(), logs_.end(), [](const LogOutcome& log) { return log.found; });
-  return all_found ? RunEnd::kReportWritten : RunEnd::kLogsMissing;
+  return RunEnd::kReportWritten;
+}
+
+void Run::NoteLogs() {
+  if (std::any_of(logs_.begin(), logs_.end(), [](const LogOutcome& log) { return !log.found; })) {
+    notices_.push_back({.kind = NoticeKind::kLogsNotFound});
+  }
+  // A log emptied by a rotation gives no call and needs no word.
+  for (const LogOutcome& log : logs_) {
+    if (log.found && log.held_text && (!log.dated || log.line_feeds_only)) {
+      notices_.push_back({.kind = NoticeKind::kLogWithoutCalls,
+                          .file = log.name,
+                          .line_feeds_only = log.line_feeds_only});
+    }
+  }
+}
+
+void Run::NoteCallsWithoutMinutes() {
+  if (scan_.minutes_lines > 0) return;
+  // Aborted log-ins (level 0) have no minutes line; a call at a level has.
+  int64_t calls = 0;
+  for (size_t level = 1; level < kLevelCount; ++level) {
+    calls += int64_t{tables_.level_calls[level]} - history_tables_.level_calls[level];
+  }
+  if (calls > 0) notices_.push_back({.kind = NoticeKind::kCallsWithoutMinutes, .count = calls});
 }
 
 void Run::LockOutputs() {
@@ -319,9 +370,14 @@ void Run::ScanLogs() {
     } else {
       step_ = RunStep::kLogRead;
       LineEndWatch watched(log.get());
+      const int64_t dated_before = scan_.dated_lines;
       ScanLogFile(&watched, config_.minutes_marker, history_.hist_last_stamp, &scan_, &tables_,
                   &progress, chunks);
-      if (outcome != nullptr) outcome->line_feeds_only = watched.LineFeedsOnly();
+      if (outcome != nullptr) {
+        outcome->line_feeds_only = watched.LineFeedsOnly();
+        outcome->held_text = watched.HeldText();
+        outcome->dated = scan_.dated_lines > dated_before;
+      }
     }
     screen_->Refresh();
   }
@@ -340,14 +396,14 @@ void Run::WriteReportFile(const Totals& totals) {
 // The report run itself, with the one handler: a failure anywhere ends the
 // run with its terminal-error line. (A file not found never gets there: the
 // opens report it themselves.)
-int RunReport(std::string_view tail, Environment* env) {
+int RunReport(std::string_view tail, Environment* env, bool dry_run) {
   auto write = [env](std::string_view bytes) { env->WriteStdout(bytes); };
   auto now = [env] { return env->MonotonicMilliseconds(); };
   // A terminal gets ANSI sequences; a console without them, its own calls.
   ConsoleWindow* console = env->StdoutIsTerminal() ? nullptr : env->StdoutConsoleWindow();
   ConsoleScreen screen = console != nullptr ? ConsoleScreen(console, write, now)
                                             : ConsoleScreen(env->StdoutIsTerminal(), write, now);
-  Run run(tail, env, &screen);
+  Run run(tail, env, &screen, dry_run);
   EndFacts end;
   try {
     RunEnd outcome = run.Phases();
@@ -363,7 +419,7 @@ int RunReport(std::string_view tail, Environment* env) {
   // The screen first: on a terminal the line then stands below it.
   screen.Finish();
   env->WriteStderr(EndLine(end));
-  return ExitStatus(end.end);
+  return ExitStatus(end);
 }
 
 int ShowUsage(Environment* env) {
@@ -453,9 +509,9 @@ int RunTierlog(std::string_view command_tail, Environment* env) {
   }
   if (dry_run) {
     DryRunEnvironment dry(env);
-    return RunReport(tail, &dry);
+    return RunReport(tail, &dry, true);
   }
-  return RunReport(tail, env);
+  return RunReport(tail, env, false);
 }
 
 }  // namespace tierlog

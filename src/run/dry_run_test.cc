@@ -12,11 +12,13 @@
 #include "run/driver.h"
 #include "run/usage.h"
 #include "support/caller_log.h"
+#include "support/end_lines.h"
 #include "support/memory_environment.h"
 
 namespace tierlog {
 namespace {
 
+using test::AsDryRunLines;
 using test::Call;
 using test::Fault;
 using test::FileOp;
@@ -89,7 +91,7 @@ TEST(DryRunEnvironment, FaultsOfTheFilesItReadsOrWouldCreateEndItAsTheRealRun) {
     EXPECT_EQ(RunTierlog("", &real), 2);
     EXPECT_EQ(dry.files.files, files);
     EXPECT_EQ(dry.out, "");
-    EXPECT_EQ(dry.err, std::string(kStamp) + " 72  Terminal Error \r\n" + real.err);
+    EXPECT_EQ(dry.err, std::string(kStamp) + " 72  Terminal Error \r\n" + AsDryRunLines(real.err));
   }
 }
 
@@ -109,8 +111,8 @@ TEST(DryRunEnvironment, StdoutThatFailsEndsTheRunWithError57) {
   EXPECT_EQ(RunTierlog("--dry-run", &env), 2);
   EXPECT_EQ(env.err, std::string(kStamp) +
                          " 57  Terminal Error \r\n"
-                         "tierlog: error 57 (device I/O error) writing report REPORT.TXT; history "
-                         "updated, no report written; see TIERLOG.ERR\n");
+                         "tierlog: error 57 (device I/O error) writing report \"REPORT.TXT\"; "
+                         "nothing written (a dry run)\n");
 }
 
 // Where text written to stdout and stderr gets CR LF line ends (Windows, for
@@ -140,8 +142,8 @@ TEST(DryRunEnvironment, TerminalGetsTheReportAsTextAndNoScreen) {
   EXPECT_EQ(dry.out, ShownAsText(real.files.files["REPORT.TXT"]));
   EXPECT_EQ(dry.out.find('\x1b'), std::string::npos);
   EXPECT_NE(dry.out.find("\xe2\x86\x90[2J\xe2\x94\x82 Board\r\n"), std::string::npos) << dry.out;
-  EXPECT_EQ(dry.err,
-            std::string(kStamp) + " 53  File not found: CALLER\xe2\x86\x90\r\n" + real.err);
+  EXPECT_EQ(dry.err, std::string(kStamp) + " 53  File not found: CALLER\xe2\x86\x90\r\n" +
+                         AsDryRunLines(real.err));
 }
 
 TEST(DryRunEnvironment, OnATerminalTheReportEndsWithALineEnd) {
