@@ -90,6 +90,74 @@ TEST(DriverEndToEnd, OutputsTheSystemRefusesSayWhyOnStderr) {
   }
 }
 
+// The mistakes of a name that keep it from its file, each told in the line
+// that names it, which quotes every name; a dry run's line says that it
+// wrote nothing and sends no one to TIERLOG.ERR.
+TEST(DriverEndToEnd, NamesNotFoundGetTheHintThatFitsThem) {
+  struct Case {
+    std::string name;
+    std::string config;  // TIERLOG.CFG
+    std::vector<std::string> args;
+    int exit_status;
+    std::string err;  // all of stderr, {DIR} for the run's directory
+  };
+  const std::string rest = "\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n";
+  const Case kCases[] = {
+      {"a log named with a drive letter",
+       "C:\\PCB\\CALLER1" + rest,
+       {},
+       2,
+       "tierlog: error 76 (path not found) opening caller log \"C:\\PCB\\CALLER1\" (drive "
+       "letters mean nothing on this system); nothing written; see TIERLOG.ERR\n"},
+      {"a configuration named with a drive letter",
+       "",
+       {"c:\\pcb\\tierlog.cfg"},
+       2,
+       "tierlog: error 76 (path not found) opening configuration file \"C:\\PCB\\TIERLOG.CFG\" "
+       "(drive letters mean nothing on this system); nothing written; see TIERLOG.ERR\n"},
+      {"a configuration that begins with a byte-order mark",
+       "\xEF\xBB\xBF"
+       "CALLER1" +
+           rest,
+       {},
+       1,
+       "tierlog: no caller log processed: \"\u2229\u2557\u2510CALLER1\" not found (looked for "
+       "in \"{DIR}\"; the configuration begins with a UTF-8 byte-order mark, which became part "
+       "of the name: save it without one); nothing written; see TIERLOG.ERR\n"},
+      {"a log name with a blank at its end",
+       "CALLER1 " + rest,
+       {},
+       1,
+       "tierlog: no caller log processed: \"CALLER1 \" not found (looked for in \"{DIR}\"; a "
+       "blank at the end of a name is part of it); nothing written; see TIERLOG.ERR\n"},
+      {"a dry run",
+       "CALLER,1,2" + rest,
+       {"--dry-run"},
+       3,
+       "{LINE}tierlog: caller log \"CALLER2\" not found (looked for in \"{DIR}\"): its calls are "
+       "not in this report; nothing written (a dry run)\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    if (!c.config.empty()) dir.Write("TIERLOG.CFG", c.config);
+    dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25));
+    ScopedTempDir capture;
+    RunResult run = RunTierlogIn(dir.path(), c.args, capture.path());
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    std::string err = c.err;
+    if (size_t at = err.find("{DIR}"); at != std::string::npos) err.replace(at, 5, Canonical(dir));
+    // The dry run's error-log line, as it would be appended, comes first.
+    if (err.starts_with("{LINE}")) {
+      const size_t end = run.err.find("\r\n");
+      ASSERT_NE(end, std::string::npos) << run.err;
+      EXPECT_TRUE(run.err.substr(0, end).ends_with("  53  File not found: CALLER2")) << run.err;
+      err.replace(0, 6, run.err.substr(0, end + 2));
+    }
+    EXPECT_EQ(run.err, err);
+  }
+}
+
 // Fails the test when `text` is not UTF-8 or holds a control code other than
 // the line feed (C0, DEL or C1), any of which a terminal would act on.
 void ExpectOnlyPrintable(std::string_view text) {

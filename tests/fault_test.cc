@@ -179,18 +179,27 @@ TEST(FaultInjection, UnprivilegedUserMeetsFileModes) {
     std::string name;
     std::function<void(const ScopedTempDir&)> inject;
     bool history_kept;
+    std::string err;  // the line on stderr
   };
   const Case cases[] = {
       {"read-only history file",
-       [](const ScopedTempDir& d) { fs::permissions(d.File("HIST.DAT"), fs::perms(0444)); }, true},
+       [](const ScopedTempDir& d) { fs::permissions(d.File("HIST.DAT"), fs::perms(0444)); }, true,
+       "tierlog: error 75 (path/file access error) writing history file \"HIST.DAT\": the "
+       "history must be a file, and it and its directory writable by the user that runs tierlog "
+       "(a read-only history is refused before anything is written); nothing written; see "
+       "TIERLOG.ERR\n"},
       {"unreadable configuration file",
-       [](const ScopedTempDir& d) { fs::permissions(d.File("TIERLOG.CFG"), fs::perms(0)); }, true},
+       [](const ScopedTempDir& d) { fs::permissions(d.File("TIERLOG.CFG"), fs::perms(0)); }, true,
+       "tierlog: error 75 (path/file access error) opening configuration file \"TIERLOG.CFG\"; "
+       "nothing written; see TIERLOG.ERR\n"},
       {"read-only report file",
        [](const ScopedTempDir& d) {
          fs::permissions(d.File("HIST.DAT"), fs::perms(0666));
          fs::permissions(d.File("REPORT.TXT"), fs::perms(0444));
        },
-       false},
+       false,
+       "tierlog: error 75 (path/file access error) creating report \"REPORT.TXT\"; history "
+       "updated, no report written; see TIERLOG.ERR\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,6 +213,7 @@ TEST(FaultInjection, UnprivilegedUserMeetsFileModes) {
 
     RunResult run = RunTierlogUnprivilegedIn(dir.path(), {});
     EXPECT_EQ(run.exit_status, 2) << run.err;
+    EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(ErrorLogBodies(dir), (Bodies{" 75  Terminal Error "}));
     if (c.history_kept) {
       EXPECT_EQ(dir.Read("HIST.DAT"), history);

@@ -141,7 +141,9 @@ bool WriteHistory(std::string_view history_name, FileSystem* files, ScanState* s
   scan->first_text = history->hist_first_text;
   // Every call up to the history's stamp that was ever counted stays
   // counted: moving the stamp back would count the calls in between again.
-  const bool kept = history->hist_last_stamp > scan->last_stamp;
+  // A stamp unlike its text is none a run wrote, and holds nothing.
+  const bool kept =
+      !history->damage.stamp_unlike_text && history->hist_last_stamp > scan->last_stamp;
   if (kept) {
     scan->last_stamp = history->hist_last_stamp;
     scan->last_text = history->hist_last_text;

@@ -57,7 +57,8 @@ void ReadHistory(std::string_view history_name, FileSystem* files, ScanState* sc
 // With a `history_name`: sets the period's first text; keeps the later of
 // the history's last stamp and the run's (scan->last_stamp), with its text,
 // in *scan, so that the stored stamp never moves back and the report's
-// period ends where its counts do; then replaces the file whole with one
+// period ends where its counts do (a history stamp unlike its text, which no
+// run wrote, is not kept); then replaces the file whole with one
 // that holds the record and, after it, the old file's bytes beyond the
 // record (a file longer than the record is never shortened), and returns
 // once the new file is on the disk and in place. Until then the old file (or

@@ -184,6 +184,7 @@ TEST(HistoryFile, WriteSaysWhetherTheHistorysStampWasKept) {
       {"logs end at the stamp: a rerun", 9110152005, 9110152005, false},
       {"logs end before it", 9110160700, 9110152005, true},
       {"no history data", 0, 9110152005, false},
+      {"a history stamp unlike its text", 9911160700, 9110152005, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -194,6 +195,7 @@ TEST(HistoryFile, WriteSaysWhetherTheHistorysStampWasKept) {
     HistoryState history;
     history.hist_last_stamp = c.hist;
     history.hist_last_text.Assign("history");
+    history.damage.stamp_unlike_text = c.hist == 9911160700;
     EXPECT_EQ(WriteHistory(kName, &files, &scan, &history, LevelTables()), c.kept);
     EXPECT_EQ(scan.last_stamp, c.kept ? c.hist : c.run);
     EXPECT_EQ(files.files[std::string(kName)].substr(8, 16),

@@ -89,28 +89,37 @@ void AppendNames(const std::vector<std::string_view>& names, Shown* out) {
   }
 }
 
-// What may have kept a name from its file, for the lines of files not
-// found: the hints that hold for any of `names`, each after "; ".
-// `from_config` tells that the names come from the configuration's first
-// line, which a byte-order mark would begin.
-void AppendNameHints(const std::vector<std::string_view>& names, bool from_config,
-                     bool names_have_drives, Shown* out) {
+// What may have kept one of `names` from its file, for the lines of files
+// not found: the hints that hold for any of them. `from_log_list` tells
+// that the names come from the configuration's first line, which a
+// byte-order mark would begin.
+std::vector<std::string_view> NameHints(std::span<const std::string_view> names,
+                                        bool from_log_list, bool names_have_drives) {
   const auto any = [&](bool (*test)(std::string_view)) {
     return std::any_of(names.begin(), names.end(), test);
   };
-  const bool drive = !names_have_drives && any([](std::string_view name) {
-    return name.size() >= 2 && name[1] == ':' &&
-           ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-  });
-  const bool mark =
-      from_config && any([](std::string_view name) { return name.starts_with("\xEF\xBB\xBF"); });
-  const bool blank = any([](std::string_view name) { return name.ends_with(' '); });
-  if (drive) *out << "; drive letters mean nothing on this system";
-  if (mark) {
-    *out << "; the configuration begins with a UTF-8 byte-order mark, which became part of the "
-            "name: save it without one";
+  std::vector<std::string_view> hints;
+  if (!names_have_drives && any([](std::string_view name) {
+        return name.size() >= 2 && name[1] == ':' &&
+               ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+      })) {
+    hints.push_back("drive letters mean nothing on this system");
   }
-  if (blank) *out << "; a blank at the end of a name is part of it";
+  if (from_log_list &&
+      any([](std::string_view name) { return name.starts_with("\xEF\xBB\xBF"); })) {
+    hints.push_back(
+        "the configuration begins with a UTF-8 byte-order mark, which became part of the name: "
+        "save it without one");
+  }
+  if (any([](std::string_view name) { return name.ends_with(' '); })) {
+    hints.push_back("a blank at the end of a name is part of it");
+  }
+  return hints;
+}
+
+// Each hint after "; ".
+void AppendHints(const std::vector<std::string_view>& hints, Shown* out) {
+  for (std::string_view hint : hints) *out << "; " << hint;
 }
 
 // The logs not found, grouped by the directory they were looked for in, in
@@ -133,7 +142,7 @@ void AppendNotFound(const EndFacts& facts, Shown* out) {
     AppendNames(names, out);
     *out << " not found (looked for in ";
     out->SystemName(directories[i]);
-    AppendNameHints(names, true, facts.names_have_drives, out);
+    AppendHints(NameHints(names, true, facts.names_have_drives), out);
     *out << ")";
   }
 }
@@ -389,15 +398,26 @@ std::string EndOwnLine(const EndFacts& facts) {
       AppendActivity(facts, &out);
       out << " (looked for in ";
       out.SystemName(facts.directory);
-      AppendNameHints({facts.file}, false, facts.names_have_drives, &out);
+      AppendHints(NameHints({&facts.file, 1}, false, facts.names_have_drives), &out);
       out << ")";
       break;
     }
-    case RunEnd::kTerminalError:
+    case RunEnd::kTerminalError: {
       AppendError(facts, &out);
       out << " ";
       AppendActivity(facts, &out);
+      // A name that leads nowhere: what may have kept it from its file.
+      if (facts.error == ErrorCode::kPathNotFound || facts.error == ErrorCode::kFileNotFound) {
+        const std::vector<std::string_view> hints =
+            NameHints({&facts.file, 1}, facts.step == RunStep::kLogOpen, facts.names_have_drives);
+        if (!hints.empty()) {
+          out << " (" << hints.front();
+          AppendHints({hints.begin() + 1, hints.end()}, &out);
+          out << ")";
+        }
+      }
       break;
+    }
     case RunEnd::kNothingProcessed: AppendNothingProcessed(facts, &out); break;
     case RunEnd::kNoMinutes:
       out << "no minutes found (looked for lines beginning with \"" << facts.minutes_marker

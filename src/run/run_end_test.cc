@@ -274,6 +274,36 @@ TEST(RunEnd, NamesNotFoundGetTheHintsThatFitThem) {
         << line;
   }
 
+  // A path that leads nowhere ends the run; its line gets the hints too.
+  struct TerminalCase {
+    EndFacts facts;
+    std::string_view expected;
+  };
+  const TerminalCase kTerminal[] = {
+      {Terminal(RunStep::kLogOpen, ErrorCode::kPathNotFound, "C:\\PCB\\CALLER1", false),
+       "tierlog: error 76 (path not found) opening caller log \"C:\\PCB\\CALLER1\" (drive "
+       "letters mean nothing on this system); nothing written; see TIERLOG.ERR\n"},
+      {Terminal(RunStep::kLogOpen, ErrorCode::kPathNotFound,
+                "\xEF\xBB\xBF"
+                "LOGS\\CALLER1",
+                false),
+       "tierlog: error 76 (path not found) opening caller log \"\u2229\u2557\u2510LOGS\\CALLER1\" "
+       "(the configuration begins with a UTF-8 byte-order mark, which became part of the name: "
+       "save it without one); nothing written; see TIERLOG.ERR\n"},
+      {Terminal(RunStep::kReportCreate, ErrorCode::kPathNotFound, "c:\\rpt\\R.TXT ", true),
+       "tierlog: error 76 (path not found) creating report \"c:\\rpt\\R.TXT \" (drive letters "
+       "mean nothing on this system; a blank at the end of a name is part of it); history "
+       "updated, no report written; see TIERLOG.ERR\n"},
+      // Not a name that leads nowhere.
+      {Terminal(RunStep::kLogOpen, ErrorCode::kBadFileName, "C:\\PCB\\CALLER1", false),
+       "tierlog: error 64 (bad file name) opening caller log \"C:\\PCB\\CALLER1\"; nothing "
+       "written; see TIERLOG.ERR\n"},
+  };
+  for (const TerminalCase& c : kTerminal) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(EndLine(c.facts), c.expected);
+  }
+
   // The configuration named on the command line: it cannot begin with the
   // configuration's mark.
   EndFacts config;
