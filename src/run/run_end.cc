@@ -93,8 +93,8 @@ void AppendNames(const std::vector<std::string_view>& names, Shown* out) {
 // not found: the hints that hold for any of them. `from_log_list` tells
 // that the names come from the configuration's first line, which a
 // byte-order mark would begin.
-std::vector<std::string_view> NameHints(std::span<const std::string_view> names,
-                                        bool from_log_list, bool names_have_drives) {
+std::vector<std::string_view> NameHints(std::span<const std::string_view> names, bool from_log_list,
+                                        bool names_have_drives) {
   const auto any = [&](bool (*test)(std::string_view)) {
     return std::any_of(names.begin(), names.end(), test);
   };
