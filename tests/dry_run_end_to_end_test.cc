@@ -52,12 +52,6 @@ Snapshot AgedSnapshot(const ScopedTempDir& dir) {
   return CurrentSnapshot(dir);
 }
 
-void CopySampleBoard(const ScopedTempDir& dir) {
-  for (const auto& entry : fs::directory_iterator(fs::path(TIERLOG_SOURCE_DIR) / "examples/bbs")) {
-    fs::copy_file(entry.path(), dir.File(entry.path().filename().string()));
-  }
-}
-
 // The run of `args` in `dir`, its output kept outside it; as the user 65534
 // when `unprivileged`.
 RunResult RunIn(const ScopedTempDir& dir, const std::vector<std::string>& args,

@@ -7,9 +7,6 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -22,20 +19,11 @@ namespace {
 constexpr std::array<std::string_view, 3> kLogs = {"CALLER1", "CALLER2", "CALLER3"};
 constexpr std::string_view kWritten = "; history updated, report written\n";
 
-std::string SampleFile(std::string_view name) {
-  std::ifstream in(std::string(TIERLOG_SOURCE_DIR) + "/examples/bbs/" + std::string(name),
-                   std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // The sample board in `dir`: its configuration (history SECURITY.HST, report
 // SECURITY.RPT) and its three node logs of March 1994.
 void WriteSampleBoard(const ScopedTempDir& dir) {
-  dir.Write("TIERLOG.CFG", SampleFile("TIERLOG.CFG"));
-  for (std::string_view log : kLogs) dir.Write(std::string(log), SampleFile(log));
+  dir.Write("TIERLOG.CFG", SampleBoardFile("TIERLOG.CFG"));
+  for (std::string_view log : kLogs) dir.Write(std::string(log), SampleBoardFile(log));
 }
 
 // `log` up to its first dated line stamped after `stamp` (YYMMDDHHMM): the
@@ -60,7 +48,7 @@ std::string LogUntil(std::string_view log, long long stamp) {
 // (11:42)).
 void WriteFirstHalf(const ScopedTempDir& dir) {
   for (std::string_view log : kLogs) {
-    dir.Write(std::string(log), LogUntil(SampleFile(log), 9403151200));
+    dir.Write(std::string(log), LogUntil(SampleBoardFile(log), 9403151200));
   }
 }
 
@@ -94,7 +82,7 @@ TEST(NoticeEndToEnd, LogThatHeldNoCallAmongGoodOnesIsTold) {
   const std::string report = emptied.Read("SECURITY.RPT");
   const std::string history = emptied.Read("SECURITY.HST");
 
-  std::string converted = SampleFile("CALLER2");
+  std::string converted = SampleBoardFile("CALLER2");
   for (size_t at = converted.find("\r\n"); at != std::string::npos; at = converted.find("\r\n")) {
     converted.erase(at, 1);
   }
@@ -141,7 +129,7 @@ TEST(NoticeEndToEnd, CallsWithoutAMinutesLineAreTold) {
   WriteFirstHalf(dir);
   ExpectClean(RunWithDryRun(dir));
   WriteSampleBoard(dir);
-  std::string config = SampleFile("TIERLOG.CFG");
+  std::string config = SampleBoardFile("TIERLOG.CFG");
   const size_t item = config.find("&SECURITY.HST\r\n");
   ASSERT_NE(item, std::string::npos);
   config.insert(item + 15, "%Minutes Usd:\r\n");
@@ -164,7 +152,7 @@ TEST(NoticeEndToEnd, CallsWithoutAMinutesLineAreTold) {
   WriteFirstHalf(without);
   ExpectClean(RunWithDryRun(without));
   for (std::string_view log : kLogs) {
-    const std::string whole = SampleFile(log);
+    const std::string whole = SampleBoardFile(log);
     const std::string first = LogUntil(whole, 9403151200);
     std::string second = whole.substr(first.size());
     for (size_t at = second.find("      Minutes Used:"); at != std::string::npos;

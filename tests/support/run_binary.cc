@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace tierlog::test {
 
@@ -114,11 +116,30 @@ std::map<std::string, std::string> DirectoryContents(const std::string& director
   return contents;
 }
 
-void WriteSampleColourReport(const ScopedTempDir& dir) {
-  const std::filesystem::path board = std::filesystem::path(TIERLOG_SOURCE_DIR) / "examples/bbs";
-  for (const auto& entry : std::filesystem::directory_iterator(board)) {
+namespace {
+
+std::filesystem::path SampleBoard() {
+  return std::filesystem::path(TIERLOG_SOURCE_DIR) / "examples/bbs";
+}
+
+}  // namespace
+
+std::string SampleBoardFile(std::string_view name) {
+  std::ifstream in(SampleBoard() / std::string(name), std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void CopySampleBoard(const ScopedTempDir& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(SampleBoard())) {
     std::filesystem::copy_file(entry.path(), dir.File(entry.path().filename().string()));
   }
+}
+
+void WriteSampleColourReport(const ScopedTempDir& dir) {
+  CopySampleBoard(dir);
   RunResult run = RunTierlogIn(dir.path(), {"/G"});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_FALSE(dir.Exists("TIERLOG.ERR")) << dir.Read("TIERLOG.ERR");

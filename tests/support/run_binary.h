@@ -66,6 +66,13 @@ CommandOptions TracedRunOptions();
 // bytes it holds (through a symbolic link, those of the file it names).
 std::map<std::string, std::string> DirectoryContents(const std::string& directory);
 
+// The bytes of the sample board's file `name` (examples/bbs: TIERLOG.CFG,
+// CALLER1 to CALLER3, README.md).
+std::string SampleBoardFile(std::string_view name);
+
+// Copies every file of the sample board (examples/bbs) into `dir`.
+void CopySampleBoard(const ScopedTempDir& dir);
+
 // Copies the sample board (examples/bbs) into `dir` and runs the program
 // there with /G, so that `dir` holds the board's report with colour codes,
 // SECURITY.RPT. Fails the test when the run fails.
