@@ -106,11 +106,11 @@ TEST(DisplayCommand, FailuresGetOneLineAndStatus2) {
     std::string err;
   };
   const Case cases[] = {
-      {"missing", &missing, "GONE.RPT", false, "tierlog: GONE.RPT: error 53 (file not found)\n"},
+      {"missing", &missing, "GONE.RPT", false, "tierlog: \"GONE.RPT\": error 53 (file not found)\n"},
       // The name's bytes are shown as glyphs, never as control codes.
       {"missing, odd name", &missing, "A\x1b[2J\nB", false,
-       "tierlog: A\u2190[2J\u25d9B: error 53 (file not found)\n"},
-      {"unreadable", &denied, "X", false, "tierlog: X: error 70 (permission denied)\n"},
+       "tierlog: \"A\u2190[2J\u25d9B\": error 53 (file not found)\n"},
+      {"unreadable", &denied, "X", false, "tierlog: \"X\": error 70 (permission denied)\n"},
       {"stdout fails", &present, "X", true, "tierlog: standard output could not be written\n"},
   };
   for (const Case& c : cases) {
