@@ -5,13 +5,13 @@
 #include <string>
 
 #include "support/expect_error.h"
-#include "support/memory_file_system.h"
+#include "support/memory_environment.h"
 
 namespace tierlog {
 namespace {
 
 using test::ExpectError;
-using test::MemoryFileSystem;
+using test::MemoryEnvironment;
 
 constexpr DateTime kWhen{1991, 10, 5, 7, 3, 9};
 constexpr std::string_view kLine = "10-05-1991 07:03:09 Aborting - Caller file(s) not found\r\n";
@@ -51,22 +51,39 @@ TEST(ErrorLog, LineGoesAtTheEndOrInPlaceOfAMarkInTheLast128Bytes) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    MemoryFileSystem files;
-    if (!c.before.empty()) files.files["TIERLOG.ERR"] = c.before;
-    AppendErrorLogLine(&files, "TIERLOG.ERR", kWhen, kAbortBody);
-    EXPECT_EQ(files.files["TIERLOG.ERR"], c.kept + std::string(kLine));
-    EXPECT_EQ(files.opens, files.closes);
+    MemoryEnvironment env;
+    if (!c.before.empty()) env.SetFile("TIERLOG.ERR", c.before);
+    AppendErrorLogLine(env.Files(), "TIERLOG.ERR", kWhen, kAbortBody);
+    EXPECT_EQ(env.Contents("TIERLOG.ERR"), c.kept + std::string(kLine));
+    EXPECT_EQ(env.native.calls.back(), "close TIERLOG.ERR");
   }
 }
 
 TEST(ErrorLog, LineThatDoesNotFitLeavesTheLogAsItWas) {
-  for (std::string before : {"old\r\n", "old\r\n\x1a", "old\r\n\x1atail"}) {
-    SCOPED_TRACE(before);
-    MemoryFileSystem files;
-    files.files["TIERLOG.ERR"] = before;
-    files.room = kLine.size() - 1 - (before.size() - 5);  // the cut frees the mark's bytes
-    ExpectError(61, [&] { AppendErrorLogLine(&files, "TIERLOG.ERR", kWhen, kAbortBody); });
-    EXPECT_EQ(files.files["TIERLOG.ERR"], before);
+  // The disk has room for all but the last byte of the line, a cut at a mark
+  // freeing the bytes it cuts: none of the line stays, and a log that the
+  // line was to begin is not left behind empty.
+  struct Case {
+    std::string before;  // empty: no log yet
+    size_t room;
+  };
+  const Case kCases[] = {
+      {"", kLine.size() - 1},
+      {"old\r\n", kLine.size() - 1},
+      {"old\r\n\x1a", kLine.size() - 2},
+      {"old\r\n\x1atail", kLine.size() - 6},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.before);
+    MemoryEnvironment env;
+    if (!c.before.empty()) env.SetFile("TIERLOG.ERR", c.before);
+    env.native.room = c.room;
+    ExpectError(61, [&] { AppendErrorLogLine(env.Files(), "TIERLOG.ERR", kWhen, kAbortBody); });
+    if (c.before.empty()) {
+      EXPECT_FALSE(env.Contents("TIERLOG.ERR"));
+    } else {
+      EXPECT_EQ(env.Contents("TIERLOG.ERR"), c.before);
+    }
   }
 }
 

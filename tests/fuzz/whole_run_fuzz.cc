@@ -31,19 +31,18 @@
 #include "common/line_reader.h"
 #include "config/config_data.h"
 #include "config/config_reader.h"
+#include "fuzz/fuzz_check.h"
 #include "platform/environment.h"
 #include "run/driver.h"
 #include "run/dry_run.h"
 #include "run/log_list.h"
 
+using tierlog::fuzz::Check;
+
 namespace {
 
 constexpr std::string_view kSeparator = "\xff\xfe\xfd\xfc";
 constexpr size_t kMaxLogs = 8;
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 std::vector<std::string_view> Split(std::string_view input) {
   std::vector<std::string_view> parts;
@@ -211,6 +210,8 @@ class FuzzEnvironment : public tierlog::Environment {
   std::string LookupDirectory(std::string_view name) override {
     return system_->LookupDirectory(name);
   }
+  void ChangeDirectory(std::string_view name) override { system_->ChangeDirectory(name); }
+  bool IsDirectory(std::string_view name) override { return system_->IsDirectory(name); }
   int ScanThreads() override { return system_->ScanThreads(); }
 
   std::string out;  // what was written as bytes: a dry run's report
