@@ -7,11 +7,13 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
 #include "analysis/scan_steps.h"
 #include "common/byte_kernels.h"
+#include "common/error.h"
 
 namespace tierlog {
 namespace {
@@ -81,11 +83,17 @@ std::string ReadFrom(BinaryFile* file, int64_t offset) {
   return bytes;
 }
 
-// The CallStamp of a stamp text, as the scanner reads it from a dated line.
+// The CallStamp of a stamp text, as the scanner reads it from a dated line;
+// NaN where the scanner would raise Error(6) (a number beyond a double), as
+// no run stores such a text.
 double StampOfText(const StampText& text) {
   char line[StampText::kLength + PaddedView::kSlack] = {};
   std::memcpy(line, text.data(), StampText::kLength);
-  return CallStamp(PaddedView(line, StampText::kLength));
+  try {
+    return CallStamp(PaddedView(line, StampText::kLength));
+  } catch (const Error&) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
 }
 
 // Whether a run writes `text`: the start of a dated line, or NULs.
@@ -116,7 +124,8 @@ void ReadHistory(std::string_view history_name, FileSystem* files, ScanState* sc
   // A missing file is left missing: it is made when it is written.
   std::unique_ptr<BinaryFile> file = files->OpenForBinaryReading(history_name);
   if (file == nullptr) return;
-  if (file->Length() > 0) {
+  const int64_t length = file->Length();
+  if (length > 0) {
     Record record = ReadRecord(file.get());
     history->hist_last_stamp = std::bit_cast<double>(GetLittleEndian(record, kLastStampOffset, 8));
     GetText(record, kLastTextOffset, &history->hist_last_text);
@@ -129,7 +138,7 @@ void ReadHistory(std::string_view history_name, FileSystem* files, ScanState* sc
       tables->level_minutes[level] = static_cast<int32_t>(
           static_cast<uint32_t>(GetLittleEndian(record, kLevelMinutesOffset + 4 * level, 4)));
     }
-    history->damage = CheckHistoryRecord(file->Length(), *history, *tables);
+    history->damage = CheckHistoryRecord(length, *history, *tables);
   }
   file->Close();
 }

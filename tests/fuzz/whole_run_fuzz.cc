@@ -118,10 +118,11 @@ std::vector<std::string_view> LinesOf(std::string_view text) {
   return lines;
 }
 
-// Whether the end lines at the end of a dry run's stderr `dry` are the real
-// run's `real` as a dry run gives them: each the same up to what the run
-// wrote, which a dry run's says is nothing. *before takes what comes before
-// them in `dry` (the error-log lines).
+// Whether the lines at the end of a dry run's stderr `dry` are the real
+// run's `real` as a dry run gives them: an end line or a notice the same up
+// to what the run wrote, which a dry run's says is nothing; a line of a run
+// that did not start (a refused command line) the same. *before takes what
+// comes before them in `dry` (the error-log lines).
 bool SameEndLines(std::string_view dry, std::string_view real, std::string_view* before) {
   constexpr std::string_view kDryWritten = "; nothing written (a dry run)";
   const std::vector<std::string_view> real_lines = LinesOf(real);
@@ -130,6 +131,8 @@ bool SameEndLines(std::string_view dry, std::string_view real, std::string_view*
   const size_t first = dry_lines.size() - real_lines.size();
   for (size_t i = 0; i < real_lines.size(); ++i) {
     std::string_view line = dry_lines[first + i];
+    // A run that never started wrote nothing and says nothing of it.
+    if (line == real_lines[i] && line.find(" written") == std::string_view::npos) continue;
     if (!line.ends_with(kDryWritten)) return false;
     line.remove_suffix(kDryWritten.size());
     if (!real_lines[i].starts_with(std::string(line) + "; ")) return false;
