@@ -258,6 +258,11 @@ TEST(HistoryFile, RecordsThatNoRunWritesAreTold) {
        2090,
        [](HistoryState* h, LevelTables*) { h->hist_last_stamp = std::nan(""); },
        {.stamp_unlike_text = true}},
+      // Its stamp would end a run with Error(6): no run stores it.
+      {"a last date whose number is beyond a double",
+       2090,
+       [](HistoryState* h, LevelTables*) { h->hist_last_text.Assign("E9-99-19 (99:99)"); },
+       {.stamp_unlike_text = true}},
       {"the first text after the last",
        2090,
        [](HistoryState* h, LevelTables*) { h->hist_first_text.Assign("03-31-94 (08:15)"); },
