@@ -36,11 +36,18 @@ constexpr std::string_view kTemporarySuffix = ".TMP";
 // How long a wait for the lock sleeps between tries.
 constexpr std::chrono::milliseconds kLockRetry{50};
 
-// Raises 52 for an empty name and 64 for a name no system can hold (one with
-// a NUL character in it).
+// Why `name` cannot name a file on any system: 52 for an empty name, 64 for
+// one with a NUL character in it; nullopt for a name the system may be asked
+// about.
+std::optional<ErrorCode> NameFault(std::string_view name) {
+  if (name.empty()) return ErrorCode::kBadFileNameOrNumber;
+  if (name.find('\0') != std::string_view::npos) return ErrorCode::kBadFileName;
+  return std::nullopt;
+}
+
+// Raises the fault of NameFault(), if any.
 void CheckName(std::string_view name) {
-  if (name.empty()) Raise(ErrorCode::kBadFileNameOrNumber);
-  if (name.find('\0') != std::string_view::npos) Raise(ErrorCode::kBadFileName);
+  if (std::optional<ErrorCode> fault = NameFault(name)) Raise(*fault);
 }
 
 // A negative offset, or one whose end does not fit in 64 bits, is refused
@@ -394,7 +401,7 @@ class SystemFileSystem : public FileSystem {
   // compared without regard to the case of ASCII letters, as the opens
   // resolve names.
   std::optional<FileIdentity> IdentifyFile(std::string_view name) override {
-    if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
+    if (NameFault(name)) return std::nullopt;
     std::optional<NativeLocation> location = native_->Locate(name);
     if (!location) return std::nullopt;
     return FileIdentity{location->volume, location->file, UpperAscii(location->new_name)};
@@ -432,7 +439,7 @@ class SystemFileSystem : public FileSystem {
   // fails later, where it always did), or a directory where no lock file can
   // be made (nothing can be replaced there either).
   std::optional<DirectoryLock> LockOf(std::string_view name) {
-    if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
+    if (NameFault(name)) return std::nullopt;
     NativeReplacement replacement;
     try {
       replacement = native_->PlanReplacement(name);
