@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/caller_log.h"
+#include "support/required_tools.h"
 #include "support/run_binary.h"
 
 namespace tierlog::test {
@@ -220,11 +221,16 @@ TEST(DryRunEndToEnd, EachEndEndsAsTheRealRunAndTouchesNothing) {
        {{"TIERLOG.CFG", config("REPORT.TXT", "report.txt")}, {"CALLER1", log}},
        2},
   };
-  const bool can_drop_privileges = CanRunUnprivileged();
+  const std::string unprivileged_problem = UnprivilegedRunProblem();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const bool unprivileged = !c.read_only.empty();
-    if (unprivileged && !can_drop_privileges) continue;  // root writes any file
+    if (unprivileged && !unprivileged_problem.empty()) {
+      // Root writes any file: the row needs another user.
+      if (ToolsRequired())
+        ADD_FAILURE() << unprivileged_problem << " (TIERLOG_REQUIRE_TOOLS is set)";
+      continue;
+    }
     ScopedTempDir dry_dir;
     ScopedTempDir real_dir;
     for (const ScopedTempDir* dir : {&dry_dir, &real_dir}) {
