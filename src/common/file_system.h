@@ -67,6 +67,13 @@ class AppendFile {
   // write fails part of the way (a full disk), the file is cut back to its
   // length before it, and the write raises.
   virtual void Append(std::string_view bytes) = 0;
+  // Writes `bytes` over the file's bytes from `offset` on, where they end
+  // within the file: the one change made to bytes already in it (the
+  // end-of-file marks dropped from the error log's last bytes).
+  virtual void WriteAt(int64_t offset, std::string_view bytes) = 0;
+  // Returns once what has been written to the file is on the storage device:
+  // where a change must last before the next one is made.
+  virtual void Sync() = 0;
   virtual void Close() = 0;
 };
 

@@ -40,6 +40,10 @@ class NativeFile {
   // Reads up to `size` bytes from `offset`; fewer at the end of the file.
   // `offset` is not negative and `offset + size` fits in 64 bits.
   virtual size_t ReadAt(int64_t offset, char* buffer, size_t size) = 0;
+  // Writes all of `bytes` from `offset` on (not negative, `offset` plus
+  // their size within 64 bits), also in a file opened for appending, and
+  // leaves the file position where it was.
+  virtual void WriteAt(int64_t offset, std::string_view bytes) = 0;
   virtual int64_t Length() = 0;
   // Cuts or extends the file to `length` (not negative).
   virtual void Truncate(int64_t length) = 0;

@@ -144,6 +144,32 @@ class PosixFile : public NativeFile {
     return done;
   }
 
+  // pwrite() on a descriptor opened with O_APPEND writes at the end on
+  // Linux, whatever the offset: the flag is taken off the open file for the
+  // write, which no other process shares.
+  void WriteAt(int64_t offset, std::string_view bytes) override {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0) RaiseErrno(errno, FileOperation::kWrite);
+    const bool appending = (flags & O_APPEND) != 0;
+    if (appending && ::fcntl(fd_, F_SETFL, flags & ~O_APPEND) != 0) {
+      RaiseErrno(errno, FileOperation::kWrite);
+    }
+    int failure = 0;
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t written = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                 static_cast<off_t>(offset + static_cast<int64_t>(done)));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        failure = written < 0 ? errno : EIO;  // never loop forever
+        break;
+      }
+      done += static_cast<size_t>(written);
+    }
+    if (appending && ::fcntl(fd_, F_SETFL, flags) != 0 && failure == 0) failure = errno;
+    if (failure != 0) RaiseErrno(failure, FileOperation::kWrite);
+  }
+
   int64_t Length() override {
     struct stat info;
     if (::fstat(fd_, &info) != 0) RaiseErrno(errno, FileOperation::kRead);

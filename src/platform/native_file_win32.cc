@@ -99,6 +99,21 @@ class WindowsFile : public NativeFile {
     return done;
   }
 
+  // At an offset of its own, whether or not the handle appends.
+  void WriteAt(int64_t offset, std::string_view bytes) override {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      OVERLAPPED position = At(offset + static_cast<int64_t>(done));
+      DWORD written = 0;
+      if (!::WriteFile(handle_, bytes.data() + done, TransferSize(bytes.size() - done), &written,
+                       &position)) {
+        RaiseLastError(FileOperation::kWrite);
+      }
+      if (written == 0) Raise(ErrorCode::kDeviceIoError);  // never loop forever
+      done += written;
+    }
+  }
+
   int64_t Length() override {
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(handle_, &size)) RaiseLastError(FileOperation::kRead);

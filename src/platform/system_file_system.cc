@@ -259,6 +259,16 @@ class SystemAppendFile : public AppendFile, private CheckedFile {
     Noted();
   }
 
+  void WriteAt(int64_t offset, std::string_view bytes) override {
+    NativeFile& file = RequireOpen();
+    CheckRange(offset, bytes.size());
+    if (bytes.empty()) return;
+    file.WriteAt(offset, bytes);
+    Noted();
+  }
+
+  void Sync() override { RequireOpen().Sync(); }
+
   void Close() override { CloseFile(); }
 
  private:

@@ -137,8 +137,9 @@ TEST(Driver, ErrorLogLineReplacesACtrlZMark) {
 
 TEST(Driver, ErrorLogWithoutMarkIsAppendedTo) {
   MemoryEnvironment env;
-  std::string old(300, 'x');
+  std::string old(298, 'x');
   old[10] = '\x1a';  // not within the last 128 bytes
+  old += "\r\n";
   env.files.files["TIERLOG.ERR"] = old;
   RunTierlog("", &env);
   const std::string& log = env.files.files["TIERLOG.ERR"];

@@ -2,16 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "platform/system_file_system.h"
 #include "support/expect_error.h"
-#include "support/memory_file_system.h"
+#include "support/recording_native_files.h"
 
 namespace tierlog {
 namespace {
 
 using test::ExpectError;
-using test::MemoryFileSystem;
 
 constexpr DateTime kWhen{1991, 10, 5, 7, 3, 9};
 constexpr std::string_view kLine = "10-05-1991 07:03:09 Aborting - Caller file(s) not found\r\n";
@@ -30,8 +31,20 @@ TEST(ErrorLog, LineBodiesKeepTheirBlanks) {
             "10-05-1991 07:03:09 Configuration Error in: TIERLOG.CFG\r\n");
 }
 
-TEST(ErrorLog, LineGoesAtTheEndOrInPlaceOfAMarkInTheLast128Bytes) {
+// The error log `before` after one line is appended, on the system file
+// system over native calls in memory.
+std::string Appended(const std::string& before) {
+  test::RecordingNativeFiles native;
+  if (!before.empty()) native.AddFile("TIERLOG.ERR", before);
+  std::unique_ptr<FileSystem> files = NewSystemFileSystem(&native);
+  AppendErrorLogLine(files.get(), "TIERLOG.ERR", kWhen, kAbortBody);
+  return native.disk.Contents("TIERLOG.ERR").value_or("(none)");
+}
+
+TEST(ErrorLog, LineGoesAtTheEndOnALineOfItsOwnWithoutEndOfFilePadding) {
   const std::string old_lines(200, 'x');
+  // A mark at offset 510: the kept text after it is moved across a sector.
+  const std::string near_sector_end = std::string(508, 'z') + "\r\n";
   struct Case {
     std::string_view what;
     std::string before;
@@ -40,33 +53,51 @@ TEST(ErrorLog, LineGoesAtTheEndOrInPlaceOfAMarkInTheLast128Bytes) {
   const Case kCases[] = {
       {"empty log", "", ""},
       {"no mark", "old\r\n", "old\r\n"},
+      {"a fragment gets its line end", "01-01-2027 00:00:00 OLD\r\n01-01-20",
+       "01-01-2027 00:00:00 OLD\r\n01-01-20\r\n"},
       {"mark at the end", "old\r\n\x1a", "old\r\n"},
-      {"bytes after the mark go too", "old\r\n\x1ajunk", "old\r\n"},
-      {"the first of two marks",
-       "a\x1a"
-       "b\x1a",
-       "a"},
-      {"mark 128 bytes from the end", "\x1a" + std::string(127, 'y'), ""},
-      {"mark further back stays", "\x1a" + old_lines, "\x1a" + old_lines},
+      {"padding of marks and NULs goes", std::string("old\r\n\x1a\0\x1a\0", 9), "old\r\n"},
+      {"a fragment in front of the mark", "old\r\nfrag\x1a", "old\r\nfrag\r\n"},
+      {"text after the mark stays", "L1\r\n\x1aSHELL\r\n", "L1\r\nSHELL\r\n"},
+      {"text after the mark without a line end", "old\r\n\x1ajunk", "old\r\njunk\r\n"},
+      {"every mark in the window goes, NULs stay",
+       std::string("a\x1a\x1a"
+                   "b\0\x1a\r\n",
+                   8),
+       std::string("ab\0\r\n", 5)},
+      {"mark 128 bytes from the end", "\x1a" + std::string(127, 'y'),
+       std::string(127, 'y') + "\r\n"},
+      {"mark 128 bytes from the end after a whole line", "old\r\n\x1a" + std::string(127, '\x1a'),
+       "old\r\n"},
+      {"mark further back stays", "\x1a" + old_lines, "\x1a" + old_lines + "\r\n"},
+      {"text moved across a sector", near_sector_end + "\x1aSHELL\r\n",
+       near_sector_end + "SHELL\r\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    MemoryFileSystem files;
-    if (!c.before.empty()) files.files["TIERLOG.ERR"] = c.before;
-    AppendErrorLogLine(&files, "TIERLOG.ERR", kWhen, kAbortBody);
-    EXPECT_EQ(files.files["TIERLOG.ERR"], c.kept + std::string(kLine));
-    EXPECT_EQ(files.opens, files.closes);
+    EXPECT_EQ(Appended(c.before), c.kept + std::string(kLine));
   }
 }
 
-TEST(ErrorLog, LineThatDoesNotFitLeavesTheLogAsItWas) {
-  for (std::string before : {"old\r\n", "old\r\n\x1a", "old\r\n\x1atail"}) {
-    SCOPED_TRACE(before);
-    MemoryFileSystem files;
-    files.files["TIERLOG.ERR"] = before;
-    files.room = kLine.size() - 1 - (before.size() - 5);  // the cut frees the mark's bytes
-    ExpectError(61, [&] { AppendErrorLogLine(&files, "TIERLOG.ERR", kWhen, kAbortBody); });
-    EXPECT_EQ(files.files["TIERLOG.ERR"], before);
+TEST(ErrorLog, LineThatDoesNotFitLeavesTheLogsTextAsItWas) {
+  const struct {
+    std::string before;
+    std::string after;
+  } kCases[] = {
+      {"old\r\n", "old\r\n"},
+      {"old\r\n\x1a", "old\r\n\x1a"},
+      {"old\r\nfrag", "old\r\nfrag"},
+      // The marks are dropped before the line is written: the text stays.
+      {"old\r\n\x1atail\r\n", "old\r\ntail\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.before);
+    test::RecordingNativeFiles native;
+    native.AddFile("TIERLOG.ERR", c.before);
+    native.Inject({"write", 1, "TIERLOG.ERR", ErrorCode::kDiskFull, 5});
+    std::unique_ptr<FileSystem> files = NewSystemFileSystem(&native);
+    ExpectError(61, [&] { AppendErrorLogLine(files.get(), "TIERLOG.ERR", kWhen, kAbortBody); });
+    EXPECT_EQ(native.disk.Contents("TIERLOG.ERR"), c.after);
   }
 }
 

@@ -138,6 +138,15 @@ class MemoryFileSystem::Appending : public Stored<AppendFile> {
     bytes_->append(bytes);
     owner_->unsynced_appends.insert(name_);
   }
+  void WriteAt(int64_t offset, std::string_view bytes) override {
+    Present();
+    owner_->Check(FileOp::kWrite, name_);
+    bytes_->replace(static_cast<size_t>(offset), bytes.size(), bytes);
+  }
+  void Sync() override {
+    Present();
+    owner_->Check(FileOp::kSync, name_);
+  }
   void Close() override {
     owner_->Check(FileOp::kClose, name_);
     ++owner_->closes;

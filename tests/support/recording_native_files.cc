@@ -130,6 +130,15 @@ class RecordingNativeFiles::File : public NativeFile {
     if (fault != nullptr) Raise(fault->error);
   }
 
+  void WriteAt(int64_t offset, std::string_view bytes) override {
+    const NativeFault* fault = owner_->Call(
+        "write-at", name_, std::to_string(offset) + " " + std::to_string(bytes.size()));
+    if (fault != nullptr) bytes = bytes.substr(0, std::min(fault->short_write, bytes.size()));
+    if (!bytes.empty())
+      owner_->Change(OfFile(DiskChange::kWrite, file_, offset, std::string(bytes)));
+    if (fault != nullptr) Raise(fault->error);
+  }
+
   size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
     const std::string& bytes = owner_->disk.files[file_];
     const size_t start = std::min(static_cast<size_t>(offset), bytes.size());
@@ -203,7 +212,7 @@ const NativeFault* RecordingNativeFiles::Call(std::string_view verb, std::string
     if (++count == fault.nth) striking = &fault;
   }
   calls.push_back(striking == nullptr ? line : line + " fails");
-  if (striking != nullptr && verb != "write") Raise(striking->error);
+  if (striking != nullptr && verb != "write" && verb != "write-at") Raise(striking->error);
   return striking;
 }
 

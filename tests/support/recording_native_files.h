@@ -82,7 +82,8 @@ class RecordingNativeFiles : public NativeFiles {
   Disk disk;
   // The calls, one line each: the verb, the name (a temporary file as
   // "TIERLOG-XXXXXX.TMP", the current directory as "."), and for a write or
-  // a cut its byte count, such as "write TIERLOG-XXXXXX.TMP 2090"; a call
+  // a cut its byte count, such as "write TIERLOG-XXXXXX.TMP 2090" (a write at
+  // an offset: "write-at TIERLOG.ERR 510 14"); a call
   // that failed ends in " fails"; "drop" is a file destroyed without
   // Close(). Reads, lengths and look-ups are left out.
   std::vector<std::string> calls;
