@@ -110,8 +110,19 @@ class DryRunFileSystem : public FileSystem {
 
   void SyncAppendedFiles() override {}
 
-  std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>&) override {
+  std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>&,
+                                               const std::vector<std::string>&) override {
     return std::make_unique<NoLock>();
+  }
+
+  // The checks that end a real run before it writes end the dry run the
+  // same way: they look at the real files.
+  std::optional<std::string> LockFileOf(std::string_view name) override {
+    return files_->LockFileOf(name);
+  }
+
+  std::optional<RefusedLink> FindRefusedLink(std::string_view name) override {
+    return files_->FindRefusedLink(name);
   }
 
   std::optional<FileIdentity> IdentifyFile(std::string_view name) override {

@@ -74,7 +74,8 @@ class MemoryFileSystem : public tierlog::FileSystem {
   }
   std::unique_ptr<tierlog::AppendFile> OpenForAppending(std::string_view) override { std::abort(); }
   void SyncAppendedFiles() override { std::abort(); }
-  std::unique_ptr<tierlog::OutputLock> LockForReplacing(const std::vector<std::string>&) override {
+  std::unique_ptr<tierlog::OutputLock> LockForReplacing(const std::vector<std::string>&,
+                                                        const std::vector<std::string>&) override {
     std::abort();
   }
   std::optional<tierlog::FileIdentity> IdentifyFile(std::string_view) override { std::abort(); }

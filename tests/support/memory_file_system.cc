@@ -264,7 +264,7 @@ void MemoryFileSystem::SyncAppendedFiles() {
 }
 
 std::unique_ptr<OutputLock> MemoryFileSystem::LockForReplacing(
-    const std::vector<std::string>& names) {
+    const std::vector<std::string>& names, const std::vector<std::string>&) {
   locked_names.push_back(names);
   return std::make_unique<Lock>(this);
 }

@@ -93,7 +93,8 @@ class MemoryFileSystem : public FileSystem {
   // A file the open creates is removed again when nothing goes into it.
   std::unique_ptr<AppendFile> OpenForAppending(std::string_view name) override;
   void SyncAppendedFiles() override;
-  std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>& names) override;
+  std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>& names,
+                                               const std::vector<std::string>& kept) override;
   std::optional<FileIdentity> IdentifyFile(std::string_view name) override;
 
  private:

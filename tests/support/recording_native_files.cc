@@ -262,6 +262,7 @@ NativeAppendFile RecordingNativeFiles::OpenForAppending(std::string_view name) {
   const std::string path = PathOf(name);
   int file = FileAt(path);
   Call("open-append", path, file == 0 ? "new" : "");
+  if (refused_links.count(path) != 0) Raise(ErrorCode::kPathFileAccessError);
   const std::string directory = Split(path).first;
   if (disk.directories.count(directory) == 0) Raise(ErrorCode::kPathNotFound);
   const bool created = file == 0;
@@ -279,6 +280,7 @@ void RecordingNativeFiles::RemoveCreatedFile(NativeAppendFile file) {
 NativeReplacement RecordingNativeFiles::PlanReplacement(std::string_view name) {
   const std::string path = PathOf(name);
   Call("plan", path, "");
+  if (refused_links.count(path) != 0) Raise(ErrorCode::kPathFileAccessError);
   const std::string directory = Split(path).first;
   if (disk.directories.count(directory) == 0) Raise(ErrorCode::kPathNotFound);
   if (disk.directories.count(path) != 0) Raise(ErrorCode::kPathFileAccessError);
@@ -348,12 +350,22 @@ std::vector<std::string> RecordingNativeFiles::ListFiles(const NativePath& direc
   return names;
 }
 
-std::unique_ptr<NativeFile> RecordingNativeFiles::OpenLockFile(const NativePath& path) {
-  Call("open-lock", path, "");
-  if (disk.directories.count(Split(path).first) == 0) return nullptr;
+NativeLockFile RecordingNativeFiles::OpenLockFile(const NativePath& path) {
+  try {
+    Call("open-lock", path, "");
+  } catch (const Error&) {
+    return {nullptr, UnusableLockFile::kCannotOpen};
+  }
+  if (disk.directories.count(Split(path).first) == 0) return {};
   int file = FileAt(path);
   if (file == 0) file = Create(path);
-  return std::make_unique<File>(this, file, path, false, true);
+  return {std::make_unique<File>(this, file, path, false, true), std::nullopt};
+}
+
+std::optional<RefusedLink> RecordingNativeFiles::FindRefusedLink(std::string_view name) {
+  auto found = refused_links.find(PathOf(name));
+  if (found == refused_links.end()) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace tierlog::test

@@ -89,8 +89,14 @@ class RecordingNativeFiles : public NativeFiles {
   std::vector<std::string> calls;
   // The changes since MarkLasting().
   std::vector<DiskChange> changes;
-  // While true, another run holds every lock file's lock.
+  // While true, another run holds every lock file's lock. A fault on
+  // "open-lock" makes a lock file one that cannot be opened; one on "lock",
+  // one that the system refuses to lock.
   bool lock_held_elsewhere = false;
+  // The names (as paths of the disk) that lead through a link a write does
+  // not follow: FindRefusedLink() gives it, and the plan of a replacement
+  // and the open for appending raise 75.
+  std::map<std::string, RefusedLink> refused_links;
 
   void AddDirectory(const std::string& path);
   // Adds the file `path` with `bytes` (its directory added too).
@@ -115,7 +121,8 @@ class RecordingNativeFiles : public NativeFiles {
   void Remove(const NativePath& path) override;
   std::optional<NativeLocation> Locate(std::string_view name) override;
   std::vector<std::string> ListFiles(const NativePath& directory) override;
-  std::unique_ptr<NativeFile> OpenLockFile(const NativePath& path) override;
+  NativeLockFile OpenLockFile(const NativePath& path) override;
+  std::optional<RefusedLink> FindRefusedLink(std::string_view name) override;
 
  private:
   class File;
