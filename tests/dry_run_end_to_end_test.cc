@@ -199,6 +199,15 @@ TEST(DryRunEndToEnd, EachEndEndsAsTheRealRunAndTouchesNothing) {
       {"report named after the caller log: error 55",
        {{"TIERLOG.CFG", config("caller1", "HIST.DAT")}, {"CALLER1", log}},
        2},
+      {"report named after the lock file: error 55",
+       {{"TIERLOG.CFG", config("tierlog.lck", "HIST.DAT")}, {"CALLER1", log}},
+       2},
+      // The lock is not taken, but a lock file the real run cannot use is
+      // refused the same way.
+      {"lock file that is a directory: error 75",
+       {{"TIERLOG.CFG", config("REPORT.TXT", "HIST.DAT")}, {"CALLER1", log}},
+       2,
+       {"TIERLOG.LCK"}},
       // The history is refused where it is opened, before the logs are read.
       {"history named after a directory: error 75",
        {{"TIERLOG.CFG", config("REPORT.TXT", "HDIR")}, {"CALLER1", log}},

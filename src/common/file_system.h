@@ -183,6 +183,14 @@ class FileSystem {
   // names it ("HIST/TIERLOG.LCK"); nullopt where `name` needs no lock. Never
   // raises; creates nothing.
   virtual std::optional<std::string> LockFileOf(std::string_view /*name*/) { return std::nullopt; }
+  // A lock file of LockForReplacing(`names`) that is there and cannot be
+  // used, as far as that shows without taking the lock; nullopt when there
+  // is none. Never raises; creates nothing: a dry run's look at the lock it
+  // does not take.
+  virtual std::optional<UnusableLockFile> FindUnusableLockFile(
+      const std::vector<std::string>& /*names*/) {
+    return std::nullopt;
+  }
   // The first symbolic link on the way to `name` that a write of it (a
   // replacement, an append, a lock file beside it) does not follow
   // (RefusedLink), the write raising Error(75) instead; nullopt when there is

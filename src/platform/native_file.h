@@ -175,9 +175,10 @@ class NativeFiles {
   virtual std::vector<std::string> ListFiles(const NativePath& directory) = 0;
 
   // Opens the lock file `path` (a regular file, never a link), creating it
-  // empty when it is missing; no file when none can be made there (a
-  // directory where no file may be made, a full disk). Never raises.
-  virtual NativeLockFile OpenLockFile(const NativePath& path) = 0;
+  // empty when it is missing and `create`; no file when none is there and
+  // none can be made (a directory where no file may be made, a full disk) or
+  // is to be made. Never raises.
+  virtual NativeLockFile OpenLockFile(const NativePath& path, bool create) = 0;
 
   // The first symbolic link on the way to `name`, as a write resolves it,
   // that a write does not follow (RefusedLink: in a sticky directory that

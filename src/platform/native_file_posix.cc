@@ -137,8 +137,17 @@ std::optional<RefusedLink> RefusedLinkOn(const std::string& path) {
     }
     rest.insert(rest.begin(), parts.begin(), parts.end());
   };
-  // The part resolved so far holds no link.
-  std::string resolved = path.starts_with('/') ? "" : ".";
+  // The part resolved so far holds no link; a relative path is taken from
+  // the current directory, so that the link is named by a path that says
+  // where it is.
+  std::string resolved = ".";
+  if (path.starts_with('/')) {
+    resolved = "";
+  } else if (char* current = ::getcwd(nullptr, 0); current != nullptr) {
+    resolved = current;
+    std::free(current);
+    if (resolved == "/") resolved = "";
+  }
   put_in_front(path);
   for (int links = 0; !rest.empty();) {
     const std::string part = std::move(rest.front());
@@ -159,11 +168,7 @@ std::optional<RefusedLink> RefusedLinkOn(const std::string& path) {
     if (::stat(within.c_str(), &directory) == 0 && (directory.st_mode & S_ISVTX) != 0 &&
         (directory.st_mode & S_IWOTH) != 0 && link.st_uid != ::geteuid() &&
         link.st_uid != directory.st_uid) {
-      return RefusedLink{next.starts_with("./") ? next.substr(2) : next,
-                         within == "."              ? "."
-                         : within.starts_with("./") ? within.substr(2)
-                                                    : within,
-                         static_cast<uint64_t>(link.st_uid), UserName(link.st_uid)};
+      return RefusedLink{next, within, static_cast<uint64_t>(link.st_uid), UserName(link.st_uid)};
     }
     if (++links > kMaxLinks) return std::nullopt;
     std::string target(static_cast<size_t>(link.st_size > 0 ? link.st_size : 255) + 1, '\0');
@@ -512,8 +517,8 @@ class PosixNativeFiles : public NativeFiles {
   // reading where it may only be read (made by another user): flock() needs
   // either. A link is never followed, so that no file is made where it
   // points; nor does the open wait for a named pipe's writer.
-  NativeLockFile OpenLockFile(const NativePath& path) override {
-    int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666);
+  NativeLockFile OpenLockFile(const NativePath& path, bool create) override {
+    int fd = OpenRetrying(path, O_RDWR | (create ? O_CREAT : 0) | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0) fd = OpenRetrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     struct stat info;
     if (fd < 0) {

@@ -538,11 +538,12 @@ class WindowsNativeFiles : public NativeFiles {
   // Others may open, lock and remove it meanwhile; a link is never
   // followed (the link itself is opened, and refused), so that no file is
   // made where it points.
-  NativeLockFile OpenLockFile(const NativePath& path) override {
+  NativeLockFile OpenLockFile(const NativePath& path, bool create) override {
     const std::wstring wide = OpenedPath(GivenPath(path));
     const DWORD kAccesses[] = {GENERIC_READ | GENERIC_WRITE, GENERIC_READ};
     for (DWORD access : kAccesses) {
-      HANDLE handle = ::CreateFileW(wide.c_str(), access, kDenyNone, nullptr, OPEN_ALWAYS,
+      HANDLE handle = ::CreateFileW(wide.c_str(), access, kDenyNone, nullptr,
+                                    create ? OPEN_ALWAYS : OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
       if (handle == INVALID_HANDLE_VALUE) continue;
       auto file = std::make_unique<WindowsFile>(handle);

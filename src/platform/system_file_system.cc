@@ -459,6 +459,17 @@ class SystemFileSystem : public FileSystem {
     return LockPathIn(replaced->directory);
   }
 
+  std::optional<UnusableLockFile> FindUnusableLockFile(
+      const std::vector<std::string>& names) override {
+    for (const std::string& name : names) {
+      std::optional<std::string> path = LockFileOf(name);
+      if (!path) continue;
+      NativeLockFile opened = native_->OpenLockFile(*path, false);
+      if (opened.unusable) return UnusableLockFile{*path, *opened.unusable};
+    }
+    return std::nullopt;
+  }
+
   std::optional<RefusedLink> FindRefusedLink(std::string_view name) override {
     if (NameFault(name)) return std::nullopt;
     return native_->FindRefusedLink(name);
@@ -525,7 +536,7 @@ class SystemFileSystem : public FileSystem {
     DirectoryLock lock;
     lock.path = LockPathIn(replaced->directory);
     lock.directory = replaced->directory;
-    NativeLockFile opened = native_->OpenLockFile(lock.path);
+    NativeLockFile opened = native_->OpenLockFile(lock.path, true);
     if (opened.unusable) {
       lock.unusable = opened.unusable;
       return lock;

@@ -228,5 +228,34 @@ TEST(SystemFileSystemCalls, LockIsTakenPerDirectoryAndClearsWhatEarlierRunsLeft)
             (Calls{"drop HIST/TIERLOG.LCK", "drop TIERLOG.LCK"}));
 }
 
+// A lock file that cannot be used is never passed over: Take() raises 75
+// before any lock is tried or anything removed, and says which file and why.
+TEST(SystemFileSystemCalls, LockFileThatCannotBeUsedIsRefusedNotPassedOver) {
+  const struct {
+    NativeFault fault;
+    UnusableLockFile::Why why;
+  } kCases[] = {
+      {{"open-lock", 1, "HIST/TIERLOG.LCK", ErrorCode::kPathFileAccessError},
+       UnusableLockFile::kCannotOpen},
+      {{"lock", 1, "HIST/TIERLOG.LCK", ErrorCode::kPathFileAccessError},
+       UnusableLockFile::kCannotLock},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.fault.call);
+    RecordingNativeFiles native;
+    native.AddFile("HIST/HIST.DAT", "history");
+    native.AddFile("TIERLOG-ab12CD.TMP", "left");
+    native.Inject(c.fault);
+    std::unique_ptr<FileSystem> files = NewSystemFileSystem(&native);
+    std::unique_ptr<OutputLock> lock =
+        files->LockForReplacing({"REPORT.TXT", "HIST\\HIST.DAT"}, {});
+    EXPECT_EQ(RaisedNumber([&] { lock->Take(0); }), 75);
+    ASSERT_TRUE(lock->Unusable().has_value());
+    EXPECT_EQ(lock->Unusable()->path, "HIST/TIERLOG.LCK");
+    EXPECT_EQ(lock->Unusable()->why, c.why);
+    EXPECT_EQ(native.disk.Contents("TIERLOG-ab12CD.TMP"), "left");
+  }
+}
+
 }  // namespace
 }  // namespace tierlog

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/error.h"
@@ -54,9 +55,18 @@ class Unwritten : public OutputFile {
 };
 
 // The lock: a dry run replaces nothing, so it keeps no other run waiting.
+// A lock file that the real run could not use ends it the same way.
 class NoLock : public OutputLock {
  public:
-  bool Take(int64_t) override { return true; }
+  explicit NoLock(std::optional<UnusableLockFile> unusable) : unusable_(std::move(unusable)) {}
+  bool Take(int64_t) override {
+    if (unusable_) Raise(ErrorCode::kPathFileAccessError);
+    return true;
+  }
+  std::optional<UnusableLockFile> Unusable() const override { return unusable_; }
+
+ private:
+  std::optional<UnusableLockFile> unusable_;
 };
 
 // The error log: each line appended goes to standard error. It holds nothing
@@ -110,9 +120,9 @@ class DryRunFileSystem : public FileSystem {
 
   void SyncAppendedFiles() override {}
 
-  std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>&,
+  std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>& names,
                                                const std::vector<std::string>&) override {
-    return std::make_unique<NoLock>();
+    return std::make_unique<NoLock>(files_->FindUnusableLockFile(names));
   }
 
   // The checks that end a real run before it writes end the dry run the

@@ -350,14 +350,15 @@ std::vector<std::string> RecordingNativeFiles::ListFiles(const NativePath& direc
   return names;
 }
 
-NativeLockFile RecordingNativeFiles::OpenLockFile(const NativePath& path) {
+NativeLockFile RecordingNativeFiles::OpenLockFile(const NativePath& path, bool create) {
   try {
-    Call("open-lock", path, "");
+    Call("open-lock", path, create ? "" : "existing");
   } catch (const Error&) {
     return {nullptr, UnusableLockFile::kCannotOpen};
   }
   if (disk.directories.count(Split(path).first) == 0) return {};
   int file = FileAt(path);
+  if (file == 0 && !create) return {};
   if (file == 0) file = Create(path);
   return {std::make_unique<File>(this, file, path, false, true), std::nullopt};
 }

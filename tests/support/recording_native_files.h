@@ -121,7 +121,7 @@ class RecordingNativeFiles : public NativeFiles {
   void Remove(const NativePath& path) override;
   std::optional<NativeLocation> Locate(std::string_view name) override;
   std::vector<std::string> ListFiles(const NativePath& directory) override;
-  NativeLockFile OpenLockFile(const NativePath& path) override;
+  NativeLockFile OpenLockFile(const NativePath& path, bool create) override;
   std::optional<RefusedLink> FindRefusedLink(std::string_view name) override;
 
  private:

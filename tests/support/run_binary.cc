@@ -131,6 +131,12 @@ std::string UnprivilegedRunProblem() {
 
 bool CanRunUnprivileged() { return UnprivilegedRunProblem().empty(); }
 
+RunResult RunCommandUnprivilegedIn(const std::string& directory,
+                                   const std::vector<std::string>& command,
+                                   const CommandOptions& options) {
+  return RunCommandIn(directory, AsUnprivilegedUser(command), options);
+}
+
 RunResult RunTierlogUnprivilegedIn(const std::string& directory,
                                    const std::vector<std::string>& args,
                                    const std::string& capture_directory) {

@@ -59,6 +59,11 @@ RunResult RunTierlogUnprivilegedIn(const std::string& directory,
                                    const std::vector<std::string>& args,
                                    const std::string& capture_directory = "");
 
+// RunCommandIn() as the unprivileged user 65534.
+RunResult RunCommandUnprivilegedIn(const std::string& directory,
+                                   const std::vector<std::string>& command,
+                                   const CommandOptions& options = {});
+
 // Where the tests that watch or fault a run's system calls find strace.
 inline constexpr std::string_view kStrace = "/usr/bin/strace";
 
