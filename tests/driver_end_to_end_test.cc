@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "run/command_line.h"
 #include "support/caller_log.h"
 #include "support/run_binary.h"
 
@@ -60,6 +62,130 @@ TEST(DriverEndToEnd, FilesNotFoundAreNamedWithTheDirectoryTheyWereLookedForIn) {
   EXPECT_EQ(in_board.err, "tierlog: caller log CALLER2 not found (looked for in " + Canonical(dir) +
                               "/board): its calls are not in this report; "
                               "report written; see TIERLOG.ERR\n");
+  EXPECT_TRUE(dir.Exists("board/REPORT.TXT"));
+}
+
+// Every file under `dir` with its bytes.
+std::map<std::string, std::string> Contents(const ScopedTempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    const std::string name = std::filesystem::relative(entry.path(), dir.path()).string();
+    files[name] = entry.is_regular_file() ? dir.Read(name) : "(directory)";
+  }
+  return files;
+}
+
+// A board in board/ whose list names a log that is missing, so that a run
+// writes its report and a line in TIERLOG.ERR.
+void WriteBoardOneDown(const ScopedTempDir& dir) {
+  dir.Write("board/TIERLOG.CFG", "CALLER,1,2\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n");
+  dir.Write("board/CALLER1", Call("10-15-91 (19:20)", 10, 25));
+}
+
+TEST(DriverEndToEnd, DashCRunsAsIfStartedInItsDirectory) {
+  ScopedTempDir in_board;
+  WriteBoardOneDown(in_board);
+  RunResult there = RunTierlogIn(in_board.File("board"), {"/G"});
+  ASSERT_EQ(there.exit_status, 3) << there.err;
+  struct Case {
+    std::vector<std::string> args;
+  };
+  const Case kCases[] = {
+      {{"-C", "board", "/G"}},
+      {{"-C", "BOARD", "/G"}},  // found as every name is found
+      {{"--directory=board", "/G"}},
+      {{"-C", "@/board", "/G"}},                 // @: the scratch directory
+      {{"-C", "none/..", "-C", "board", "/G"}},  // each found from the one before
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args[1]);
+    ScopedTempDir dir;
+    WriteBoardOneDown(dir);
+    std::filesystem::create_directory(dir.File("none"));
+    std::vector<std::string> args = c.args;
+    if (args[1].starts_with('@')) args[1] = dir.path() + args[1].substr(1);
+    RunResult run = RunTierlogIn(dir.path(), args);
+    EXPECT_EQ(run.exit_status, 3);
+    // The line names the directory the log was looked for in: the board's.
+    EXPECT_NE(run.err.find(Canonical(dir) + "/board"), std::string::npos) << run.err;
+    EXPECT_EQ(dir.Read("board/REPORT.TXT"), in_board.Read("board/REPORT.TXT"));
+    EXPECT_TRUE(dir.Exists("board/TIERLOG.ERR"));
+    EXPECT_FALSE(dir.Exists("TIERLOG.ERR"));
+    EXPECT_FALSE(dir.Exists("REPORT.TXT"));
+  }
+
+  // A dry run and the display commands run there too.
+  ScopedTempDir dir;
+  WriteBoardOneDown(dir);
+  const auto before = Contents(dir);
+  RunResult dry = RunTierlogIn(dir.path(), {"--dry-run", "-C", "board", "/G"});
+  EXPECT_EQ(dry.exit_status, 3);
+  EXPECT_EQ(dry.out, in_board.Read("board/REPORT.TXT"));
+  EXPECT_EQ(Contents(dir), before);
+  dir.Write("board/SHOW.TXT", "@X0EYellow\r\n");
+  RunResult view = RunTierlogIn(dir.path(), {"-C", "board", "--view", "SHOW.TXT"});
+  EXPECT_EQ(view.exit_status, 0);
+  EXPECT_EQ(view.out, "Yellow\n");
+}
+
+TEST(DriverEndToEnd, DashCThatIsNoDirectoryTouchesNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string directory;  // as the line names it
+  };
+  const Case kCases[] = {
+      {{"-C", "nowhere"}, "nowhere"},
+      {{"-C", "board/TIERLOG.CFG"}, "board/TIERLOG.CFG"},
+      {{"--dry-run", "--directory=nowhere/board"}, "nowhere/board"},
+      {{"-C", "nowhere", "--view", "board/CALLER1"}, "nowhere"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.directory);
+    ScopedTempDir dir;
+    WriteBoardOneDown(dir);
+    const auto before = Contents(dir);
+    RunResult run = RunTierlogIn(dir.path(), c.args);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "tierlog: error 76 (path not found) changing to directory \"" + c.directory +
+                           "\" (-C); the run did not start\n");
+    EXPECT_EQ(Contents(dir), before);
+  }
+}
+
+TEST(DriverEndToEnd, AConfigurationWrittenAsAPathWithSlashesIsRefused) {
+  // Each would read another configuration, or none, than the one it names:
+  // the one in the current directory with /S from "/srv", or the directory
+  // board as a configuration.
+  ScopedTempDir dir;
+  WriteBoardOneDown(dir);
+  dir.Write("TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n");
+  dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25));
+  const std::string absolute = dir.File("board") + "/TIERLOG.CFG";
+  struct Case {
+    std::vector<std::string> args;
+    std::string word;  // the path the line names
+  };
+  const Case kCases[] = {
+      {{absolute}, absolute},
+      {{absolute, "/G"}, absolute},
+      {{"--dry-run", absolute}, absolute},
+      {{"board/TIERLOG.CFG"}, "board/TIERLOG.CFG"},
+      {{"./board/TIERLOG.CFG", "/S"}, "./board/TIERLOG.CFG"},
+      {{"-C", "board", "../board/TIERLOG.CFG"}, "../board/TIERLOG.CFG"},
+  };
+  const auto before = Contents(dir);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args[0]);
+    RunResult run = RunTierlogIn(dir.path(), c.args);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "tierlog: " + PathRefusal(c.word) + "\n");
+    EXPECT_EQ(Contents(dir), before);
+  }
+  // As the line says: with "\\" or in its directory.
+  EXPECT_EQ(RunTierlogIn(dir.path(), {"board\\TIERLOG.CFG"}).exit_status, 3);
+  EXPECT_EQ(RunTierlogIn(dir.path(), {"-C", "board", "TIERLOG.CFG"}).exit_status, 3);
   EXPECT_TRUE(dir.Exists("board/REPORT.TXT"));
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs TIERLOG into a scratch prefix with the install command that README
 # and the guide give, and checks what a sysop gets: the binary without its
-# debugging information, the man page and the guide, and a report from the
-# sample board.
+# debugging information, the man page and the guide, a report from the
+# sample board, and the nightly scripts, which do as the guide says from
+# where they are installed (packaging/check_nightly_scripts.sh).
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
 
@@ -34,7 +35,7 @@ echo "== $command"
 $command >"$scratch/install.log" || { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
 
 for installed in bin/tierlog share/man/man1/tierlog.1.gz share/doc/tierlog/guide.md \
-  share/doc/tierlog/sample-report.png; do
+  share/doc/tierlog/sample-report.png share/doc/tierlog/examples/NIGHTLY.BAT; do
   [ -f "$prefix/$installed" ] || fail "$installed was not installed"
 done
 # The Debian package's own files go into the package only.
@@ -45,6 +46,7 @@ done
 tierlog="$prefix/bin/tierlog"
 if command -v readelf >/dev/null 2>&1; then
   ! readelf -S "$tierlog" | grep -q '\.debug_' || fail "bin/tierlog holds debugging information"
+  ! readelf -S "$tierlog" | grep -q ' \.comment ' || fail "bin/tierlog holds a .comment section"
 fi
 
 echo "== tierlog --version and --help"
@@ -104,5 +106,8 @@ if [ ! -f "$report_path" ]; then
 fi
 grep -qF "Distribution of Calls - Summary" "$report_path" ||
   fail "$report has no line 'Distribution of Calls - Summary'"
+
+echo "== the nightly scripts as installed"
+bash "$source/packaging/check_nightly_scripts.sh" "$prefix"
 
 echo "install test passed"

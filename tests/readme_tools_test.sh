@@ -17,7 +17,7 @@ source=$(cd "$1" && pwd)
 brought_along="wine64 googletest"
 
 # Every word after "apt-get install" in README, on the lines a "\" continues
-# too, up to the end of a code span.
+# too, up to the end of a code span, but its options (--no-install-recommends).
 readme=$(awk '
   more { line = $0 }
   !more && /apt-get install/ { line = $0; sub(/.*apt-get install/, "", line) }
@@ -25,7 +25,7 @@ readme=$(awk '
     more = line ~ /\\$/
     sub(/\\$/, "", line); sub(/`.*/, "", line)
     print line
-  }' "$source/README.md" | tr ' ' '\n' | grep -v '^$' | sort -u)
+  }' "$source/README.md" | tr ' ' '\n' | grep -v -e '^$' -e '^-' | sort -u)
 ci=$(grep -o 'need+=([^)]*)' "$source/.ci/run" | sed 's/need+=(\(.*\))/\1/' | tr ' ' '\n' |
   sort -u)
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/current_directory.h"
 #include "platform/lookup_directory.h"
 #include "platform/scan_threads.h"
 #include "platform/system_file_system.h"
@@ -37,6 +38,8 @@ class SystemEnvironment : public Environment {
   std::string LookupDirectory(std::string_view name) override {
     return tierlog::LookupDirectory(name);
   }
+  void ChangeDirectory(std::string_view name) override { ChangeCurrentDirectory(name); }
+  bool IsDirectory(std::string_view name) override { return tierlog::IsDirectory(name); }
   int ScanThreads() override {
     if (!threads_) threads_ = SystemScanThreads();
     return *threads_;

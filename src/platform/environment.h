@@ -1,5 +1,6 @@
 // What a run reaches of the world outside it: the files, standard output
-// (and whether it is a terminal), standard error and the clock. The run asks
+// (and whether it is a terminal), standard error, the clock and the current
+// directory. The run asks
 // only this object; the program's entry point builds the system's one, and
 // tests hand in one held in memory.
 #pragma once
@@ -47,6 +48,14 @@ class Environment {
   // name from the current directory), as the system names it: what a line
   // about a file not found shows (platform/lookup_directory.h).
   virtual std::string LookupDirectory(std::string_view name) = 0;
+  // Makes the directory `name` the current one, from which every relative
+  // name is taken from then on (the files, LookupDirectory). Raises Error
+  // as ChangeCurrentDirectory (platform/current_directory.h) does: 76 when
+  // it does not exist or is no directory.
+  virtual void ChangeDirectory(std::string_view name) = 0;
+  // Whether `name` leads to a directory, the name resolved as the files
+  // resolve it. Never raises.
+  virtual bool IsDirectory(std::string_view name) = 0;
   // How many threads a large caller log may be scanned with, at least 1 (1:
   // the scanner of a whole log alone). The system's answer is taken once.
   virtual int ScanThreads() = 0;

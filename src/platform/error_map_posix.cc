@@ -51,6 +51,8 @@ ErrorCode ErrorCodeForErrno(int error_number, FileOperation operation, bool dire
     case FileOperation::kOpenForReading: return ForOpenForReading(error_number, directory_missing);
     case FileOperation::kOpenForWriting: return ForOpenForWriting(error_number);
     case FileOperation::kRead: return ErrorCode::kDeviceIoError;
+    case FileOperation::kChangeDirectory:
+      return error_number == ENOENT ? ErrorCode::kPathNotFound : ForAnyOpen(error_number);
     case FileOperation::kWrite:
       return IsDiskFull(error_number) ? ErrorCode::kDiskFull : ErrorCode::kDeviceIoError;
   }

@@ -53,6 +53,13 @@ constexpr Case kCases[] = {
     {EIO, Op::kWrite, false, 57},
     {EBADF, Op::kWrite, false, 57},
     {EFBIG, Op::kWrite, false, 57},
+    // Changing the current directory: a name that is no directory is 76.
+    {ENOENT, Op::kChangeDirectory, false, 76},
+    {ENOTDIR, Op::kChangeDirectory, false, 76},
+    {EACCES, Op::kChangeDirectory, false, 75},
+    {ENAMETOOLONG, Op::kChangeDirectory, false, 64},
+    {ELOOP, Op::kChangeDirectory, false, 57},
+    {EIO, Op::kChangeDirectory, false, 57},
     // Reading.
     {EIO, Op::kRead, false, 57},
     {EISDIR, Op::kRead, false, 57},

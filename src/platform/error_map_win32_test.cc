@@ -43,6 +43,13 @@ constexpr Case kCases[] = {
     {ERROR_NO_MEDIA_IN_DRIVE, Op::kOpenForWriting, 71},
     {ERROR_NOT_ENOUGH_MEMORY, Op::kOpenForWriting, 7},
     {ERROR_INVALID_PARAMETER, Op::kOpenForWriting, 57},
+    // Changing the current directory: a name that is no directory is 76.
+    {ERROR_FILE_NOT_FOUND, Op::kChangeDirectory, 76},
+    {ERROR_PATH_NOT_FOUND, Op::kChangeDirectory, 76},
+    {ERROR_DIRECTORY, Op::kChangeDirectory, 76},
+    {ERROR_ACCESS_DENIED, Op::kChangeDirectory, 75},
+    {ERROR_INVALID_DRIVE, Op::kChangeDirectory, 68},
+    {ERROR_GEN_FAILURE, Op::kChangeDirectory, 57},
     // Reading.
     {ERROR_READ_FAULT, Op::kRead, 72},
     {ERROR_LOCK_VIOLATION, Op::kRead, 70},

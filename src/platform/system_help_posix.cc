@@ -8,9 +8,12 @@ const SystemHelp kSystemHelp = {
     "          directory. It must come before the first switch and ends at the\n"
     "          first blank. The whole command line is upper-cased. Every \"/\"\n"
     "          starts a switch, so write directories with \"\\\" (quoted for the\n"
-    "          shell). The names in the configuration (caller logs, report,\n"
-    "          history) are taken from the current directory, not from the\n"
-    "          configuration file's, so start tierlog where they are found:\n"
+    "          shell); a name written as a path with \"/\" (/srv/bbs/MAIN.CFG, or\n"
+    "          BOARD/MAIN.CFG where BOARD is a directory) is refused: exit status\n"
+    "          2, no file touched. The names in the configuration (caller logs,\n"
+    "          report, history) are taken from the current directory, not from\n"
+    "          the configuration file's, so start tierlog where they are found,\n"
+    "          or name that directory with -C DIR:\n"
     "          cd /srv/bbs/tierlog && tierlog MAIN.CFG /G\n",
     "  /S      read the caller logs in shared mode (on this system they can always\n"
     "          be read while nodes hold them open; shown on the status screen)\n",

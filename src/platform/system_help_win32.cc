@@ -7,10 +7,13 @@ const SystemHelp kSystemHelp = {
     "  CONFIG  the configuration file, default TIERLOG.CFG in the current\n"
     "          directory. It must come before the first switch and ends at the\n"
     "          first blank. The whole command line is upper-cased. Every \"/\"\n"
-    "          starts a switch, so write directories with \"\\\". The names in the\n"
-    "          configuration (caller logs, report, history) are taken from the\n"
-    "          current directory, not from the configuration file's, so start\n"
-    "          tierlog where they are found:\n"
+    "          starts a switch, so write directories with \"\\\"; a name written\n"
+    "          as a path with \"/\" (/TIERLOG/MAIN.CFG, or BOARD/MAIN.CFG where\n"
+    "          BOARD is a directory) is refused: exit status 2, no file touched.\n"
+    "          The names in the configuration (caller logs, report, history)\n"
+    "          are taken from the current directory, not from the configuration\n"
+    "          file's, so start tierlog where they are found, or name that\n"
+    "          directory with -C DIR:\n"
     "          CD /D C:\\TIERLOG && tierlog MAIN.CFG /G\n",
     "  /S      read the caller logs in shared mode, while nodes hold them open for\n"
     "          writing; without /S such a log ends the run with error 70\n",

@@ -1,5 +1,7 @@
-// The command tail: how it is prepared, the switches /S, /F and /G, and the
-// configuration file name taken from it.
+// The command line, read once into the Command that says what the program
+// does: a report run (with its switches /S, /F and /G and its configuration
+// file name), a dry run, a display command, the help, the version, or the
+// refusal of a word that is no option here.
 #pragma once
 
 #include <string>
@@ -19,34 +21,72 @@ struct RunOptions {
   std::string_view SharingText() const { return sharing ? "ON" : "OFF"; }
 };
 
-// The tail as typed: cut at a CR or NUL, leading blanks skipped. Each byte
-// stands where it stands in PrepareTail's.
-std::string_view TypedTail(std::string_view raw_tail);
-
-// TypedTail with a-z turned into A-Z (no other byte changed). Trailing blanks
-// stay.
-std::string PrepareTail(std::string_view raw_tail);
-
-// A blank-separated word of a tail and the offset where it begins.
-struct TailWord {
-  std::string_view text;
-  size_t offset = 0;
+// What a command line asks for.
+enum class CommandKind {
+  kReport,   // a report run
+  kDryRun,   // a report run that touches no file (run/dry_run.h)
+  kView,     // --view: a display file shown on standard output
+  kHtml,     // --html: a display file written as a web page
+  kHelp,     // --help, -h, -?, /?
+  kVersion,  // --version
+  kRefused,  // a word that looks like an option and is none here
 };
 
-// Every blank-separated word of `tail`, in order.
-std::vector<TailWord> TailWords(std::string_view tail);
+struct Command {
+  CommandKind kind = CommandKind::kReport;
+  // The directories of "-C DIR" and "--directory=DIR", as typed and in
+  // order: the command runs as if started in the last, each one found from
+  // the one before (kHelp and kVersion look at none).
+  std::vector<std::string> directories;
+  // kReport and kDryRun: the switches found anywhere in the tail, and the
+  // configuration file name (ConfigName).
+  RunOptions options;
+  std::string config_name;
+  // kReport and kDryRun: the first word as typed where ConfigName was cut
+  // from it at a "/" ("BS/TIERLOG.CFG" for BS); empty otherwise. Where
+  // ConfigName is a directory, the word was written as a path: the run is
+  // refused with PathRefusal(cut_word) before anything is touched.
+  std::string cut_word;
+  // kView and kHtml: the words after the option, as typed (the command
+  // needs exactly one).
+  std::vector<std::string> names;
+  // kRefused: what standard error is told, the word as typed in it, such as
+  // "unknown option --frob", and whether the short usage follows it.
+  std::string refusal;
+  bool usage_follows = false;
+};
 
-// The first word of a tail: leading blanks skipped, up to the next blank; a
-// CR or NUL ends it too. Empty for an empty tail. Case is kept.
-std::string_view FirstWord(std::string_view tail);
+// Reads the command tail as the system gives it: the words after the
+// program's name, joined with single blanks. The tail ends at a CR or NUL;
+// leading blanks are skipped; words are separated by blanks. Every option
+// word is matched in any case (the table in command_line.cc):
+// - "/?" anywhere, even inside a word, and "--help" as any word: the help,
+//   whatever else the tail holds;
+// - as the first words, in any order: "--dry-run", a dry run; "-C DIR",
+//   "--directory=DIR" or "--directory DIR", DIR taken as typed (a missing
+//   or empty DIR is refused). These leading words are no part of the
+//   command's own tail;
+// - as the first word after them: "-h" and "-?" the help; "--view" and
+//   "--html" a display command, the rest of the tail its names;
+// - "--version" as any word: the version; "--dry-run" as any word of a
+//   report run's tail: a dry run;
+// - any other first word that begins with "-", any word that begins with
+//   "--", and -C or --directory after the first words, is refused, the
+//   first of them in the tail; a single "-" word after the first is passed
+//   over.
+// In a report run the upper-cased tail (a to z only) gives the switches,
+// each found anywhere: "/S" sharing, "/F" a form feed at page ends, "/G"
+// graphics, whose page ends are "@WAIT@" with or without /F. ConfigName is
+// the tail up to its first "/" and then up to its first blank;
+// "TIERLOG.CFG" when that leaves nothing or the tail begins with "/". A
+// word that begins with "/" and holds another "/", where a part between the
+// "/" is more than a switch letter (/SRV/BBS/MY.CFG; not /S/G, nor //G), can
+// only be a path written with "/": the run is refused with PathRefusal(word).
+Command ReadCommandLine(std::string_view tail);
 
-// The RunOptions for the switches found anywhere in the prepared tail: "/S",
-// "/F" and "/G" (with /G the page ends in "@WAIT@", with or without /F).
-RunOptions OptionsFromTail(std::string_view tail);
-
-// The configuration file name: the tail up to its first "/" and then up to
-// its first blank; "TIERLOG.CFG" when that leaves nothing or the tail starts
-// with a switch.
-std::string ConfigNameFromTail(std::string_view tail);
+// The refusal of `word`, written as a path with "/", where a "/" starts a
+// switch: it says so, and how to name the file instead (with "\", or in
+// its directory with -C).
+std::string PathRefusal(std::string_view word);
 
 }  // namespace tierlog

@@ -2,75 +2,250 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tierlog {
 namespace {
 
-TEST(CommandLine, PrepareTailSkipsLeadingBlanksAndUpperCases) {
-  EXPECT_EQ(PrepareTail("   my.cfg /g "), "MY.CFG /G ");
-  EXPECT_EQ(PrepareTail(""), "");
-  EXPECT_EQ(PrepareTail("a\xe4z"), "A\xe4Z");  // only a-z change
-  EXPECT_EQ(PrepareTail("x.cfg\r/G"), "X.CFG");
-  EXPECT_EQ(PrepareTail(std::string_view("x.cfg\0/G", 8)), "X.CFG");
+// What a command says, in one line: "report MY.CFG /S /G", "dry run
+// TIERLOG.CFG cut from [C:/X]", "view [A] [B] in [DIR]", "html", "help",
+// "version", "refused: ..." (the short usage follows) or "refused alone:
+// ...". A switch is shown as it takes effect: /G's page end hides /F.
+std::string Described(const Command& command) {
+  std::string text;
+  switch (command.kind) {
+    case CommandKind::kReport:
+    case CommandKind::kDryRun:
+      text = command.kind == CommandKind::kReport ? "report " : "dry run ";
+      text += command.config_name;
+      if (command.options.sharing) text += " /S";
+      if (command.options.report.page_end == PageEnd::kFormFeed) text += " /F";
+      if (command.options.report.graphics) text += " /G";
+      if (!command.cut_word.empty()) text += " cut from [" + command.cut_word + "]";
+      break;
+    case CommandKind::kView:
+    case CommandKind::kHtml:
+      text = command.kind == CommandKind::kView ? "view" : "html";
+      for (const std::string& name : command.names) text += " [" + name + "]";
+      break;
+    case CommandKind::kHelp: return "help";
+    case CommandKind::kVersion: return "version";
+    case CommandKind::kRefused:
+      return (command.usage_follows ? "refused: " : "refused alone: ") + command.refusal;
+  }
+  if (!command.directories.empty()) text += " in";
+  for (const std::string& directory : command.directories) text += " [" + directory + "]";
+  return text;
 }
 
-TEST(CommandLine, FirstWordEndsAtABlankCrOrNul) {
-  EXPECT_EQ(FirstWord("  --Help me"), "--Help");
-  EXPECT_EQ(FirstWord("/?"), "/?");
-  EXPECT_EQ(FirstWord("MY.CFG/G /S"), "MY.CFG/G");
-  EXPECT_EQ(FirstWord("x\r--y"), "x");
-  EXPECT_EQ(FirstWord(std::string_view("--a\0b", 5)), "--a");
-  EXPECT_EQ(FirstWord("   "), "");
-}
-
-TEST(CommandLine, ConfigNameFromTail) {
+// Every form the guide, the manual page and the help show is a row.
+TEST(CommandLine, EachTailIsReadIntoWhatItAsksFor) {
   struct Case {
     std::string_view tail;
-    std::string_view expected;
+    std::string command;  // as Described() gives it
   };
-  constexpr Case kCases[] = {
-      {"", "TIERLOG.CFG"},
-      {"/G", "TIERLOG.CFG"},
-      {"/S MY.CFG", "TIERLOG.CFG"},
-      {"MY.CFG/G", "MY.CFG"},
-      {"MY.CFG /G", "MY.CFG"},
-      {"MY.CFG", "MY.CFG"},
-      {"A B /F", "A"},
-      {"C:/SYS/X.CFG", "C:"},
-      {"C:\\PCB\\TIERLOG.CFG /S", "C:\\PCB\\TIERLOG.CFG"},
-      {"MY.CFG  ", "MY.CFG"},
+  const auto Path = [](std::string_view word) { return PathRefusal(word); };
+  const Case kCases[] = {
+      // Report runs: the name before the first "/", up to its first blank;
+      // the switches anywhere, in any case.
+      {"", "report TIERLOG.CFG"},
+      {"   ", "report TIERLOG.CFG"},
+      {"/g", "report TIERLOG.CFG /G"},
+      {"/G MY.CFG", "report TIERLOG.CFG /G"},
+      {"/S MY.CFG", "report TIERLOG.CFG /S"},
+      {"/SMY.CFG", "report TIERLOG.CFG /S"},
+      {"my.cfg", "report MY.CFG"},
+      {"my.cfg /g", "report MY.CFG /G"},
+      {"MY.CFG/G", "report MY.CFG /G cut from [MY.CFG/G]"},
+      {"MY.CFG /G", "report MY.CFG /G"},
+      {"MY.CFG /s /F", "report MY.CFG /S /F"},
+      {"MY.CFG  ", "report MY.CFG"},
+      {"MAIN.CFG /G", "report MAIN.CFG /G"},
+      {"A B /F", "report A /F"},
+      {"/F", "report TIERLOG.CFG /F"},
+      {"/F/G", "report TIERLOG.CFG /G"},  // /G's page end wins over /F's
+      {"X /F/G", "report X /G"},
+      {"C:/SYS/X.CFG", "report C: /S cut from [C:/SYS/X.CFG]"},
+      {"BOARD\\TIERLOG.CFG", "report BOARD\\TIERLOG.CFG"},
+      {"C:\\TIERLOG\\BOARD.CFG /S", "report C:\\TIERLOG\\BOARD.CFG /S"},
+      {"a\xe4z", "report A\xe4Z"},               // only a to z change
+      {"TIERLOG.CFG -x", "report TIERLOG.CFG"},  // a "-" word after the first
+      {"MY.CFG -h", "report MY.CFG"},
+      // The tail ends at a CR or NUL.
+      {"x.cfg\r/G", "report X.CFG"},
+      {std::string_view("x.cfg\0/G", 8), "report X.CFG"},
+      {"x\r--frob", "report X"},
+      {"--view a\rb", "view [a]"},
+      // A word that begins with "/" and holds another "/" is a path when a
+      // part between them is more than a switch letter; one "/" is a switch,
+      // as it was.
+      {"/srv/bbs/OTHER.CFG", "refused alone: " + Path("/srv/bbs/OTHER.CFG")},
+      {"/srv/bbs/OTHER.CFG /G", "refused alone: " + Path("/srv/bbs/OTHER.CFG")},
+      {"/G /srv/bbs/OTHER.CFG", "refused alone: " + Path("/srv/bbs/OTHER.CFG")},
+      {"MY.CFG /srv/bbs/x", "refused alone: " + Path("/srv/bbs/x")},
+      {"/home/sysop/TIERLOG.CFG", "refused alone: " + Path("/home/sysop/TIERLOG.CFG")},
+      {"/SRV/FTP/GAME.CFG", "refused alone: " + Path("/SRV/FTP/GAME.CFG")},
+      {"/S/GMY.CFG", "refused alone: " + Path("/S/GMY.CFG")},
+      {"/srv//bbs/", "refused alone: " + Path("/srv//bbs/")},
+      {"//OTHER.CFG", "refused alone: " + Path("//OTHER.CFG")},
+      {"/OTHER.CFG/", "refused alone: " + Path("/OTHER.CFG/")},
+      {"//G", "report TIERLOG.CFG /G"},  // empty parts tell nothing
+      {"/G/ /S", "report TIERLOG.CFG /S /G"},
+      {"//", "report TIERLOG.CFG"},
+      {"/srv/bbs/ /G", "refused alone: " + Path("/srv/bbs/")},
+      {"/S/F/G", "report TIERLOG.CFG /S /G"},
+      {"/s/g /F", "report TIERLOG.CFG /S /G"},
+      {"/G/F", "report TIERLOG.CFG /G"},
+      {"/OTHER.CFG", "report TIERLOG.CFG"},
+      {"/srv", "report TIERLOG.CFG /S"},
+      // A first word cut at a "/" is noted: the run is refused when its
+      // start names a directory.
+      {"BS/TIERLOG.CFG", "report BS cut from [BS/TIERLOG.CFG]"},
+      {"bs/tierlog.cfg /g", "report BS /G cut from [bs/tierlog.cfg]"},
+      {"./TIERLOG.CFG", "report . cut from [./TIERLOG.CFG]"},
+      {"../board/TIERLOG.CFG", "report .. cut from [../board/TIERLOG.CFG]"},
+      {"A B/C", "report A"},
+      // -C DIR and --directory=DIR as the first words: DIR as typed, no part
+      // of the tail (its "/" starts no switch).
+      {"-C /srv/bbs", "report TIERLOG.CFG in [/srv/bbs]"},
+      {"-C /srv/bbs/forum MAIN.CFG /G", "report MAIN.CFG /G in [/srv/bbs/forum]"},
+      {"-c Board", "report TIERLOG.CFG in [Board]"},
+      {"--directory=/srv/bbs /s", "report TIERLOG.CFG /S in [/srv/bbs]"},
+      {"--DIRECTORY=Board", "report TIERLOG.CFG in [Board]"},
+      {"--directory /srv/bbs", "report TIERLOG.CFG in [/srv/bbs]"},
+      {"--directory=/srv/my bbs", "report BBS in [/srv/my]"},  // DIR ends at a blank
+      {"-C a -C b", "report TIERLOG.CFG in [a] [b]"},
+      {"-C --view x", "report X in [--view]"},  // the word after -C is DIR
+      {"--dry-run -C /srv/bbs /G", "dry run TIERLOG.CFG /G in [/srv/bbs]"},
+      {"-C /srv/bbs --dry-run", "dry run TIERLOG.CFG in [/srv/bbs]"},
+      {"-C /srv/bbs MY.CFG --dry-run", "dry run MY.CFG in [/srv/bbs]"},
+      {"-C /srv/bbs --view SECURITY.RPT", "view [SECURITY.RPT] in [/srv/bbs]"},
+      {"-C /srv/bbs --html SECURITY.RPT", "html [SECURITY.RPT] in [/srv/bbs]"},
+      {"-C /srv/bbs BS/X.CFG", "report BS cut from [BS/X.CFG] in [/srv/bbs]"},
+      {"-C /srv/bbs --help", "help"},
+      {"-C /nowhere /?", "help"},
+      {"-C /srv/bbs --version", "version"},
+      {"-C", "refused: -C needs the name of a directory"},
+      {"--dry-run -c", "refused: -c needs the name of a directory"},
+      {"--directory=", "refused: --directory= needs the name of a directory"},
+      {"--directory", "refused: --directory needs the name of a directory"},
+      {"MY.CFG -C /srv/bbs",
+       "refused: -C must come before the configuration name and the switches"},
+      {"/G --directory=/srv",
+       "refused: --directory=/srv must come before the configuration name and the switches"},
+      {"-C /srv/bbs --frob", "refused: unknown option --frob"},
+      {"-C /srv/bbs -x", "refused: unknown option -x"},
+      {"-C /srv/bbs /srv/bbs/X.CFG", "refused alone: " + Path("/srv/bbs/X.CFG")},
+      // Dry runs: the word first (the leading ones no part of the tail), or
+      // among the words of a report run's tail.
+      {"--dry-run", "dry run TIERLOG.CFG"},
+      {"--dry-run /G", "dry run TIERLOG.CFG /G"},
+      {"--dry-run /S", "dry run TIERLOG.CFG /S"},
+      {"--dry-run MY.CFG /G", "dry run MY.CFG /G"},
+      {"  --DRY-RUN   TIERLOG.CFG", "dry run TIERLOG.CFG"},
+      {"--Dry-Run --dry-run /g", "dry run TIERLOG.CFG /G"},
+      {"MY.CFG /G --dry-run", "dry run MY.CFG /G"},
+      {"/G --dry-run", "dry run TIERLOG.CFG /G"},
+      {"MY.CFG --dry-run", "dry run MY.CFG"},
+      // Display commands: the first word, its names as typed.
+      {"--view SECURITY.RPT", "view [SECURITY.RPT]"},
+      {"--html SECURITY.RPT", "html [SECURITY.RPT]"},
+      {"--view TRY.RPT", "view [TRY.RPT]"},
+      {"--VIEW Bulletins\\Blt1", "view [Bulletins\\Blt1]"},
+      {"  --Html  a  b ", "html [a] [b]"},
+      {"--html", "html"},
+      {"--view ", "view"},
+      {"--view --version", "view [--version]"},
+      {"--view -h", "view [-h]"},
+      {"--dry-run --view SHOW.TXT", "view [SHOW.TXT]"},
+      // The help: "/?" anywhere, --help as any word, -h and -? first.
+      {"--help", "help"},
+      {"--HELP", "help"},
+      {"--Help /G", "help"},
+      {"-h", "help"},
+      {"-H", "help"},
+      {"-?", "help"},
+      {"/?", "help"},
+      {"  /?", "help"},
+      {"MY.CFG /?", "help"},
+      {"/G/?", "help"},
+      {"MY.CFG --Help", "help"},
+      {"--frob --help", "help"},
+      {"--view /?", "help"},
+      {"--view --help", "help"},
+      {"--dry-run --help", "help"},
+      {"--dry-run /S /?", "help"},
+      {"-h --frob", "help"},
+      // The version: as any word, in the order of the words.
+      {"--version", "version"},
+      {"--VERSION", "version"},
+      {"MY.CFG --version", "version"},
+      {"--version --frob", "version"},
+      // Refused: a first word with "-", any word with "--"; the first of
+      // them, as typed.
+      {"--frob", "refused: unknown option --frob"},
+      {"--hlep", "refused: unknown option --hlep"},
+      {"--Verbose /G", "refused: unknown option --Verbose"},
+      {"--", "refused: unknown option --"},
+      {"--help=yes", "refused: unknown option --help=yes"},
+      {"-v", "refused: unknown option -v"},
+      {"-x MY.CFG", "refused: unknown option -x"},
+      {"-", "refused: unknown option -"},
+      {"--dry-run -x", "refused: unknown option -x"},
+      {"--dry-run --hlep", "refused: unknown option --hlep"},
+      {"TIERLOG.CFG --dryrun", "refused: unknown option --dryrun"},
+      {"/G --Dry_Run", "refused: unknown option --Dry_Run"},
+      {"TIERLOG.CFG --dry-runs", "refused: unknown option --dry-runs"},
+      {"--dry-run MY.CFG --frob", "refused: unknown option --frob"},
+      {"--frob --version", "refused: unknown option --frob"},
+      {"MY.CFG --view REPORT.TXT", "refused: --view must be the first word of the command line"},
+      {"MY.CFG --HTML REPORT.TXT", "refused: --HTML must be the first word of the command line"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.tail);
-    EXPECT_EQ(ConfigNameFromTail(c.tail), c.expected);
+    EXPECT_EQ(Described(ReadCommandLine(c.tail)), c.command);
   }
 }
 
-TEST(CommandLine, SwitchesAreFoundAnywhere) {
-  RunOptions none = OptionsFromTail("MY.CFG");
-  EXPECT_FALSE(none.sharing);
+TEST(CommandLine, PathRefusalSaysHowToNameTheFile) {
+  struct Case {
+    std::string_view word;
+    std::string_view refusal;
+  };
+  constexpr std::string_view kStart =
+      "\" cannot name a file here: \"/\" starts a switch (/S, /F or /G); ";
+  const Case kCases[] = {
+      {"/srv/bbs/Other.cfg",
+       "write \"\\srv\\bbs\\Other.cfg\", or run in its directory with -C \"/srv/bbs\" "
+       "\"Other.cfg\""},
+      {"BS/TIERLOG.CFG",
+       "write \"BS\\TIERLOG.CFG\", or run in its directory with -C \"BS\" \"TIERLOG.CFG\""},
+      {"/srv/bbs/", "run in its directory with -C \"/srv/bbs\""},
+      {"//OTHER.CFG",
+       "write \"\\\\OTHER.CFG\", or run in its directory with -C \"/\" \"OTHER.CFG\""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(PathRefusal(c.word), "\"" + std::string(c.word) + std::string(kStart) +
+                                       std::string(c.refusal) + "; the run did not start");
+  }
+}
+
+TEST(CommandLine, SwitchesGiveTheReportTexts) {
+  RunOptions none = ReadCommandLine("MY.CFG").options;
   EXPECT_EQ(none.SharingText(), "OFF");
-  EXPECT_EQ(none.report.page_end, PageEnd::kNone);
   EXPECT_EQ(none.report.PageEndText(), "");
-  EXPECT_FALSE(none.report.graphics);
   for (size_t i = 0; i < 8; ++i) EXPECT_EQ(none.report.ColorCode(i), "") << i;
   EXPECT_EQ(none.report.PauseOffText(), "");
   EXPECT_EQ(none.report.PauseOnText(), "");
   EXPECT_EQ(none.report.ClearText(), "");
   EXPECT_EQ(none.report.TabShift(), 0);
 
-  RunOptions sharing = OptionsFromTail("C:/SYS/X.CFG");
-  EXPECT_TRUE(sharing.sharing);
-  EXPECT_EQ(sharing.SharingText(), "ON");
-  RunOptions form_feed = OptionsFromTail("/F");
-  EXPECT_EQ(form_feed.report.page_end, PageEnd::kFormFeed);
-  EXPECT_EQ(form_feed.report.PageEndText(), "\f");
-  EXPECT_FALSE(form_feed.report.graphics);
+  EXPECT_EQ(ReadCommandLine("C:/SYS/X.CFG").options.SharingText(), "ON");
+  EXPECT_EQ(ReadCommandLine("/F").options.report.PageEndText(), "\f");
 
-  RunOptions graphics = OptionsFromTail("X /F/G");
-  const ReportOptions& report = graphics.report;
-  EXPECT_EQ(report.page_end, PageEnd::kWait);  // /G wins over /F
+  const ReportOptions report = ReadCommandLine("X /F/G").options.report;
   EXPECT_EQ(report.PageEndText(), "@WAIT@");
-  EXPECT_TRUE(report.graphics);
   const std::string_view kCodes[] = {"@X03", "@X07", "@X09", "@X0A",
                                      "@X0B", "@X0C", "@X0E", "@X0F"};
   for (size_t i = 0; i < 8; ++i) EXPECT_EQ(report.ColorCode(i), kCodes[i]) << i;
@@ -78,8 +253,6 @@ TEST(CommandLine, SwitchesAreFoundAnywhere) {
   EXPECT_EQ(report.PauseOnText(), "@PON@");
   EXPECT_EQ(report.ClearText(), "@CLS@");
   EXPECT_EQ(report.TabShift(), 4);
-  EXPECT_FALSE(graphics.sharing);
-  EXPECT_EQ(graphics.SharingText(), "OFF");
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 
-#include "common/ascii_case.h"
 #include "common/error.h"
 #include "common/line_reader.h"
 #include "console/cp437.h"
@@ -71,38 +71,16 @@ int WriteDisplayFileHtml(std::string_view name, FileSystem* files, const Display
   return Write(DisplayPageHtml(SplitDisplayCodes(*text), LastComponent(name)), output);
 }
 
-std::optional<DisplayCommand> DisplayCommandFromTail(std::string_view raw_tail) {
-  std::vector<std::string> words;
-  size_t start = 0;
-  while (start < raw_tail.size()) {
-    size_t end = raw_tail.find(' ', start);
-    if (end == std::string_view::npos) end = raw_tail.size();
-    if (end > start) words.emplace_back(raw_tail.substr(start, end - start));
-    start = end + 1;
-  }
-  if (words.empty()) return std::nullopt;
-  DisplayCommand command;
-  if (EqualIgnoringAsciiCase(words.front(), "--view")) {
-    command.kind = DisplayCommandKind::kView;
-  } else if (EqualIgnoringAsciiCase(words.front(), "--html")) {
-    command.kind = DisplayCommandKind::kHtml;
-  } else {
-    return std::nullopt;
-  }
-  command.names.assign(words.begin() + 1, words.end());
-  return command;
-}
-
-int RunDisplayCommand(const DisplayCommand& command, Environment* env) {
+int RunDisplayCommand(const Command& command, Environment* env) {
   DisplayOutput output{[env](std::string_view bytes) { return env->WriteStdout(bytes); },
                        [env](std::string_view bytes) { env->WriteStderr(bytes); }};
-  std::string_view option = command.kind == DisplayCommandKind::kView ? "--view" : "--html";
+  std::string_view option = command.kind == CommandKind::kView ? "--view" : "--html";
   if (command.names.size() != 1) {
     output.err("tierlog: " + std::string(option) +
                " takes exactly one file name (names end at a blank)\n");
     return kDisplayCommandFailed;
   }
-  if (command.kind == DisplayCommandKind::kView) {
+  if (command.kind == CommandKind::kView) {
     return ViewDisplayFile(command.names.front(), env->Files(), env->StdoutIsTerminal(), output);
   }
   return WriteDisplayFileHtml(command.names.front(), env->Files(), output);

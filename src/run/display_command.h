@@ -4,13 +4,12 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/file_system.h"
 #include "platform/environment.h"
+#include "run/command_line.h"
 
 namespace tierlog {
 
@@ -37,22 +36,11 @@ int ViewDisplayFile(std::string_view name, FileSystem* files, bool terminal,
 // the file holds no text. Returns as ViewDisplayFile does.
 int WriteDisplayFileHtml(std::string_view name, FileSystem* files, const DisplayOutput& output);
 
-enum class DisplayCommandKind { kView, kHtml };
-
-struct DisplayCommand {
-  DisplayCommandKind kind;
-  std::vector<std::string> names;  // the words after the option, as typed
-};
-
-// The display command of the raw command tail (not upper-cased): its first
-// word, blanks skipped, is "--view" or "--html" in any case. The words after
-// it are taken as they were typed. Nothing for every other tail.
-std::optional<DisplayCommand> DisplayCommandFromTail(std::string_view raw_tail);
-
-// Runs `command` with the files, standard output and error of `env`: checks
-// that it names exactly one file (else one line on stderr and
-// kDisplayCommandFailed) and calls ViewDisplayFile (on a terminal when
-// env->StdoutIsTerminal()) or WriteDisplayFileHtml. Returns the exit status.
-int RunDisplayCommand(const DisplayCommand& command, Environment* env);
+// Runs the display command `command` (kView or kHtml) with the files,
+// standard output and error of `env`: checks that it names exactly one file
+// (else one line on stderr and kDisplayCommandFailed) and calls
+// ViewDisplayFile (on a terminal when env->StdoutIsTerminal()) or
+// WriteDisplayFileHtml. Returns the exit status.
+int RunDisplayCommand(const Command& command, Environment* env);
 
 }  // namespace tierlog

@@ -12,35 +12,6 @@ namespace {
 
 using test::MemoryFileSystem;
 
-TEST(DisplayCommand, FromTail) {
-  struct Case {
-    std::string_view tail;
-    bool display;
-    DisplayCommandKind kind;
-    std::vector<std::string> names;
-  };
-  const Case cases[] = {
-      {"--view SECURITY.RPT", true, DisplayCommandKind::kView, {"SECURITY.RPT"}},
-      {"--VIEW bullets\\Blt1.txt", true, DisplayCommandKind::kView, {"bullets\\Blt1.txt"}},
-      {"  --Html  a  b ", true, DisplayCommandKind::kHtml, {"a", "b"}},
-      {"--html", true, DisplayCommandKind::kHtml, {}},
-      {"--view ", true, DisplayCommandKind::kView, {}},
-      {"--viewer x", false, {}, {}},
-      {"-view x", false, {}, {}},
-      {"MY.CFG --view x", false, {}, {}},
-      {"/G", false, {}, {}},
-      {"", false, {}, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.tail);
-    std::optional<DisplayCommand> command = DisplayCommandFromTail(c.tail);
-    ASSERT_EQ(command.has_value(), c.display);
-    if (!command) continue;
-    EXPECT_EQ(command->kind, c.kind);
-    EXPECT_EQ(command->names, c.names);
-  }
-}
-
 // Collects what a display command writes; stdout can be made to fail.
 struct Streams {
   std::string out;

@@ -8,7 +8,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,7 +21,6 @@
 #include "common/file_system.h"
 #include "common/line_reader.h"
 #include "common/program_texts.h"
-#include "common/text_cut.h"
 #include "config/config_data.h"
 #include "config/config_reader.h"
 #include "console/console_screen.h"
@@ -98,9 +96,9 @@ class LineEndWatch : public InputFile {
 // Everything one run carries from phase to phase.
 class Run {
  public:
-  Run(std::string_view tail, Environment* env, ConsoleScreen* screen)
-      : options_(OptionsFromTail(tail)),
-        config_name_(ConfigNameFromTail(tail)),
+  Run(const Command& command, Environment* env, ConsoleScreen* screen)
+      : options_(command.options),
+        config_name_(command.config_name),
         current_log_(config_name_),
         env_(env),
         files_(env->Files()),
@@ -184,9 +182,10 @@ std::string ErrorLogFailure(std::string_view what, const Error& error) {
 bool Run::LogLine(std::string_view body) {
   DateTime now = env_->LocalNow();
   try {
-    if (error_log_refused_)
+    if (error_log_refused_) {
       Raise(clash_.TouchesErrorLog() ? ErrorCode::kFileAlreadyOpen
                                      : ErrorCode::kPathFileAccessError);
+    }
     AppendErrorLogLine(files_, kErrorLogName, now, body);
     last_line_logged_ = true;
   } catch (const Error& error) {
@@ -393,14 +392,14 @@ void Run::WriteReportFile(const Totals& totals) {
 // The report run itself, with the one handler: a failure anywhere ends the
 // run with its terminal-error line. (A file not found never gets there: the
 // opens report it themselves.)
-int RunReport(std::string_view tail, Environment* env) {
+int RunReport(const Command& command, Environment* env) {
   auto write = [env](std::string_view bytes) { env->WriteStdout(bytes); };
   auto now = [env] { return env->MonotonicMilliseconds(); };
   // A terminal gets ANSI sequences; a console without them, its own calls.
   ConsoleWindow* console = env->StdoutIsTerminal() ? nullptr : env->StdoutConsoleWindow();
   ConsoleScreen screen = console != nullptr ? ConsoleScreen(console, write, now)
                                             : ConsoleScreen(env->StdoutIsTerminal(), write, now);
-  Run run(tail, env, &screen);
+  Run run(command, env, &screen);
   EndFacts end;
   try {
     RunEnd outcome = run.Phases();
@@ -419,96 +418,60 @@ int RunReport(std::string_view tail, Environment* env) {
   return ExitStatus(end.end);
 }
 
-int ShowUsage(Environment* env) {
-  env->WriteStdout(UsageText());
-  return kExitSuccess;
-}
-
-int ShowVersion(Environment* env) {
-  env->WriteStdout(kVersionBanner);
-  return kExitSuccess;
-}
-
-// The options a tail may begin with instead of a configuration name, as the
-// first word upper-cased, and what each runs. Help and version touch no file.
-struct CommandOption {
-  std::string_view word;
-  int (*run)(Environment* env);
-};
-
-constexpr CommandOption kCommandOptions[] = {
-    {"/?", ShowUsage},     {"-?", ShowUsage},          {"-H", ShowUsage},
-    {"--HELP", ShowUsage}, {"--VERSION", ShowVersion},
-};
-
-// The word that makes a report run a dry run (run/dry_run.h), in any case.
-constexpr std::string_view kDryRunWord = "--DRY-RUN";
-
-// The raw tail after its first word.
-std::string_view AfterFirstWord(std::string_view raw_tail) {
-  raw_tail = TrimLeadingBlanks(raw_tail);
-  return raw_tail.substr(FirstWord(raw_tail).size());
-}
-
 // Refuses a word of the tail that is no option here, with one line that
-// names it as it was typed and the short usage; touches no file.
-int RefuseOption(std::string_view typed, bool first_only, Environment* env) {
-  env->WriteStderr(StderrLine(first_only ? "tierlog: " + std::string(typed) +
-                                               " must be the first word of the command line"
-                                         : "tierlog: unknown option " + std::string(typed)));
-  env->WriteStderr(kUsageHint);
+// names it as it was typed (and the short usage, where it follows); touches
+// no file.
+int Refuse(std::string_view refusal, bool usage_follows, Environment* env) {
+  env->WriteStderr(StderrLine("tierlog: " + std::string(refusal)));
+  if (usage_follows) env->WriteStderr(kUsageHint);
   return kExitFailure;
+}
+
+// Makes each directory of -C DIR the current one in turn. False, after its
+// line on stderr, when one cannot be: nothing has been touched.
+bool ChangeDirectories(const Command& command, Environment* env) {
+  for (const std::string& directory : command.directories) {
+    try {
+      env->ChangeDirectory(directory);
+    } catch (const Error& error) {
+      env->WriteStderr(StderrLine("tierlog: " + ErrorWords(error.code()) +
+                                  " changing to directory \"" + directory +
+                                  "\" (-C); the run did not start"));
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
 int RunTierlog(std::string_view command_tail, Environment* env) {
-  // A tail that begins with the dry-run word is the tail of the run to try.
-  bool dry_run = false;
-  while (PrepareTail(FirstWord(command_tail)) == kDryRunWord) {
-    dry_run = true;
-    command_tail = AfterFirstWord(command_tail);
+  const Command command = ReadCommandLine(command_tail);
+  // Help, the version and a refusal touch no file and look at no directory.
+  switch (command.kind) {
+    case CommandKind::kHelp: env->WriteStdout(UsageText()); return kExitSuccess;
+    case CommandKind::kVersion: env->WriteStdout(kVersionBanner); return kExitSuccess;
+    case CommandKind::kRefused: return Refuse(command.refusal, command.usage_follows, env);
+    case CommandKind::kView:
+    case CommandKind::kHtml:
+    case CommandKind::kDryRun:
+    case CommandKind::kReport: break;
   }
-  const std::string tail = PrepareTail(command_tail);
-  const std::vector<TailWord> words = TailWords(tail);
-  // The help wherever it is asked for: "/?" is found anywhere, as the
-  // switches are.
-  if (FindText(tail, "/?") > 0 || std::any_of(words.begin(), words.end(), [](const TailWord& w) {
-        return w.text == "--HELP";
-      })) {
-    return ShowUsage(env);
+  if (!ChangeDirectories(command, env)) return kExitFailure;
+  // The display commands touch no file either.
+  if (command.kind == CommandKind::kView || command.kind == CommandKind::kHtml) {
+    return RunDisplayCommand(command, env);
   }
-  // The commands below touch no file, dry run or not.
-  if (std::optional<DisplayCommand> display = DisplayCommandFromTail(command_tail)) {
-    return RunDisplayCommand(*display, env);
+  // A configuration name cut from a path at a "/" that names a directory:
+  // the path was meant, and no directory is a configuration.
+  if (!command.cut_word.empty() && env->IsDirectory(command.config_name)) {
+    return Refuse(PathRefusal(command.cut_word), false, env);
   }
-  for (size_t i = 0; i < words.size(); ++i) {
-    std::string_view word = words[i].text;
-    if (i == 0) {
-      for (const CommandOption& option : kCommandOptions) {
-        if (word == option.word) return option.run(env);
-      }
-    }
-    if (word == "--VERSION") return ShowVersion(env);
-    // Further on in the tail, where the name and the switches pass over it,
-    // the dry-run word still makes the run a dry one: a trial is never taken
-    // for a real run.
-    if (word == kDryRunWord) {
-      dry_run = true;
-      continue;
-    }
-    // Every other word that looks like an option is refused before anything
-    // is touched: a mistyped option must not start a real run.
-    if (word.starts_with("--") || (i == 0 && word.starts_with("-"))) {
-      return RefuseOption(TypedTail(command_tail).substr(words[i].offset, word.size()),
-                          i > 0 && (word == "--VIEW" || word == "--HTML"), env);
-    }
-  }
-  if (dry_run) {
+  if (command.kind == CommandKind::kDryRun) {
     DryRunEnvironment dry(env);
-    return RunReport(tail, &dry);
+    return RunReport(command, &dry);
   }
-  return RunReport(tail, env);
+  return RunReport(command, env);
 }
 
 }  // namespace tierlog

@@ -21,7 +21,8 @@ inline constexpr int kLockWaitSeconds = 60;
 // - 0: the report was written;
 // - 1: no report for lack of data (no caller log processed, no minutes);
 // - 2: a failure (configuration not found, a terminal error, an unknown
-//   "--" option).
+//   "--" option, a -C DIR that is no directory, a configuration written as
+//   a path with "/": the last three before anything is touched).
 // Every end but 0 leaves one line on stderr that says why.
 //
 // Help and the version return 0. A display command (--view, --html) returns

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "run/command_line.h"
 #include "run/usage.h"
 #include "support/caller_log.h"
 #include "support/error_log_lines.h"
@@ -413,6 +414,91 @@ TEST(Driver, UnknownOptionIsOneLineAndTheShortUsageAndTouchesNothing) {
   MemoryEnvironment env;
   WriteBoard(&env);
   EXPECT_EQ(RunTierlog("TIERLOG.CFG -x", &env), 0);
+}
+
+TEST(Driver, DashCRunsInItsDirectoryAndOneNotThereTouchesNothing) {
+  constexpr std::string_view kNowhere =
+      "tierlog: error 76 (path not found) changing to directory \"NOWHERE\" (-C); the run did "
+      "not start\n";
+  struct Case {
+    std::string_view tail;
+    int status;
+    std::vector<std::string> changed_to;
+    std::string_view err;
+    bool written;  // the report and the history
+  };
+  const Case kCases[] = {
+      {"-C BOARD", 0, {"BOARD"}, "", true},
+      {"--directory=BOARD /G", 0, {"BOARD"}, "", true},
+      {"-C BOARD --dry-run", 0, {"BOARD"}, "", false},
+      {"-C BOARD --view REPORT.TXT", 0, {"BOARD"}, "", false},
+      {"-C NOWHERE", 2, {}, kNowhere, false},
+      {"--dry-run -C NOWHERE", 2, {}, kNowhere, false},
+      {"-C NOWHERE --html REPORT.TXT", 2, {}, kNowhere, false},
+      {"-C BOARD -C NOWHERE", 2, {"BOARD"}, kNowhere, false},
+      // Help and the version look at no directory.
+      {"-C NOWHERE --help", 0, {}, "", false},
+      {"-C NOWHERE --version", 0, {}, "", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.tail);
+    MemoryEnvironment env;
+    WriteBoard(&env);
+    env.files.files["REPORT.TXT"] = "old report\r\n";
+    env.directories.insert("BOARD");
+    const auto before = env.files.files;
+    EXPECT_EQ(RunTierlog(c.tail, &env), c.status);
+    EXPECT_EQ(env.changed_to, c.changed_to);
+    EXPECT_EQ(env.err, c.err);
+    EXPECT_EQ(env.files.files != before, c.written);
+    if (c.status == 2) {
+      EXPECT_EQ(env.files.Count(FileOp::kOpen), 0);
+    }
+  }
+  // What the run looks up is looked up from there.
+  MemoryEnvironment env;
+  env.directories.insert("/srv/bbs");
+  EXPECT_EQ(RunTierlog("-C /srv/bbs", &env), 2);  // no configuration
+  EXPECT_NE(env.err.find("(looked for in /srv/bbs)"), std::string::npos) << env.err;
+}
+
+TEST(Driver, AConfigurationNameCutFromAPathAtADirectoryIsRefusedBeforeAnythingIsTouched) {
+  struct Case {
+    std::string_view tail;
+    std::string_view word;  // the path the line names
+  };
+  const Case kCases[] = {
+      {"BS/TIERLOG.CFG", "BS/TIERLOG.CFG"},
+      {"bs/tierlog.cfg /S", "bs/tierlog.cfg"},
+      {"./TIERLOG.CFG", "./TIERLOG.CFG"},
+      {"../board/TIERLOG.CFG", "../board/TIERLOG.CFG"},
+      {"--dry-run BS/", "BS/"},
+      {"BS/G", "BS/G"},
+      // A path written from the root is refused by its words alone.
+      {"/srv/bbs/OTHER.CFG", "/srv/bbs/OTHER.CFG"},
+      {"--dry-run /G /srv/bbs/OTHER.CFG", "/srv/bbs/OTHER.CFG"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.tail);
+    MemoryEnvironment env;
+    WriteBoard(&env);
+    env.directories.insert("BS");
+    const auto before = env.files.files;
+    EXPECT_EQ(RunTierlog(c.tail, &env), 2);
+    EXPECT_EQ(env.out, "");
+    EXPECT_EQ(env.err, "tierlog: " + PathRefusal(c.word) + "\n");
+    EXPECT_EQ(env.files.files, before);
+    EXPECT_EQ(env.files.Count(FileOp::kOpen), 0);
+  }
+  // Cut at a "/" where the start is no directory, the name is read as it
+  // always was: TIERLOG.CFG/G is the board's configuration with /G, and
+  // C:/SYS/X.CFG looks for the configuration C:.
+  MemoryEnvironment env;
+  WriteBoard(&env);
+  EXPECT_EQ(RunTierlog("TIERLOG.CFG/G", &env), 0);
+  EXPECT_NE(env.files.files["REPORT.TXT"].find("@X0"), std::string::npos);
+  EXPECT_EQ(RunTierlog("C:/SYS/X.CFG", &env), 2);
+  EXPECT_EQ(LogBodies(env), (Bodies{" 53  File not found: C:"}));
 }
 
 TEST(Driver, ScreenAndEndLineGoToTheEnvironmentAsItsTerminalAnswerSays) {

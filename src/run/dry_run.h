@@ -24,7 +24,7 @@ namespace tierlog {
 //   error as text, its CR LF kept;
 // - its own standard output is the run's console, which a dry run does not
 //   show: StdoutIsTerminal() is false and what is written there goes nowhere;
-// - standard error and the clocks are the real ones.
+// - standard error, the clocks and the current directory are the real ones.
 // The report and the history are checked where the real run creates them, by
 // the check the real create makes first (FileSystem::CheckForWriting), so
 // that a name the real run refuses before it writes (a directory, one in a
@@ -48,6 +48,9 @@ class DryRunEnvironment : public Environment {
   std::string LookupDirectory(std::string_view name) override {
     return real_->LookupDirectory(name);
   }
+  // The current directory is the real one: changing it writes no file.
+  void ChangeDirectory(std::string_view name) override { real_->ChangeDirectory(name); }
+  bool IsDirectory(std::string_view name) override { return real_->IsDirectory(name); }
   int ScanThreads() override { return real_->ScanThreads(); }
 
  private:

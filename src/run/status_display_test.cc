@@ -115,7 +115,7 @@ TEST_F(StatusDisplay, RowEightFollowsTheSwitches) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.switches);
-    options_ = OptionsFromTail(c.switches);
+    options_ = ReadCommandLine(c.switches).options;
     ShowFor("CALLER1");
     std::vector<std::string> rows = Rows(screen_);
     EXPECT_EQ(rows[7], c.row8);

@@ -20,9 +20,9 @@ inline constexpr std::string_view kUsageHint =
 inline std::string UsageText() {
   const SystemHelp& system = kSystemHelp;
   std::string text =
-      "Usage: tierlog [CONFIG] [/S] [/F] [/G]\n"
-      "       tierlog --dry-run [CONFIG] [/S] [/F] [/G]\n"
-      "       tierlog --view FILE | --html FILE\n"
+      "Usage: tierlog [-C DIR] [CONFIG] [/S] [/F] [/G]\n"
+      "       tierlog [-C DIR] --dry-run [CONFIG] [/S] [/F] [/G]\n"
+      "       tierlog [-C DIR] --view FILE | --html FILE\n"
       "       tierlog --help | -h | -? | /?\n"
       "       tierlog --version\n"
       "\n"
@@ -36,6 +36,14 @@ inline std::string UsageText() {
       "  /F      end each report section with a form feed\n"
       "  /G      write PCBoard colour codes and display macros into the report;\n"
       "          sections end with @WAIT@ (takes precedence over /F)\n"
+      "  -C DIR, --directory=DIR\n"
+      "          run as if started in the directory DIR: the configuration, the\n"
+      "          names it gives and TIERLOG.ERR are found there. DIR is taken as\n"
+      "          typed, not upper-cased, and ends at a blank; its \"/\" starts no\n"
+      "          switch. It must come first (--dry-run may stand before it):\n"
+      "          tierlog -C /srv/bbs/tierlog MAIN.CFG /G\n"
+      "          A DIR that does not exist or is no directory ends the run with\n"
+      "          one line on standard error and exit status 2, no file touched.\n"
       "  --dry-run\n"
       "          run as the rest of the command line would, but touch no file:\n"
       "          the history is read, not written (nor created); the report goes\n"
@@ -52,8 +60,8 @@ inline std::string UsageText() {
       "  --version\n"
       "          print the version and touch no file\n"
       "A first word that begins with \"-\", and a word anywhere that begins with\n"
-      "\"--\", that is none of these is refused: one line on standard error, no\n"
-      "file touched, exit status 2.\n"
+      "\"--\", that is none of these is refused, and so is -C or --directory after\n"
+      "the first words: one line on standard error, no file touched, exit status 2.\n"
       "\n";
   text += system.names;
   text +=

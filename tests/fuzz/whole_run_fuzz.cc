@@ -176,6 +176,8 @@ class FuzzEnvironment : public tierlog::Environment {
   std::string LookupDirectory(std::string_view name) override {
     return system_->LookupDirectory(name);
   }
+  void ChangeDirectory(std::string_view name) override { system_->ChangeDirectory(name); }
+  bool IsDirectory(std::string_view name) override { return system_->IsDirectory(name); }
   int ScanThreads() override { return system_->ScanThreads(); }
 
   std::string out;  // what was written as bytes: a dry run's report

@@ -2,15 +2,18 @@
 # Runs the sysop's guide's examples as they are written, on the sample
 # board's logs laid out as the guide lays out its board: the logs in
 # /srv/bbs, the working directory /srv/bbs/tierlog with the configuration of
-# section 5, the program in /usr/local/bin, all below a scratch directory
-# that stands in for "/". Each example is the indented block after a line
-# "<!-- example: NAME -->" of docs/guide.md, taken as it stands, with those
-# three directories and /var/www moved below the scratch one.
+# section 5, the program in /usr/bin (where the Debian package puts it), all
+# below a scratch directory that stands in for "/". Each example is the
+# indented block after a line "<!-- example: NAME -->" of docs/guide.md,
+# taken as it stands, with /srv/bbs and /var/www moved below the scratch one.
+# - the scripts the guide shows are the files that the packages ship
+#   (examples/nightly), byte for byte;
 # - the second configuration run from the working directory (section 2), as
-#   the man page and --help give it too;
-# - the nightly script and its crontab line (section 9), run as cron runs it,
-#   with a short PATH: it keeps a copy of the history before each run, names
-#   it, and the log file gets the line on standard error;
+#   the man page and --help give it too, and from elsewhere with -C;
+# - the nightly script and its cron.d line (section 9), run as cron runs it,
+#   with cron's short PATH and a clock of its own that moves a day a night:
+#   it is quiet on clean nights and keeps the copies of the history, and a
+#   night that ends otherwise prints the run's line, also in nightly.log;
 # - the publishing script (section 12);
 # - each recovery recipe (section 7) after the mistake it mends: after it,
 #   the next run's report is the report of one clean run over the same logs,
@@ -34,35 +37,47 @@ fail() {
   exit 1
 }
 
-# The example NAME of the guide, without its indentation.
+# The example NAME of the guide, without its indentation: the indented block
+# after the marker, the empty lines between its indented lines with it.
 example() {
   local text
   text=$(awk -v marker="<!-- example: $1 -->" '
     $0 == marker { found = 1; next }
     found && !started && $0 == "" { next }
-    found && /^    / { started = 1; print substr($0, 5); next }
+    found && /^    / { started = 1; printf "%s", blanks; blanks = ""; print substr($0, 5); next }
+    found && started && $0 == "" { blanks = blanks "\n"; next }
     found { exit }' "$guide")
   [ -n "$text" ] || fail "the guide has no example $1"
   printf '%s\n' "$text"
 }
 
+echo "== The scripts the guide shows are the shipped files"
+for shown in nightly-script:nightly.sh crontab:tierlog.cron publish-script:publish.sh \
+  nightly-batch:NIGHTLY.BAT; do
+  cmp -s <(example "${shown%%:*}") "$source/examples/nightly/${shown#*:}" ||
+    { diff <(example "${shown%%:*}") "$source/examples/nightly/${shown#*:}" >&2 || true
+      fail "the guide's ${shown%%:*} is not examples/nightly/${shown#*:}"; }
+done
+echo "ok: the guide shows nightly.sh, tierlog.cron, publish.sh and NIGHTLY.BAT as shipped"
+
 # An example moved below the board's root $1.
 moved() {
-  sed -e "s|/srv/bbs|$1/srv/bbs|g" -e "s|/usr/local/bin/tierlog|$1/usr/local/bin/tierlog|g" \
-    -e "s|/var/www|$1/var/www|g"
+  sed -e "s|/srv/bbs|$1/srv/bbs|g" -e "s|/var/www|$1/var/www|g"
 }
+
+# The clock the scripts see: date at the time in $scratch/now (seconds since
+# 1970), which each night moves on by a day; clock_at sets it.
+real_date=$(command -v date)
+mkdir "$scratch/clock"
+printf '#!/bin/sh\nexec %s -d "@$(cat %s)" "$@"\n' "$real_date" "$scratch/now" >"$scratch/clock/date"
+chmod +x "$scratch/clock/date"
+clock_at() { TZ=UTC "$real_date" -d "$1" +%s >"$scratch/now"; }
+clock_at "2026-03-01 04:15:00"
 
 # The sample board's logs up to the last call at or before the stamp $2
 # (YYMMDDHHMM), of node $1: every line before the first dated line that is
 # later.
-logs_until() {
-  awk -v last="$2" '
-    substr($0, 3, 1) == "-" && substr($0, 6, 1) == "-" {
-      stamp = substr($0, 7, 2) substr($0, 1, 2) substr($0, 4, 2) substr($0, 11, 2) substr($0, 14, 2)
-      if (stamp > last) exit
-    }
-    { print }' "$source/examples/bbs/CALLER$1"
-}
+logs_until() { awk -v last="$2" -f "$source/tests/logs_until.awk" "$source/examples/bbs/CALLER$1"; }
 
 # The logs of a board $1: all of them, or those up to the middle of the month.
 full_logs() { for node in 1 2 3; do cp "$source/examples/bbs/CALLER$node" "$1/srv/bbs/"; done; }
@@ -72,8 +87,8 @@ half_logs() { for node in 1 2 3; do logs_until "$node" 9403151200 >"$1/srv/bbs/C
 # root.
 board() {
   local root=$scratch/$1
-  mkdir -p "$root/srv/bbs/tierlog" "$root/usr/local/bin" "$root/var/www/bbs"
-  ln -s "$tierlog" "$root/usr/local/bin/tierlog"
+  mkdir -p "$root/srv/bbs/tierlog" "$root/usr/bin" "$root/var/www/bbs"
+  ln -s "$tierlog" "$root/usr/bin/tierlog"
   full_logs "$root"
   example configuration | moved "$root" | sed 's/$/\r/' >"$root/srv/bbs/tierlog/TIERLOG.CFG"
   example nightly-script | moved "$root" >"$root/srv/bbs/tierlog/nightly.sh"
@@ -82,35 +97,40 @@ board() {
   printf '%s' "$root"
 }
 
-# One night of the board $1: the crontab line's command, as cron runs it.
-# Prints its exit status.
+# One night of the board $1: the cron.d line's command (after the five time
+# fields and the user), as cron runs it, with cron's PATH in the board's root
+# and the clock; what it prints, which cron would mail, in $1/mail. Prints
+# its exit status.
 night() {
   local command status=0
-  command=$(example crontab | moved "$1" | sed 's/^\([^ ]* \)\{5\}//')
-  (cd "$scratch" && env -i HOME="$scratch" PATH=/usr/bin:/bin sh -c "$command") || status=$?
+  command=$(example crontab | grep -v '^#' | moved "$1" | sed 's/^\([^ ]* \)\{6\}//')
+  (cd "$scratch" && env -i HOME="$scratch" TZ=UTC PATH="$scratch/clock:$1/usr/bin:/usr/bin:/bin" \
+    sh -c "$command") >"$1/mail" 2>&1 || status=$?
+  echo $(($(cat "$scratch/now") + 86400)) >"$scratch/now"
   printf '%s' "$status"
 }
 
-# What the last night of board $1 wrote to its log file.
-last_night() { awk '/^(history copied|no history yet)/ { text = "" } { text = text $0 "\n" } END { printf "%s", text }' "$1/srv/bbs/tierlog/nightly.log"; }
+# What the last night of board $1 that did not end with 0 wrote to its log file.
+last_night() { awk '/ tierlog ended with status / { text = "" } { text = text $0 "\n" } END { printf "%s", text }' "$1/srv/bbs/tierlog/nightly.log"; }
 
 cfg() { printf '%s' "$1/srv/bbs/tierlog/TIERLOG.CFG"; }
 report() { printf '%s' "$1/srv/bbs/tierlog/SECURITY.RPT"; }
 
 echo "== One clean run over the sample logs"
 clean=$(board clean)
-[ "$(night "$clean")" -eq 0 ] || { cat "$clean/srv/bbs/tierlog/nightly.log" >&2; fail "the clean night did not end with 0"; }
-grep -qx "no history yet: nothing copied" "$clean/srv/bbs/tierlog/nightly.log" ||
-  fail "the first night did not say that it copied nothing"
-grep -q "tierlog ended with status 0" "$clean/srv/bbs/tierlog/nightly.log" || fail "no status line"
+[ "$(night "$clean")" -eq 0 ] || { cat "$clean/mail" >&2; fail "the clean night did not end with 0"; }
+[ ! -s "$clean/mail" ] || { cat "$clean/mail" >&2; fail "the clean night printed something"; }
+[ ! -e "$clean/srv/bbs/tierlog/nightly.log" ] || fail "the clean night wrote nightly.log"
 cp "$(report "$clean")" "$scratch/clean.rpt"
+cp "$clean/srv/bbs/tierlog/SECURITY.HST" "$scratch/clean.hst"
 [ "$(night "$clean")" -eq 0 ] || fail "the second clean night did not end with 0"
-last_night "$clean" | grep -qx "history copied to SECURITY.HST.BAK" ||
-  fail "the second night did not name its copy of the history"
-cmp -s "$clean/srv/bbs/tierlog/SECURITY.HST" "$clean/srv/bbs/tierlog/SECURITY.HST.BAK" ||
-  fail "the copy is not the history the second night began with"
+[ ! -s "$clean/mail" ] || { cat "$clean/mail" >&2; fail "the second clean night printed something"; }
+for copy in SECURITY.HST.BAK SECURITY.HST.2026-03-02-041500; do
+  cmp -s "$scratch/clean.hst" "$clean/srv/bbs/tierlog/$copy" ||
+    fail "$copy is not the history the second night began with"
+done
 cmp -s "$scratch/clean.rpt" "$(report "$clean")" || fail "a rerun changed the report"
-echo "ok: the nightly script and its crontab line"
+echo "ok: the nightly script and its cron.d line"
 
 echo "== A second configuration, run from the working directory"
 second=$(board second)
@@ -118,16 +138,29 @@ cp "$(cfg "$second")" "$second/srv/bbs/tierlog/MAIN.CFG"
 line=$(example second-configuration)
 grep -qF "$line" "$source/docs/tierlog.1" || fail "the man page does not give: $line"
 "$tierlog" --help | grep -qF "$line" || fail "--help does not give: $line"
-(cd "$scratch" && PATH="$second/usr/local/bin:$PATH" sh -c "$(printf '%s' "$line" | moved "$second")" \
+(cd "$scratch" && PATH="$second/usr/bin:$PATH" sh -c "$(printf '%s' "$line" | moved "$second")" \
   </dev/null >"$scratch/second.out" 2>&1) || { cat "$scratch/second.out" >&2; fail "$line failed"; }
 grep -q "@X" "$(report "$second")" || fail "$line wrote no report with colour codes"
 echo "ok: $line"
 
+echo "== The second configuration, run from elsewhere with -C"
+elsewhere=$(board elsewhere)
+cp "$(cfg "$elsewhere")" "$elsewhere/srv/bbs/tierlog/MAIN.CFG"
+line=$(example run-elsewhere)
+sed 's/\\-/-/g' "$source/docs/tierlog.1" | grep -qF "$line" || fail "the man page does not give: $line"
+"$tierlog" --help | grep -qF "$line" || fail "--help does not give: $line"
+mkdir "$scratch/elsewhere-cwd"
+(cd "$scratch/elsewhere-cwd" && PATH="$elsewhere/usr/bin:$PATH" sh -c "$(printf '%s' "$line" | moved "$elsewhere")" \
+  </dev/null >"$scratch/elsewhere.out" 2>&1) || { cat "$scratch/elsewhere.out" >&2; fail "$line failed"; }
+grep -q "@X" "$(report "$elsewhere")" || fail "$line wrote no report with colour codes"
+[ -z "$(ls -A "$scratch/elsewhere-cwd")" ] || fail "$line wrote into the directory it was started in"
+echo "ok: $line"
+
 echo "== The publishing script"
 publish=$(board publish)
-(cd "$scratch" && env -i PATH=/usr/bin:/bin "$publish/srv/bbs/tierlog/publish.sh" >"$scratch/publish.out" 2>&1) ||
+(cd "$scratch" && env -i PATH="$publish/usr/bin:/usr/bin:/bin" "$publish/srv/bbs/tierlog/publish.sh" >"$scratch/publish.out" 2>&1) ||
   { cat "$scratch/publish.out" >&2; fail "the publishing script failed"; }
-grep -qx "no history yet: nothing copied" "$scratch/publish.out" || fail "publish.sh did not name the copy"
+[ ! -s "$scratch/publish.out" ] || { cat "$scratch/publish.out" >&2; fail "publish.sh printed something"; }
 grep -q "<html" "$publish/var/www/bbs/security.html" || fail "no web page was published"
 [ ! -e "$publish/var/www/bbs/security.new" ] || fail "the page's temporary name stayed"
 echo "ok: the publishing script"
@@ -140,7 +173,7 @@ recover() {
   local root=$1 recipe=$2 mend=$3 status=0
   rm -rf "$root.without"
   cp -a "$root" "$root.without"
-  ln -sfn "$tierlog" "$root.without/usr/local/bin/tierlog"
+  ln -sfn "$tierlog" "$root.without/usr/bin/tierlog"
   # The copy's paths still name the board: move them to the copy.
   for file in TIERLOG.CFG nightly.sh; do
     sed -i "s|$root/|$root.without/|g" "$root.without/srv/bbs/tierlog/$file"
@@ -152,7 +185,7 @@ recover() {
   fi
 
   $mend "$root"
-  (cd "$scratch" && PATH="$root/usr/local/bin:/usr/bin:/bin" sh -c "$(example "$recipe" | moved "$root")" \
+  (cd "$scratch" && PATH="$root/usr/bin:/usr/bin:/bin" sh -c "$(example "$recipe" | moved "$root")" \
     </dev/null >"$scratch/$recipe.out" 2>&1) || status=$?
   [ "$status" -eq 0 ] || { cat "$scratch/$recipe.out" >&2; fail "$recipe ended with status $status"; }
   cmp -s "$scratch/clean.rpt" "$(report "$root")" ||
@@ -176,6 +209,20 @@ last_night "$missing" | grep -qF "restore the history from its copy before the n
   fail "the line does not say to restore the history"
 mend_list() { sed -i 's|/srv/bbs/CALLER,1,2,4|/srv/bbs/CALLER,1,2,3|' "$(cfg "$1")"; }
 recover "$missing" recover-missing-log mend_list
+
+echo "== The same, found only after the next night"
+stale=$(board stale)
+half_logs "$stale"
+clock_at "2026-03-10 04:15:00"
+[ "$(night "$stale")" -eq 0 ] || fail "the first half of the month did not end with 0"
+full_logs "$stale"
+sed -i 's|/srv/bbs/CALLER,1,2,3|/srv/bbs/CALLER,1,2,4|' "$(cfg "$stale")"
+# The night that goes wrong is the night of 03-11, as in the guide.
+[ "$(night "$stale")" -eq 3 ] || fail "the night of 03-11 with CALLER4 for CALLER3 did not end with 3"
+grep -qF "the history from before this run is in SECURITY.HST.BAK and SECURITY.HST.2026-03-11-041500" \
+  "$stale/mail" || { cat "$stale/mail" >&2; fail "the night did not name its dated copy"; }
+[ "$(night "$stale")" -eq 3 ] || fail "the night of 03-12 did not end with 3"
+recover "$stale" recover-dated-copy mend_list
 
 echo "== A wrong minutes marker, on the first night of a history and later"
 add_wrong_marker() { sed -i 's|^\(&.*\)\r$|\1\r\n%Minutes Usd:\r|' "$(cfg "$1")"; }

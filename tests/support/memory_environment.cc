@@ -1,6 +1,8 @@
 // The environment held in memory.
 #include "support/memory_environment.h"
 
+#include "common/error.h"
+
 namespace tierlog::test {
 namespace {
 
@@ -36,6 +38,13 @@ std::string MemoryEnvironment::LookupDirectory(std::string_view name) {
   if (slash == std::string::npos) return current_directory;
   if (path.front() == '/') return slash == 0 ? "/" : path.substr(0, slash);
   return current_directory + "/" + path.substr(0, slash);
+}
+
+void MemoryEnvironment::ChangeDirectory(std::string_view name) {
+  if (!IsDirectory(name)) Raise(ErrorCode::kPathNotFound);
+  changed_to.emplace_back(name);
+  current_directory =
+      name.starts_with('/') ? std::string(name) : current_directory + "/" + std::string(name);
 }
 
 }  // namespace tierlog::test

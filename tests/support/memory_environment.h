@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/environment.h"
 #include "support/memory_file_system.h"
@@ -27,6 +29,11 @@ class MemoryEnvironment : public Environment {
   int64_t milliseconds = 0;
   // Where relative names are looked for.
   std::string current_directory = "/board";
+  // The names that IsDirectory() finds directories. ChangeDirectory() to one
+  // of them notes it in `changed_to` and joins it to current_directory (the
+  // files stay where they are); to any other name it raises 76.
+  std::set<std::string> directories = {".", ".."};
+  std::vector<std::string> changed_to;
   int scan_threads = 1;  // the answer to ScanThreads()
 
   FileSystem* Files() override { return &files; }
@@ -40,6 +47,10 @@ class MemoryEnvironment : public Environment {
   // current_directory joined with the name's directories ("\\" as "/"); an
   // absolute name's own.
   std::string LookupDirectory(std::string_view name) override;
+  void ChangeDirectory(std::string_view name) override;
+  bool IsDirectory(std::string_view name) override {
+    return directories.contains(std::string(name));
+  }
   int ScanThreads() override { return scan_threads; }
 };
 

@@ -117,6 +117,7 @@ KERNEL32.dll RtlUnwindEx 5.2
 KERNEL32.dll RtlVirtualUnwind 5.2
 KERNEL32.dll SetConsoleCursorPosition 5.0 (read)
 KERNEL32.dll SetConsoleMode 5.0 (read)
+KERNEL32.dll SetCurrentDirectoryW 5.1 (read)
 KERNEL32.dll SetEndOfFile 5.1 (read)
 KERNEL32.dll SetEvent 5.1 (read)
 KERNEL32.dll SetFilePointerEx 5.1 (read)

@@ -17,12 +17,14 @@
 #   stderr end in one CR LF, and it leaves every file as it was;
 # - a report named after a directory ends a dry run with error 75 and the
 #   real run's lines, as it ends the real run;
-# - the guide's nightly batch file, run by wine's cmd in C:\TIERLOG, keeps a
-#   copy of the history and names it, and passes a run's status 3 and its
-#   line on to LASTRUN.TXT;
+# - the zip's nightly batch file, run by wine's cmd in C:\TIERLOG with the
+#   zip's tierlog.exe, is quiet on clean nights and keeps the copies of the
+#   history of the last seven, and on a night with status 3 prints it, the
+#   run's line and where the copy is, and passes the status on;
 # - logs large enough to be scanned in chunks on four threads leave the
 #   outputs of the Linux run on one thread.
 # Usage: check_windows_build.sh WINDOWS_BUILD_DIR LINUX_TIERLOG SOURCE_DIR
+# WINDOWS_BUILD_DIR holds the build's zip too (the workflow's package step).
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
@@ -269,33 +271,68 @@ cmp <(masked <"$scratch/dir-dry.err") <(cat "$dir_real/TIERLOG.ERR" "$scratch/di
   fail "the dry run of a report named after a directory did not end as the real run"
 echo "ok: a report named after a directory ends a dry run with error 75, as the real run"
 
-echo "== The guide's nightly batch file"
-# The batch file of the guide's section 13, with CR LF, in the prefix's C:\TIERLOG.
+echo "== The zip's nightly batch file"
+# Laid out as the zip's README says: tierlog.exe and NIGHTLY.BAT from the zip
+# in C:\TIERLOG of the prefix, with the sample board's configuration.
+zips=("$windows_build"/tierlog-*-win*.zip)
+[ "${#zips[@]}" -eq 1 ] && [ -f "${zips[0]}" ] || fail "not one zip in $windows_build: ${zips[*]}"
+unpacked=$scratch/zip
+mkdir -p "$unpacked"
+(cd "$unpacked" && cmake -E tar xf "${zips[0]}")
+from_zip=$unpacked/$(basename "${zips[0]}" .zip)
 night_dir=$windows_build/wineprefix/drive_c/TIERLOG
 rm -rf "$night_dir"
 mkdir -p "$night_dir"
-cp -R "$source/examples/bbs/." "$night_dir/"
-cp "$tierlog_exe" "$night_dir/TIERLOG.EXE"
-awk '/^    @ECHO OFF$/ { found = 1 } found && $0 == "" { exit } found { print substr($0, 5) }' \
-  "$source/docs/guide.md" | sed 's/$/\r/' >"$night_dir/NIGHTLY.BAT"
-grep -q 'TIERLOG.EXE /S' "$night_dir/NIGHTLY.BAT" || fail "the guide has no nightly batch file"
+cp "$from_zip/tierlog.exe" "$from_zip/NIGHTLY.BAT" "$from_zip/sample/TIERLOG.CFG" "$night_dir/"
+# The sample's logs up to the last call at or before the stamp $1
+# (YYMMDDHHMM), or whole without one; their CR LF kept.
+logs_until() {
+  for node in 1 2 3; do
+    awk -v last="${1:-9999999999}" -f "$source/tests/logs_until.awk" "$from_zip/sample/CALLER$node" \
+      >"$night_dir/CALLER$node"
+  done
+}
+# A night as the board's event runs it; what it printed in $scratch/night.txt.
 night() {
   local status=0
-  wine_run cmd /c 'C:\TIERLOG\NIGHTLY.BAT' </dev/null >/dev/null 2>&1 || status=$?
+  wine_run cmd /c 'C:\TIERLOG\NIGHTLY.BAT' </dev/null >"$scratch/night.txt" 2>&1 || status=$?
   printf '%s' "$status"
 }
-[ "$(night)" -eq 0 ] || fail "the first night ended with a status other than 0"
-cp "$night_dir/SECURITY.HST" "$scratch/night1.hst"
-[ "$(night)" -eq 0 ] || fail "the second night ended with a status other than 0"
-grep -q $'^history copied to SECURITY.HST.BAK\r$' "$night_dir/LASTRUN.TXT" ||
-  fail "the second night did not name its copy of the history in LASTRUN.TXT"
-cmp "$scratch/night1.hst" "$night_dir/SECURITY.HST.BAK" || fail "the copy is not the history before"
+# Ten clean nights, the logs growing every night: each quiet, with status 0;
+# the history after each kept aside.
+for n in $(seq 1 10); do
+  if [ "$n" -lt 10 ]; then logs_until "$(printf '9403%02d1200' $((n * 3)))"; else logs_until; fi
+  status=$(night)
+  [ "$status" -eq 0 ] || { cat "$scratch/night.txt" >&2; fail "night $n ended with status $status"; }
+  [ ! -s "$scratch/night.txt" ] || { cat "$scratch/night.txt" >&2; fail "night $n printed something"; }
+  cp "$night_dir/SECURITY.HST" "$scratch/night$n.hst"
+done
+grep -q "Processing:" "$night_dir/LASTRUN.TXT" || fail "LASTRUN.TXT does not hold the final screen"
+# Copies were taken on nights 2 to 10: SECURITY.HST.1 the newest, seven kept.
+for k in $(seq 1 7); do
+  cmp -s "$night_dir/SECURITY.HST.$k" "$scratch/night$((10 - k)).hst" ||
+    fail "SECURITY.HST.$k is not the history from before night $((11 - k))"
+done
+[ ! -e "$night_dir/SECURITY.HST.8" ] || fail "more than seven copies were kept"
+cmp -s "$night_dir/SECURITY.HST.BAK" "$scratch/night9.hst" || fail "SECURITY.HST.BAK is not the history from before the last night"
+echo "ok: ten clean nights, quiet, with the copies of the last seven"
+# A night with a caller log missing: status 3, and what the batch file
+# prints says so, with the run's line and where the copy is.
 rm "$night_dir/CALLER3"
-[ "$(night)" -eq 3 ] || fail "the night with CALLER3 missing did not end with status 3"
-grep -qF 'tierlog: caller log CALLER3 not found (looked for in C:\TIERLOG)' "$night_dir/LASTRUN.TXT" ||
-  { cat "$night_dir/LASTRUN.TXT" >&2; fail "LASTRUN.TXT does not name the missing log"; }
+status=$(night)
+[ "$status" -eq 3 ] || { cat "$scratch/night.txt" >&2; fail "the night with CALLER3 missing ended with status $status, not 3"; }
+printed=$(tr -d '\r' <"$scratch/night.txt")
+[ "$(sed -n 1p <<<"$printed")" = 'TIERLOG ended with status 3 in C:\TIERLOG' ] ||
+  { cat "$scratch/night.txt" >&2; fail "the night did not print its status first"; }
+grep -qF 'tierlog: caller log CALLER3 not found (looked for in C:\TIERLOG)' <<<"$printed" ||
+  { cat "$scratch/night.txt" >&2; fail "the night did not print the run's line"; }
+[ "$(tail -n 1 <<<"$printed")" = "the history from before this run is in SECURITY.HST.BAK and SECURITY.HST.1" ] ||
+  { cat "$scratch/night.txt" >&2; fail "the night did not say where the copy is"; }
+grep -qF 'tierlog: caller log CALLER3 not found' "$night_dir/LASTRUN.TXT" ||
+  fail "LASTRUN.TXT does not hold the run's line"
+cmp -s "$night_dir/SECURITY.HST.1" "$scratch/night10.hst" || fail "SECURITY.HST.1 is not the history from before the night"
 rm -rf "$night_dir"
-echo "ok: the nightly batch file keeps a copy of the history and passes the status on"
+echo "ok: the night with a log missing prints its status, its line and the copy, and passes status 3 on"
 
 echo "== Logs scanned in chunks on threads"
 # Three node logs of 10 MiB each, each scanned in chunks: the Windows
