@@ -363,8 +363,9 @@ class SystemOutputLock : public OutputLock {
     for (const std::string& name : kept_) {
       if (NameFault(name)) continue;
       std::optional<NativeLocation> location = native_->Locate(name);
-      if (location && location->new_name.empty())
+      if (location && location->new_name.empty()) {
         own.emplace_back(location->volume, location->file);
+      }
     }
     for (const DirectoryLock& lock : locks_) {
       for (const std::string& name : native_->ListFiles(lock.directory)) {
