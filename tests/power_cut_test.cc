@@ -29,16 +29,6 @@
 namespace tierlog::test {
 namespace {
 
-// A MemoryEnvironment whose files are the system's, over recorded calls.
-class RecordedEnvironment : public MemoryEnvironment {
- public:
-  RecordingNativeFiles native;
-  FileSystem* Files() override { return system_.get(); }
-
- private:
-  std::unique_ptr<FileSystem> system_ = NewSystemFileSystem(&native);
-};
-
 // Where a layout keeps its history and its report.
 struct Layout {
   std::string what;
@@ -66,7 +56,7 @@ const std::string kGrownCalls = kFirstCalls + Call("10-16-91 (08:05)", 10, 5);
 
 // The environment of `layout` just before the run to be recorded: every
 // file on the disk lasting.
-void Prepare(const Layout& layout, RecordedEnvironment* env) {
+void Prepare(const Layout& layout, MemoryEnvironment* env) {
   env->native.AddDirectory("OUT");
   env->native.AddDirectory("HIST");
   env->native.AddFile("TIERLOG.CFG", Config(layout));
@@ -83,8 +73,8 @@ void Prepare(const Layout& layout, RecordedEnvironment* env) {
 // Prepares `layout` and runs the program there, its calls recorded; nullptr
 // (and a test failure) when the run does not write its report (without the
 // missing log, which it names).
-std::unique_ptr<RecordedEnvironment> RecordedRun(const Layout& layout) {
-  auto env = std::make_unique<RecordedEnvironment>();
+std::unique_ptr<MemoryEnvironment> RecordedRun(const Layout& layout) {
+  auto env = std::make_unique<MemoryEnvironment>();
   Prepare(layout, env.get());
   if (::testing::Test::HasFatalFailure()) return nullptr;
   const int status = RunTierlog("", env.get());
@@ -184,7 +174,7 @@ std::string Shown(const std::optional<std::string>& bytes) {
 void ExpectNextLineOnALineOfItsOwn(const std::set<std::string>& logs) {
   const std::string body = " 53  File not found: NEXT.CFG";
   for (const std::string& log : logs) {
-    RecordedEnvironment next;
+    MemoryEnvironment next;
     if (!log.empty()) next.native.AddFile("TIERLOG.ERR", log);
     RunTierlog("NEXT.CFG", &next);
     const std::string line = ErrorLogLine(next.now, body);
@@ -202,7 +192,7 @@ void ExpectNextLineOnALineOfItsOwn(const std::set<std::string>& logs) {
 TEST(PowerCut, EveryStateKeepsEachFileOldOrNewAndAFinishedRunLosesNothing) {
   for (const Layout& layout : kLayouts) {
     SCOPED_TRACE(layout.what);
-    std::unique_ptr<RecordedEnvironment> env = RecordedRun(layout);
+    std::unique_ptr<MemoryEnvironment> env = RecordedRun(layout);
     if (env == nullptr) continue;
     const Disk& before = env->native.lasting();
     const std::vector<DiskChange>& changes = env->native.changes;
@@ -271,7 +261,7 @@ size_t Find(const std::vector<std::string>& calls, std::string_view start, size_
 TEST(PowerCut, HistoryLastsBeforeTheReportIsBegunAndTheLockIsHeldThroughout) {
   for (const Layout& layout : kLayouts) {
     SCOPED_TRACE(layout.what);
-    std::unique_ptr<RecordedEnvironment> env = RecordedRun(layout);
+    std::unique_ptr<MemoryEnvironment> env = RecordedRun(layout);
     if (env == nullptr) continue;
     const std::vector<std::string>& calls = env->native.calls;
     // The directory of each, as the calls name a file in it and itself.

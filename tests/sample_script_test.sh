@@ -6,17 +6,7 @@
 # Usage: sample_script_test.sh TIERLOG SOURCE_DIR
 set -euo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 TIERLOG SOURCE_DIR" >&2
-  exit 2
-fi
-tierlog=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-source=$(cd "$2" && pwd)
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/tierlog_and_source.sh" "$@"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tierlog-sample-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT

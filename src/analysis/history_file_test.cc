@@ -2,17 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/caller_log_scanner.h"
 #include "common/byte_stream.h"
-#include "support/memory_file_system.h"
+#include "support/memory_environment.h"
 
 namespace tierlog {
 namespace {
 
-using test::MemoryFileSystem;
+using test::MemoryEnvironment;
 
 constexpr std::string_view kName = "C:\\PCB\\TIERLOG.HIS";
 
@@ -35,8 +36,15 @@ std::string ExpectedRecord() {
   return r;
 }
 
+// A disk with the history's directory.
+struct HistoryDisk : MemoryEnvironment {
+  HistoryDisk() { native.AddDirectory("C:/PCB"); }
+  std::optional<std::string> Record() const { return Contents(kName); }
+};
+
 TEST(HistoryFile, WritesTheRecordAtItsOffsets) {
-  MemoryFileSystem files;
+  HistoryDisk disk;
+  FileSystem* files = disk.Files();
   ScanState scan;
   scan.last_stamp = 9110152005;
   scan.last_text.Assign("10-15-91 (20:05)");
@@ -51,10 +59,11 @@ TEST(HistoryFile, WritesTheRecordAtItsOffsets) {
   tables.level_calls[255] = -1;
   tables.level_minutes[10] = 25;
   tables.level_minutes[255] = 0x7fffffff;
-  WriteHistory(kName, &files, &scan, &history, tables);
-  EXPECT_EQ(files.files[std::string(kName)], ExpectedRecord());
+  WriteHistory(kName, files, &scan, &history, tables);
+  EXPECT_EQ(disk.Record(), ExpectedRecord());
   // Put in place whole, by one replacement.
-  EXPECT_EQ(files.Count(test::FileOp::kReplace, kName), 1);
+  EXPECT_EQ(disk.native.Count("move"), 1);
+  EXPECT_EQ(disk.native.Count("create-new", "C:/PCB/TIERLOG.HIS"), 1);
   // The report period starts at the history's first text.
   EXPECT_EQ(scan.first_text.view(), "10-14-91 (08:00)");
 
@@ -63,7 +72,8 @@ TEST(HistoryFile, WritesTheRecordAtItsOffsets) {
   scan2.first_stamp = 0;
   HistoryState history2;
   LevelTables tables2;
-  ReadHistory(kName, &files, &scan2, &history2, &tables2);
+  disk.native.calls.clear();
+  ReadHistory(kName, files, &scan2, &history2, &tables2);
   EXPECT_EQ(scan2.first_stamp, kNoCallStamp);
   EXPECT_EQ(history2.hist_last_stamp, 9110152005.0);
   EXPECT_EQ(history2.hist_last_text.view(), "10-15-91 (20:05)");
@@ -71,7 +81,8 @@ TEST(HistoryFile, WritesTheRecordAtItsOffsets) {
   EXPECT_EQ(tables2.new_user_aborts, 0x1234);
   EXPECT_EQ(tables2.level_calls, tables.level_calls);
   EXPECT_EQ(tables2.level_minutes, tables.level_minutes);
-  EXPECT_EQ(files.opens, files.closes);
+  EXPECT_EQ(disk.native.calls,
+            (std::vector<std::string>{"open C:/PCB/TIERLOG.HIS read", "close C:/PCB/TIERLOG.HIS"}));
 }
 
 // One whole run over `log` with the history file: read, scan, write.
@@ -80,7 +91,7 @@ struct HistoryRun {
   HistoryState history;
   LevelTables tables;
 
-  HistoryRun(MemoryFileSystem* files, std::string_view log) {
+  HistoryRun(FileSystem* files, std::string_view log) {
     ReadHistory(kName, files, &scan, &history, &tables);
     StringSource source(log);
     ScanCallerLog(&source, "      Minutes Used:", history.hist_last_stamp, &scan, &tables, nullptr);
@@ -106,19 +117,19 @@ constexpr std::string_view kMore =
     "      Minutes Used: 5\r\n";
 
 TEST(HistoryFile, FirstRunCreatesTheRecord) {
-  MemoryFileSystem files;
+  HistoryDisk disk;
   ScanState scan;
   HistoryState history;
   LevelTables tables;
-  ReadHistory(kName, &files, &scan, &history, &tables);
+  ReadHistory(kName, disk.Files(), &scan, &history, &tables);
   // Not created by the read: a run that stops before the write leaves none.
-  EXPECT_EQ(files.files.count(std::string(kName)), 0u);
+  EXPECT_FALSE(disk.Record());
   EXPECT_EQ(history.hist_last_text.view(), "No Data         ");
   EXPECT_EQ(history.hist_first_text.view(), std::string(16, '\0'));
   EXPECT_EQ(history.hist_last_stamp, 0);
 
-  HistoryRun run(&files, kLog);
-  const std::string& record = files.files[std::string(kName)];
+  HistoryRun run(disk.Files(), kLog);
+  const std::string record = disk.Record().value_or("");
   ASSERT_EQ(record.size(), kHistoryRecordSize);
   EXPECT_EQ(record.substr(8, 16), "10-15-91 (20:05)");
   EXPECT_EQ(record.substr(24, 16), "10-15-91 (19:20)");
@@ -127,38 +138,38 @@ TEST(HistoryFile, FirstRunCreatesTheRecord) {
 }
 
 TEST(HistoryFile, RunsAccumulateOnlyNewCalls) {
-  MemoryFileSystem files;
-  HistoryRun first(&files, kLog);
-  std::string first_record = files.files[std::string(kName)];
+  HistoryDisk disk;
+  HistoryRun first(disk.Files(), kLog);
+  const std::optional<std::string> first_record = disk.Record();
 
-  HistoryRun second(&files, kLog);
-  EXPECT_EQ(files.files[std::string(kName)], first_record);
+  HistoryRun second(disk.Files(), kLog);
+  EXPECT_EQ(disk.Record(), first_record);
   EXPECT_EQ(second.tables.level_calls, first.tables.level_calls);
   EXPECT_EQ(second.tables.level_minutes, first.tables.level_minutes);
   EXPECT_EQ(second.tables.new_user_aborts, 1);
   EXPECT_EQ(second.scan.first_text.view(), "10-15-91 (19:20)");
 
   std::string grown = std::string(kLog) + std::string(kMore);
-  HistoryRun third(&files, grown);
+  HistoryRun third(disk.Files(), grown);
   EXPECT_EQ(third.tables.level_calls[10], 2);
   EXPECT_EQ(third.tables.level_calls[20], 1);
   EXPECT_EQ(third.tables.level_calls[0], 1);
   EXPECT_EQ(third.tables.level_minutes[10], 30);
   EXPECT_EQ(third.tables.level_minutes[20], 3);
   EXPECT_EQ(third.scan.first_text.view(), "10-15-91 (19:20)");
-  EXPECT_EQ(files.files[std::string(kName)].substr(8, 16), "10-16-91 (07:00)");
+  EXPECT_EQ(disk.Record().value_or("").substr(8, 16), "10-16-91 (07:00)");
 }
 
 TEST(HistoryFile, ShortFileReadsZerosBeyondItsEnd) {
-  MemoryFileSystem files;
+  HistoryDisk disk;
   std::string bytes(kHistoryRecordSize, '\x01');
   bytes.resize(46);  // ends inside LevelCalls[1]
-  files.files[std::string(kName)] = bytes;
+  disk.SetFile(kName, bytes);
   ScanState scan;
   HistoryState history;
   LevelTables tables;
   tables.level_minutes[3] = 99;
-  ReadHistory(kName, &files, &scan, &history, &tables);
+  ReadHistory(kName, disk.Files(), &scan, &history, &tables);
   EXPECT_EQ(history.hist_last_text.view(), std::string(16, '\x01'));
   EXPECT_EQ(tables.new_user_aborts, 0x0101);
   EXPECT_EQ(tables.level_calls[0], 0x01010101);
@@ -167,35 +178,34 @@ TEST(HistoryFile, ShortFileReadsZerosBeyondItsEnd) {
 }
 
 TEST(HistoryFile, LongerFileKeepsItsTail) {
-  MemoryFileSystem files;
-  std::string bytes(kHistoryRecordSize + 100, 'x');
-  files.files[std::string(kName)] = bytes;
+  HistoryDisk disk;
+  disk.SetFile(kName, std::string(kHistoryRecordSize + 100, 'x'));
   ScanState scan;
   HistoryState history;
   LevelTables tables;
-  WriteHistory(kName, &files, &scan, &history, tables);
-  const std::string& written = files.files[std::string(kName)];
+  WriteHistory(kName, disk.Files(), &scan, &history, tables);
+  const std::string written = disk.Record().value_or("");
   ASSERT_EQ(written.size(), kHistoryRecordSize + 100);
   EXPECT_EQ(written.substr(kHistoryRecordSize), std::string(100, 'x'));
   EXPECT_EQ(written.substr(0, 8), std::string(8, '\0'));
 }
 
 TEST(HistoryFile, NoHistoryNameTouchesNothing) {
-  MemoryFileSystem files;
+  HistoryDisk disk;
   ScanState scan;
   scan.first_stamp = 5;
   scan.first_text.Assign("10-15-91 (19:20)");
   HistoryState history;
   history.hist_last_text.Assign("junk");
   LevelTables tables;
-  ReadHistory("", &files, &scan, &history, &tables);
+  ReadHistory("", disk.Files(), &scan, &history, &tables);
   EXPECT_EQ(scan.first_stamp, kNoCallStamp);
   EXPECT_EQ(history.hist_last_text.view(), "No Data         ");
   EXPECT_EQ(history.hist_last_stamp, 0);
-  WriteHistory("", &files, &scan, &history, tables);
+  WriteHistory("", disk.Files(), &scan, &history, tables);
   EXPECT_EQ(scan.first_text.view(), "10-15-91 (19:20)");
-  EXPECT_EQ(files.opens, 0);
-  EXPECT_TRUE(files.files.empty());
+  EXPECT_EQ(disk.native.calls, std::vector<std::string>{});
+  EXPECT_EQ(disk.AllContents().size(), 0u);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "common/byte_stream.h"
 #include "common/error.h"
 #include "support/caller_log.h"
-#include "support/memory_file_system.h"
+#include "support/memory_environment.h"
 #include "support/reference_models.h"
 #include "support/text_log_file.h"
 
@@ -512,16 +512,16 @@ TEST(ChunkedScan, AFailureAfterTheChunksNamesItsLine) {
 // An allocation that fails in a thread ends the scan as it would the scan of
 // a whole log, once every thread has stopped.
 TEST(ChunkedScan, OutOfMemoryInAThreadIsRaised) {
-  test::MemoryFileSystem files;
+  test::MemoryEnvironment env;
   std::string text;
   while (text.size() < 20000) text += Text(Calls(static_cast<int>(text.size() / 100), 6));
-  files.files["CALLER"] = text;
-  std::unique_ptr<InputFile> log = files.OpenForReading("CALLER", ReadMode::kNormal);
-  test::Fault fault;
-  fault.op = test::FileOp::kRead;
+  env.SetFile("CALLER", text);
+  std::unique_ptr<InputFile> log = env.Files()->OpenForReading("CALLER", ReadMode::kNormal);
+  test::NativeFault fault;
+  fault.call = "read";
   fault.nth = 3;
   fault.out_of_memory = true;
-  files.Inject(fault);
+  env.native.Inject(fault);
   ScanState scan;
   LevelTables tables;
   EXPECT_THROW(ScanLogFile(log.get(), kMarker, 0, &scan, &tables, nullptr, Chunks(4, 1000)),

@@ -105,7 +105,7 @@ class OutputLock {
   // that cannot be used (Unusable() says which).
   virtual bool Take(int64_t wait_milliseconds) = 0;
   // The lock file that made Take() raise; nullopt before that.
-  virtual std::optional<UnusableLockFile> Unusable() const { return std::nullopt; }
+  virtual std::optional<UnusableLockFile> Unusable() const = 0;
 };
 
 // A symbolic link that a run does not follow to write. In a directory that
@@ -182,22 +182,18 @@ class FileSystem {
   // The lock file that LockForReplacing() takes for `name`, as the system
   // names it ("HIST/TIERLOG.LCK"); nullopt where `name` needs no lock. Never
   // raises; creates nothing.
-  virtual std::optional<std::string> LockFileOf(std::string_view /*name*/) { return std::nullopt; }
+  virtual std::optional<std::string> LockFileOf(std::string_view name) = 0;
   // A lock file of LockForReplacing(`names`) that is there and cannot be
   // used, as far as that shows without taking the lock; nullopt when there
   // is none. Never raises; creates nothing: a dry run's look at the lock it
   // does not take.
   virtual std::optional<UnusableLockFile> FindUnusableLockFile(
-      const std::vector<std::string>& /*names*/) {
-    return std::nullopt;
-  }
+      const std::vector<std::string>& names) = 0;
   // The first symbolic link on the way to `name` that a write of it (a
   // replacement, an append, a lock file beside it) does not follow
   // (RefusedLink), the write raising Error(75) instead; nullopt when there is
   // none. Reads follow every link. Never raises.
-  virtual std::optional<RefusedLink> FindRefusedLink(std::string_view /*name*/) {
-    return std::nullopt;
-  }
+  virtual std::optional<RefusedLink> FindRefusedLink(std::string_view name) = 0;
   // The file that `name` leads to, the name resolved as the opens resolve it:
   // a symbolic link is followed to the end of its chain, whether or not a
   // file is there yet. nullopt when it leads nowhere that a file could be (an

@@ -114,15 +114,6 @@ class LineReader {
   template <typename OnBlock>
   void ForEachBlock(OnBlock&& on_block);
 
-  // Calls `on_line(PaddedView)` for every line, in order.
-  template <typename OnLine>
-  void ForEachLine(OnLine&& on_line) {
-    ForEachBlock([&on_line](LineBlock& block) {
-      PaddedView line;
-      while (block.Next(&line)) on_line(line);
-    });
-  }
-
   // Whether the text ended at a Ctrl-Z rather than at the source's end (and
   // the source was read no further).
   bool ended_at_ctrl_z() const { return ended_at_ctrl_z_; }

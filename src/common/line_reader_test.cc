@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/line_by_line.h"
 #include "support/reference_models.h"
 
 namespace tierlog {
@@ -36,7 +37,7 @@ std::vector<std::string> Lines(std::string_view text, size_t step = 1 << 20, siz
   DribbleSource source(text, step);
   LineReader reader(&source, buffer, kernels);
   std::vector<std::string> lines;
-  reader.ForEachLine([&lines](PaddedView line) { lines.emplace_back(line.view()); });
+  test::ForEachLine(reader, [&lines](PaddedView line) { lines.emplace_back(line.view()); });
   if (ctrl_z != nullptr) *ctrl_z = reader.ended_at_ctrl_z();
   return lines;
 }
@@ -151,8 +152,9 @@ TEST(LineReader, ALineBeyondTheBufferLimitRaises) {
     DribbleSource source(text, 1 << 20);
     LineReader reader(&source, 16, HostKernels(), limit);
     std::vector<std::string> lines;
-    EXPECT_THROW(reader.ForEachLine([&lines](PaddedView line) { lines.emplace_back(line.view()); }),
-                 LineTooLong);
+    EXPECT_THROW(
+        test::ForEachLine(reader, [&lines](PaddedView line) { lines.emplace_back(line.view()); }),
+        LineTooLong);
     EXPECT_EQ(lines, (L{fits, fits}));
   }
 }

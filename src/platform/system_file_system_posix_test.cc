@@ -81,6 +81,7 @@ TEST_F(SystemFileSystemPosixTest, PermissionDeniedIs75) {
   });
   ::chmod(dir_.File("closed").c_str(), 0755);
   ::chmod(dir_.File("fixed").c_str(), 0755);
+  ::chmod(dir_.File("locked").c_str(), 0644);  // so that a test run by its owner reads it
   EXPECT_EQ(status, 0) << "number of operations that did not raise 75 (99: no user switch)";
   EXPECT_EQ(dir_.Read("locked"), "secret");
   EXPECT_EQ(NamesIn(dir_.File("fixed")), (std::set<std::string>{"report"}));

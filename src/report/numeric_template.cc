@@ -172,10 +172,4 @@ void AppendUnderTemplate(std::string_view numeric_template, double value, std::s
   TakeLiterals(numeric_template, &i, out);
 }
 
-std::string FormatUnderTemplate(std::string_view numeric_template, double value) {
-  std::string text;
-  AppendUnderTemplate(numeric_template, value, &text);
-  return text;
-}
-
 }  // namespace tierlog

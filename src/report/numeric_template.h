@@ -29,7 +29,4 @@ namespace tierlog {
 // Raises Error(5) when the template holds no digit position.
 void AppendUnderTemplate(std::string_view numeric_template, double value, std::string* out);
 
-// The same, as a new string.
-std::string FormatUnderTemplate(std::string_view numeric_template, double value);
-
 }  // namespace tierlog

@@ -10,9 +10,12 @@
 #include <string_view>
 
 #include "support/expect_error.h"
+#include "support/template_text.h"
 
 namespace tierlog {
 namespace {
+
+using test::FormatUnderTemplate;
 
 struct Case {
   std::string_view numeric_template;

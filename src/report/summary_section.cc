@@ -11,80 +11,113 @@ constexpr std::string_view kShareOfClass = "###.#_%_ _ ";
 
 enum class RowKind { kInner, kClosing };
 
-// The row of subcategory `s`: inner rows carry a colour code in front of the
-// minutes and, for subcategory 1, a ":" after the name.
-void WriteRow(const ReportContext& report, int s, RowKind kind) {
+// A row's subcategory and its counts.
+struct SummaryRow {
+  int s;
+  bool closing;
+  int32_t calls;
+  int32_t minutes;
+};
+
+// A count, then its share of the report's `total`.
+void WriteWithShareOfTotal(ReportWriter* writer, int32_t count, int32_t total) {
+  writer->Number(kCountTemplate, count);
+  writer->Number(kShareOfTotal, Percent(count, total));
+}
+
+// Subcategory 0: no label, no positioning, no class columns.
+void WriteUnclassifiedRow(const ReportContext& report, const SummaryRow& row) {
+  ReportWriter* writer = report.writer;
+  WriteWithShareOfTotal(writer, row.calls, report.totals.total_calls);
+  if (!row.closing) writer->Text(report.options.ColorCode(7));
+  WriteWithShareOfTotal(writer, row.minutes, report.totals.total_minutes);
+  writer->LineEnd();
+}
+
+// The name, "Total " in front of subcategory 1's (and a ":" after it on an
+// inner row), the others indented; then the calls column.
+void WriteLabel(const ReportContext& report, const SummaryRow& row) {
+  ReportWriter* writer = report.writer;
+  writer->Text(report.options.ColorCode(7));
+  if (row.s == 1) {
+    writer->Text("Total ");
+    writer->Text(SubcatNameOf(report.config, row.s));
+    if (!row.closing) writer->Text(":");
+  } else {
+    writer->Blanks(6);
+    writer->Text(SubcatNameOf(report.config, row.s));
+  }
+  writer->Tab(report.options.TabShift() + 23);
+}
+
+// Between the calls and the minutes: the calls' share of the classified
+// calls; blank for subcategory 1, with an inner row's colour code in front
+// of its minutes.
+void WriteCallsShareOfClassified(const ReportContext& report, const SummaryRow& row) {
+  const ReportOptions& options = report.options;
+  ReportWriter* writer = report.writer;
+  if (row.s == 1) {
+    writer->Text(row.closing ? options.ColorCode(7) : options.ColorCode(3));
+    writer->Blanks(8);
+    if (!row.closing) writer->Text(options.ColorCode(7));
+    return;
+  }
+  // A closing row ends this step with the colour code that an inner row
+  // writes at the start of the next: the bytes are the same.
+  writer->Text(options.ColorCode(3));
+  if (report.totals.classified_calls > 0) {
+    writer->Number(kShareOfClass, Percent(row.calls, report.totals.classified_calls));
+  } else {
+    writer->Text("  0.0%  ");
+  }
+  writer->Text(options.ColorCode(7));
+}
+
+// After the minutes: their share of the classified minutes and the minutes
+// per call. Subcategory 1 has the minutes per call alone, only when it has
+// calls, and then an empty line below its row.
+void WriteMinutesShareAndPerCall(const ReportContext& report, const SummaryRow& row) {
   const ReportOptions& options = report.options;
   const Totals& totals = report.totals;
   ReportWriter* writer = report.writer;
-  bool closing = kind == RowKind::kClosing;
-  int32_t calls = ClassCallsOf(totals, s);
-  int32_t minutes = ClassMinutesOf(totals, s);
-
-  if (s < 1) {
-    // Subcategory 0: no label, no positioning, no class columns.
-    writer->Number(kCountTemplate, calls);
-    writer->Number(kShareOfTotal, Percent(calls, totals.total_calls));
-    if (!closing) writer->Text(options.ColorCode(7));
-    writer->Number(kCountTemplate, minutes);
-    writer->Number(kShareOfTotal, Percent(minutes, totals.total_minutes));
-    writer->LineEnd();
-    return;
-  }
-
-  writer->Text(options.ColorCode(7));
-  if (s == 1) {
-    writer->Text("Total ");
-    writer->Text(SubcatNameOf(report.config, s));
-    if (!closing) writer->Text(":");
-  } else {
-    writer->Blanks(6);
-    writer->Text(SubcatNameOf(report.config, s));
-  }
-  writer->Tab(options.TabShift() + 23);
-  writer->Number(kCountTemplate, calls);
-  writer->Number(kShareOfTotal, Percent(calls, totals.total_calls));
-
-  if (s == 1) {
-    writer->Text(closing ? options.ColorCode(7) : options.ColorCode(3));
-    writer->Blanks(8);
-    if (!closing) writer->Text(options.ColorCode(7));
-  } else {
-    // A closing row ends this step with the colour code that an inner row
-    // writes at the start of the next: the bytes are the same.
-    writer->Text(options.ColorCode(3));
-    if (totals.classified_calls > 0) {
-      writer->Number(kShareOfClass, Percent(calls, totals.classified_calls));
-    } else {
-      writer->Text("  0.0%  ");
-    }
-    writer->Text(options.ColorCode(7));
-  }
-  writer->Number(kCountTemplate, minutes);
-  writer->Number(kShareOfTotal, Percent(minutes, totals.total_minutes));
-
-  if (s == 1) {
-    if (calls > 0) {
+  if (row.s == 1) {
+    if (row.calls > 0) {
       writer->Blanks(10);
-      writer->Number("###.#", Quotient(minutes, calls));
+      writer->Number("###.#", Quotient(row.minutes, row.calls));
       writer->LineEnd();
     }
-  } else {
-    writer->Text(options.ColorCode(3));
-    if (totals.classified_minutes > 0) {
-      writer->Number("###.#_%", Percent(minutes, totals.classified_minutes));
-    } else if (totals.classified_minutes == 0) {
-      writer->Text("  0.0%");
-    }
-    writer->Text(options.ColorCode(7));
-    if (calls > 0) {
-      writer->Blanks(4);
-      writer->Number("###.#", Quotient(minutes, calls));
-    } else {
-      writer->Text("      0.0");
-    }
+    return;
   }
-  writer->LineEnd();
+  writer->Text(options.ColorCode(3));
+  if (totals.classified_minutes > 0) {
+    writer->Number("###.#_%", Percent(row.minutes, totals.classified_minutes));
+  } else if (totals.classified_minutes == 0) {
+    writer->Text("  0.0%");
+  }
+  writer->Text(options.ColorCode(7));
+  if (row.calls > 0) {
+    writer->Blanks(4);
+    writer->Number("###.#", Quotient(row.minutes, row.calls));
+  } else {
+    writer->Text("      0.0");
+  }
+}
+
+// The row of subcategory `s`: inner rows carry a colour code in front of the
+// minutes and, for subcategory 1, a ":" after the name.
+void WriteRow(const ReportContext& report, int s, RowKind kind) {
+  const SummaryRow row{s, kind == RowKind::kClosing, ClassCallsOf(report.totals, s),
+                       ClassMinutesOf(report.totals, s)};
+  if (s < 1) {
+    WriteUnclassifiedRow(report, row);
+    return;
+  }
+  WriteLabel(report, row);
+  WriteWithShareOfTotal(report.writer, row.calls, report.totals.total_calls);
+  WriteCallsShareOfClassified(report, row);
+  WriteWithShareOfTotal(report.writer, row.minutes, report.totals.total_minutes);
+  WriteMinutesShareAndPerCall(report, row);
+  report.writer->LineEnd();
 }
 
 void WriteTotalClassified(const ReportContext& report) {
@@ -94,8 +127,7 @@ void WriteTotalClassified(const ReportContext& report) {
   writer->Text(options.ColorCode(3));
   writer->Text("Total Classified: ");
   writer->Tab(options.TabShift() + 23);
-  writer->Number(kCountTemplate, totals.classified_calls);
-  writer->Number(kShareOfTotal, Percent(totals.classified_calls, totals.total_calls));
+  WriteWithShareOfTotal(writer, totals.classified_calls, totals.total_calls);
   writer->Blanks(8);
   writer->Number(kCountTemplate, totals.classified_minutes);
   writer->Number("###.#_%", Percent(totals.classified_minutes, totals.total_minutes));

@@ -17,12 +17,15 @@ inline constexpr int kLockWaitSeconds = 60;
 // the program name, joined with single blanks. Everything outside the run
 // (files, stdout, stderr, the clock) is reached through `env`.
 //
-// Returns the exit status of a report run:
+// Returns the exit status of a report run (run/run_end.h):
 // - 0: the report was written;
 // - 1: no report for lack of data (no caller log processed, no minutes);
 // - 2: a failure (configuration not found, a terminal error, an unknown
 //   "--" option, a -C DIR that is no directory, a configuration written as
-//   a path with "/": the last three before anything is touched).
+//   a path with "/": the last three before anything is touched);
+// - 3: the report was written; look at stderr: its line says what the
+//   report lacks or what else needs the sysop (caller logs that were not
+//   found, whose calls the report does not hold).
 // Every end but 0 leaves one line on stderr that says why.
 //
 // Help and the version return 0. A display command (--view, --html) returns

@@ -1,12 +1,16 @@
-// Whole runs in this process, on files held in memory: how each run ends,
+// Whole runs in this process, on a disk held in memory: how each run ends,
 // what it leaves in the error log and on stderr, and, for each injected
 // fault, what stays of the history and the report.
 #include "run/driver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run/command_line.h"
@@ -20,14 +24,12 @@ namespace {
 
 using test::Call;
 using test::ErrorLogBodies;
-using test::Fault;
-using test::FileOp;
 using test::MemoryEnvironment;
+using test::NativeFault;
 
 using Bodies = std::vector<std::string>;
 
-// A board with a history and a hundred levels, so that its report is handed
-// to the file in several writes.
+// A board with a history and a hundred levels, so that its report is long.
 std::string Config() {
   std::string config = "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n@Fault board\r\n";
   for (int level = 10; level < 110; ++level) {
@@ -45,12 +47,12 @@ constexpr size_t kReadPiece = 64;
 // The files after an earlier sound run, and a log that has grown since.
 MemoryEnvironment EarlierRun() {
   MemoryEnvironment env;
-  env.files.read_piece = kReadPiece;
-  env.files.files["TIERLOG.CFG"] = Config();
-  env.files.files["CALLER1"] = Call("10-15-91 (19:20)", 10, 25);
+  env.native.read_piece = kReadPiece;
+  env.SetFile("TIERLOG.CFG", Config());
+  env.SetFile("CALLER1", Call("10-15-91 (19:20)", 10, 25));
   EXPECT_EQ(RunTierlog("", &env), 0);
   EXPECT_EQ(env.err, "");
-  env.files.files["CALLER1"] += Call("10-16-91 (08:05)", 10, 5);
+  env.SetFile("CALLER1", Call("10-15-91 (19:20)", 10, 25) + Call("10-16-91 (08:05)", 10, 5));
   return env;
 }
 
@@ -65,7 +67,9 @@ constexpr std::string_view kSoundConfig =
     "CALLER,1,2,3\r\nREPORT.TXT\r\n@Test board\r\n10 Users\r\n*Members\r\n";
 
 // The bodies of the lines of the error log in `env`.
-Bodies LogBodies(MemoryEnvironment& env) { return ErrorLogBodies(env.files.files["TIERLOG.ERR"]); }
+Bodies LogBodies(const MemoryEnvironment& env) {
+  return ErrorLogBodies(env.Contents("TIERLOG.ERR").value_or(""));
+}
 
 TEST(Driver, MissingConfigurationNameIsLoggedUpperCased) {
   MemoryEnvironment env;
@@ -75,12 +79,12 @@ TEST(Driver, MissingConfigurationNameIsLoggedUpperCased) {
 
 TEST(Driver, MissingLogIsSkippedAndTheOthersRead) {
   MemoryEnvironment env;
-  env.files.files["TIERLOG.CFG"] = kSoundConfig;
-  env.files.files["CALLER1"] = Call("10-15-91 (19:20)", 10, 25);
-  env.files.files["CALLER3"] = Call("10-16-91 (08:05)", 10, 5);
+  env.SetFile("TIERLOG.CFG", std::string(kSoundConfig));
+  env.SetFile("CALLER1", Call("10-15-91 (19:20)", 10, 25));
+  env.SetFile("CALLER3", Call("10-16-91 (08:05)", 10, 5));
   EXPECT_EQ(RunTierlog("", &env), 3);
   EXPECT_EQ(LogBodies(env), (Bodies{" 53  File not found: CALLER2"}));
-  const std::string& report = env.files.files["REPORT.TXT"];
+  const std::string report = env.Contents("REPORT.TXT").value_or("");
   EXPECT_NE(report.find("10-15-91 (19:20) to 10-16-91 (08:05)"), std::string::npos) << report;
 }
 
@@ -88,10 +92,10 @@ TEST(Driver, ReportWithoutSomeLogsEndsWithStatus3AndOneLineNamingThemAll) {
   // A typo in the list (4 for 3) and a node whose log is gone: the report
   // holds node 2's calls only, and the history moves past the others'.
   MemoryEnvironment env;
-  env.files.files["TIERLOG.CFG"] =
-      "NODES\\CALLER,1,2,4,1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n";
-  env.files.files["NODES\\CALLER2"] = Call("10-15-91 (19:20)", 10, 25);
-  env.files.files["NODES\\CALLER3"] = Call("10-15-91 (18:00)", 10, 5);
+  env.SetFile("TIERLOG.CFG",
+              "NODES\\CALLER,1,2,4,1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n");
+  env.SetFile("NODES\\CALLER2", Call("10-15-91 (19:20)", 10, 25));
+  env.SetFile("NODES\\CALLER3", Call("10-15-91 (18:00)", 10, 5));
   EXPECT_EQ(RunTierlog("", &env), 3);
   EXPECT_EQ(env.err,
             "tierlog: caller logs NODES\\CALLER1 and NODES\\CALLER4 not found (looked for in "
@@ -101,14 +105,13 @@ TEST(Driver, ReportWithoutSomeLogsEndsWithStatus3AndOneLineNamingThemAll) {
   EXPECT_EQ(LogBodies(env),
             (Bodies{" 53  File not found: NODES\\CALLER1", " 53  File not found: NODES\\CALLER4",
                     " 53  File not found: NODES\\CALLER1"}));
-  EXPECT_EQ(env.files.files["HIST.DAT"].size(), 2090u);
-  EXPECT_NE(env.files.files["REPORT.TXT"].find("Total for report:           1 calls"),
-            std::string::npos)
-      << env.files.files["REPORT.TXT"];
+  EXPECT_EQ(env.Contents("HIST.DAT").value_or("").size(), 2090u);
+  const std::string report = env.Contents("REPORT.TXT").value_or("");
+  EXPECT_NE(report.find("Total for report:           1 calls"), std::string::npos) << report;
 
   // Once every log is there again, the run ends with 0 and says nothing.
-  env.files.files["TIERLOG.CFG"] =
-      "NODES\\CALLER,2,3\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n";
+  env.SetFile("TIERLOG.CFG",
+              "NODES\\CALLER,2,3\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n");
   env.err.clear();
   EXPECT_EQ(RunTierlog("", &env), 0);
   EXPECT_EQ(env.err, "");
@@ -116,21 +119,21 @@ TEST(Driver, ReportWithoutSomeLogsEndsWithStatus3AndOneLineNamingThemAll) {
 
 TEST(Driver, AllLogsMissingAborts) {
   MemoryEnvironment env;
-  env.files.files["TIERLOG.CFG"] = kSoundConfig;
+  env.SetFile("TIERLOG.CFG", std::string(kSoundConfig));
   EXPECT_EQ(RunTierlog("", &env), 1);
   EXPECT_EQ(LogBodies(env),
             (Bodies{" 53  File not found: CALLER1", " 53  File not found: CALLER2",
                     " 53  File not found: CALLER3", "Aborting - Caller file(s) not found"}));
-  EXPECT_EQ(env.files.files.count("REPORT.TXT"), 0u);
+  EXPECT_FALSE(env.Contents("REPORT.TXT"));
   EXPECT_NE(env.out.find("*** Aborting -- No caller file(s) processed ***"), std::string::npos)
       << env.out;
 }
 
 TEST(Driver, ErrorLogLineReplacesACtrlZMark) {
   MemoryEnvironment env;
-  env.files.files["TIERLOG.ERR"] = "old line\r\n\x1a";
+  env.SetFile("TIERLOG.ERR", "old line\r\n\x1a");
   RunTierlog("", &env);
-  const std::string& log = env.files.files["TIERLOG.ERR"];
+  const std::string log = env.Contents("TIERLOG.ERR").value_or("");
   ASSERT_EQ(log.substr(0, 10), "old line\r\n");
   EXPECT_EQ(log.find('\x1a'), std::string::npos);
   EXPECT_EQ(log.substr(30), " 53  File not found: TIERLOG.CFG\r\n");
@@ -141,9 +144,9 @@ TEST(Driver, ErrorLogWithoutMarkIsAppendedTo) {
   std::string old(298, 'x');
   old[10] = '\x1a';  // not within the last 128 bytes
   old += "\r\n";
-  env.files.files["TIERLOG.ERR"] = old;
+  env.SetFile("TIERLOG.ERR", old);
   RunTierlog("", &env);
-  const std::string& log = env.files.files["TIERLOG.ERR"];
+  const std::string log = env.Contents("TIERLOG.ERR").value_or("");
   EXPECT_EQ(log.substr(0, 300), old);
   EXPECT_EQ(log.substr(320), " 53  File not found: TIERLOG.CFG\r\n");
 }
@@ -315,8 +318,8 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryEnvironment env;
-    if (!c.config.empty()) env.files.files["TIERLOG.CFG"] = c.config;
-    if (!c.log.empty()) env.files.files["CALLER1"] = c.log;
+    if (!c.config.empty()) env.SetFile("TIERLOG.CFG", c.config);
+    if (!c.log.empty()) env.SetFile("CALLER1", c.log);
     EXPECT_EQ(RunTierlog("", &env), c.exit_status);
     EXPECT_EQ(env.err, c.err);
     EXPECT_EQ(LogBodies(env), c.bodies);
@@ -329,15 +332,14 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
     } else {
       EXPECT_NE(env.out.find(c.screen), std::string::npos) << env.out;
     }
-    EXPECT_EQ(env.files.files.count("REPORT.TXT"), c.exit_status == 0 ? 1u : 0u);
+    EXPECT_EQ(env.Contents("REPORT.TXT").has_value(), c.exit_status == 0);
   }
 }
 
 // A sound board with a history, so that a real run would change files.
 void WriteBoard(MemoryEnvironment* env) {
-  env->files.files["TIERLOG.CFG"] =
-      "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n";
-  env->files.files["CALLER1"] = Call("10-15-91 (19:20)", 10, 25);
+  env->SetFile("TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n");
+  env->SetFile("CALLER1", Call("10-15-91 (19:20)", 10, 25));
 }
 
 TEST(Driver, HelpAndVersionInEverySpellingTouchNoFile) {
@@ -369,12 +371,10 @@ TEST(Driver, HelpAndVersionInEverySpellingTouchNoFile) {
     SCOPED_TRACE(c.tail);
     MemoryEnvironment env;
     WriteBoard(&env);
-    const auto before = env.files.files;
     EXPECT_EQ(RunTierlog(c.tail, &env), 0);
     EXPECT_EQ(env.out, c.out);
     EXPECT_EQ(env.err, "");
-    EXPECT_EQ(env.files.files, before);  // no report, history or TIERLOG.ERR
-    EXPECT_EQ(env.files.Count(FileOp::kOpen), 0);
+    EXPECT_EQ(env.native.calls, std::vector<std::string>{});  // not even a look at a file
   }
 }
 
@@ -403,12 +403,10 @@ TEST(Driver, UnknownOptionIsOneLineAndTheShortUsageAndTouchesNothing) {
     SCOPED_TRACE(c.tail);
     MemoryEnvironment env;
     WriteBoard(&env);
-    const auto before = env.files.files;
     EXPECT_EQ(RunTierlog(c.tail, &env), 2);
     EXPECT_EQ(env.out, "");
     EXPECT_EQ(env.err, std::string(c.line) + "\n" + std::string(kUsageHint));
-    EXPECT_EQ(env.files.files, before);
-    EXPECT_EQ(env.files.Count(FileOp::kOpen), 0);
+    EXPECT_EQ(env.native.calls, std::vector<std::string>{});
   }
   // A word with a single "-" after the name is passed over as before.
   MemoryEnvironment env;
@@ -444,15 +442,15 @@ TEST(Driver, DashCRunsInItsDirectoryAndOneNotThereTouchesNothing) {
     SCOPED_TRACE(c.tail);
     MemoryEnvironment env;
     WriteBoard(&env);
-    env.files.files["REPORT.TXT"] = "old report\r\n";
+    env.SetFile("REPORT.TXT", "old report\r\n");
     env.directories.insert("BOARD");
-    const auto before = env.files.files;
+    const auto before = env.AllContents();
     EXPECT_EQ(RunTierlog(c.tail, &env), c.status);
     EXPECT_EQ(env.changed_to, c.changed_to);
     EXPECT_EQ(env.err, c.err);
-    EXPECT_EQ(env.files.files != before, c.written);
+    EXPECT_EQ(env.AllContents() != before, c.written);
     if (c.status == 2) {
-      EXPECT_EQ(env.files.Count(FileOp::kOpen), 0);
+      EXPECT_EQ(env.native.calls, std::vector<std::string>{});
     }
   }
   // What the run looks up is looked up from there.
@@ -483,12 +481,10 @@ TEST(Driver, AConfigurationNameCutFromAPathAtADirectoryIsRefusedBeforeAnythingIs
     MemoryEnvironment env;
     WriteBoard(&env);
     env.directories.insert("BS");
-    const auto before = env.files.files;
     EXPECT_EQ(RunTierlog(c.tail, &env), 2);
     EXPECT_EQ(env.out, "");
     EXPECT_EQ(env.err, "tierlog: " + PathRefusal(c.word) + "\n");
-    EXPECT_EQ(env.files.files, before);
-    EXPECT_EQ(env.files.Count(FileOp::kOpen), 0);
+    EXPECT_EQ(env.native.calls, std::vector<std::string>{});
   }
   // Cut at a "/" where the start is no directory, the name is read as it
   // always was: TIERLOG.CFG/G is the board's configuration with /G, and
@@ -496,7 +492,7 @@ TEST(Driver, AConfigurationNameCutFromAPathAtADirectoryIsRefusedBeforeAnythingIs
   MemoryEnvironment env;
   WriteBoard(&env);
   EXPECT_EQ(RunTierlog("TIERLOG.CFG/G", &env), 0);
-  EXPECT_NE(env.files.files["REPORT.TXT"].find("@X0"), std::string::npos);
+  EXPECT_NE(env.Contents("REPORT.TXT").value_or("").find("@X0"), std::string::npos);
   EXPECT_EQ(RunTierlog("C:/SYS/X.CFG", &env), 2);
   EXPECT_EQ(LogBodies(env), (Bodies{" 53  File not found: C:"}));
 }
@@ -506,7 +502,7 @@ TEST(Driver, ScreenAndEndLineGoToTheEnvironmentAsItsTerminalAnswerSays) {
     SCOPED_TRACE(terminal ? "terminal" : "not a terminal");
     MemoryEnvironment env;
     env.terminal = terminal;
-    env.files.files["TIERLOG.CFG"] = "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n";
+    env.SetFile("TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n");
     EXPECT_EQ(RunTierlog("", &env), 1);  // the log is missing
     // Cursor control on a terminal, the plain transcript otherwise.
     EXPECT_EQ(env.out.starts_with("\x1b[H\x1b[2J"), terminal) << env.out;
@@ -515,7 +511,7 @@ TEST(Driver, ScreenAndEndLineGoToTheEnvironmentAsItsTerminalAnswerSays) {
               "tierlog: no caller log processed: CALLER1 not found (looked for in /board); "
               "nothing written" +
                   std::string(kSee));
-    EXPECT_EQ(env.files.files["TIERLOG.ERR"],
+    EXPECT_EQ(env.Contents("TIERLOG.ERR"),
               std::string(kStamp) + " 53  File not found: CALLER1\r\n" + std::string(kStamp) +
                   "Aborting - Caller file(s) not found\r\n");
   }
@@ -523,30 +519,33 @@ TEST(Driver, ScreenAndEndLineGoToTheEnvironmentAsItsTerminalAnswerSays) {
 
 struct FaultRow {
   std::string what;
-  std::vector<Fault> faults;
-  std::string err;        // all of stderr
-  std::string error_log;  // all of TIERLOG.ERR
-  size_t history_new;     // bytes of the new history record that stay
-  size_t report_new;      // bytes of the new report that stay
+  std::vector<NativeFault> faults;
+  std::string err;                       // all of stderr
+  std::optional<std::string> error_log;  // all of TIERLOG.ERR; nullopt: none
+  size_t history_new;                    // bytes of the new history record that stay
+  size_t report_new;                     // bytes of the new report that stay
 };
 
-Fault Failing(FileOp op, std::string_view name, int nth, ErrorCode error) {
-  Fault fault;
-  fault.op = op;
-  fault.name = name;
+// The `nth` call `call` on `name` fails with `error`. The history's and the
+// report's temporary files answer to the names they are to take the place of.
+NativeFault Failing(std::string call, std::string name, int nth, ErrorCode error) {
+  NativeFault fault;
+  fault.call = std::move(call);
+  fault.name = std::move(name);
   fault.nth = nth;
   fault.error = error;
   return fault;
 }
 
-Fault ShortWrite(std::string_view name, size_t bytes) {
-  Fault fault = Failing(FileOp::kWrite, name, 1, ErrorCode::kDiskFull);
+// The first write to `name` puts in `bytes` of its bytes, then the disk is full.
+NativeFault ShortWrite(std::string name, size_t bytes) {
+  NativeFault fault = Failing("write", std::move(name), 1, ErrorCode::kDiskFull);
   fault.short_write = bytes;
   return fault;
 }
 
-Fault OutOfMemory(FileOp op, std::string_view name, int nth) {
-  Fault fault = Failing(op, name, nth, ErrorCode::kDeviceIoError);
+NativeFault OutOfMemory(std::string call, std::string name, int nth) {
+  NativeFault fault = Failing(std::move(call), std::move(name), nth, ErrorCode::kDeviceIoError);
   fault.out_of_memory = true;
   return fault;
 }
@@ -565,35 +564,37 @@ std::vector<FaultRow> FaultRows(int report_writes) {
   constexpr std::string_view kNothing = "nothing written";
   constexpr std::string_view kHistoryKept = "history updated, no report written";
   const std::string log_error = "error 57 (device I/O error) reading caller log CALLER1, line 3";
+  const std::string history_error = "error 57 (device I/O error) writing history file HIST.DAT";
   std::vector<FaultRow> rows = {
       {"configuration read fails",
-       {Failing(FileOp::kRead, "TIERLOG.CFG", 1, ErrorCode::kDeviceIoError)},
+       {Failing("read", "TIERLOG.CFG", 1, ErrorCode::kDeviceIoError)},
        EndLine("error 57 (device I/O error) reading configuration file TIERLOG.CFG", kNothing),
        TerminalLine(57),
        0,
        0},
       {"history read fails",
-       {Failing(FileOp::kRead, "HIST.DAT", 1, ErrorCode::kDiskMediaError)},
+       {Failing("read", "HIST.DAT", 1, ErrorCode::kDiskMediaError)},
        EndLine("error 72 (disk-media error) reading history file HIST.DAT", kNothing),
        TerminalLine(72),
        0,
        0},
       {"read error in the middle of the log",
-       {Failing(FileOp::kRead, "CALLER1", 3, ErrorCode::kDeviceIoError)},
+       {Failing("read", "CALLER1", 3, ErrorCode::kDeviceIoError)},
        EndLine(log_error, kNothing),
        TerminalLine(57),
        0,
        0},
       {"out of memory while the log is read",
-       {OutOfMemory(FileOp::kRead, "CALLER1", 1)},
+       {OutOfMemory("read", "CALLER1", 1)},
        EndLine("error 7 (out of memory) reading caller log CALLER1, line 1", kNothing),
        TerminalLine(7),
        0,
        0},
-      // The old history stays until the new one is complete and in place.
+      // The old history stays until the new one is complete, on the disk and
+      // in place.
       {"history record write fails",
-       {Failing(FileOp::kWrite, "HIST.DAT", 1, ErrorCode::kDeviceIoError)},
-       EndLine("error 57 (device I/O error) writing history file HIST.DAT", kNothing),
+       {Failing("write", "HIST.DAT", 1, ErrorCode::kDeviceIoError)},
+       EndLine(history_error, kNothing),
        TerminalLine(57),
        0,
        0},
@@ -603,14 +604,20 @@ std::vector<FaultRow> FaultRows(int report_writes) {
        TerminalLine(61),
        0,
        0},
+      {"new history cannot be synced",
+       {Failing("sync", "HIST.DAT", 1, ErrorCode::kDeviceIoError)},
+       EndLine(history_error, kNothing),
+       TerminalLine(57),
+       0,
+       0},
       {"new history cannot take the old one's place",
-       {Failing(FileOp::kReplace, "HIST.DAT", 1, ErrorCode::kDeviceIoError)},
-       EndLine("error 57 (device I/O error) writing history file HIST.DAT", kNothing),
+       {Failing("move", "HIST.DAT", 1, ErrorCode::kDeviceIoError)},
+       EndLine(history_error, kNothing),
        TerminalLine(57),
        0,
        0},
       {"report cannot be created",
-       {Failing(FileOp::kOpen, "REPORT.TXT", 1, ErrorCode::kPathFileAccessError)},
+       {Failing("create-new", "REPORT.TXT", 1, ErrorCode::kPathFileAccessError)},
        EndLine("error 75 (path/file access error) creating report REPORT.TXT", kHistoryKept),
        TerminalLine(75),
        SIZE_MAX,
@@ -622,32 +629,33 @@ std::vector<FaultRow> FaultRows(int report_writes) {
        SIZE_MAX,
        0},
       {"out of memory while the report is written",
-       {OutOfMemory(FileOp::kWrite, "REPORT.TXT", 1)},
+       {OutOfMemory("write", "REPORT.TXT", 1)},
        EndLine("error 7 (out of memory) writing report REPORT.TXT", kHistoryKept),
        TerminalLine(7),
        SIZE_MAX,
        0},
       {"new report cannot take the old one's place",
-       {Failing(FileOp::kReplace, "REPORT.TXT", 1, ErrorCode::kPermissionDenied)},
+       {Failing("move", "REPORT.TXT", 1, ErrorCode::kPermissionDenied)},
        EndLine("error 70 (permission denied) writing report REPORT.TXT", kHistoryKept),
        TerminalLine(70),
        SIZE_MAX,
        0},
       // The error log's line goes to stderr instead, and the end line says so.
+      // The disk took part of the line: the error log this run made is gone
+      // again, neither torn nor left empty.
       {"error log cannot be written either",
-       {Failing(FileOp::kRead, "CALLER1", 3, ErrorCode::kDeviceIoError),
-        Failing(FileOp::kWrite, "TIERLOG.ERR", 1, ErrorCode::kDiskFull)},
+       {Failing("read", "CALLER1", 3, ErrorCode::kDeviceIoError), ShortWrite("TIERLOG.ERR", 10)},
        "tierlog: the error log TIERLOG.ERR could not be written (error 61 (disk full)); its "
        "line was: " +
            std::string(kStamp) + " 57  Terminal Error \n" + "tierlog: " + log_error +
            "; nothing written; could not write TIERLOG.ERR\n",
-       "",
+       std::nullopt,
        0,
        0},
       // The lines are in the file, but may not last a power failure: said so.
       {"error log cannot be synced",
-       {Failing(FileOp::kRead, "CALLER1", 3, ErrorCode::kDeviceIoError),
-        Failing(FileOp::kSync, "TIERLOG.ERR", 1, ErrorCode::kDeviceIoError)},
+       {Failing("read", "CALLER1", 3, ErrorCode::kDeviceIoError),
+        Failing("sync-file", "TIERLOG.ERR", 1, ErrorCode::kDeviceIoError)},
        "tierlog: the error log TIERLOG.ERR could not be synced (error 57 (device I/O error)); "
        "its lines may not last a power failure\n" +
            std::string("tierlog: ") + log_error +
@@ -658,7 +666,7 @@ std::vector<FaultRow> FaultRows(int report_writes) {
   };
   for (int n = 1; n <= report_writes; ++n) {
     rows.push_back({"report write " + std::to_string(n) + " of " + std::to_string(report_writes),
-                    {Failing(FileOp::kWrite, "REPORT.TXT", n, ErrorCode::kDiskFull)},
+                    {Failing("write", "REPORT.TXT", n, ErrorCode::kDiskFull)},
                     EndLine("error 61 (disk full) writing report REPORT.TXT", kHistoryKept),
                     TerminalLine(61),
                     SIZE_MAX,
@@ -670,31 +678,109 @@ std::vector<FaultRow> FaultRows(int report_writes) {
 TEST(DriverFaults, EachFaultEndsTheRunWithItsLinesAndLeavesTheFilesAsTheStepAllows) {
   // The files of a sound second run, and how many writes its report takes.
   MemoryEnvironment sound = EarlierRun();
-  const std::string old_history = sound.files.files["HIST.DAT"];
-  const std::string old_report = sound.files.files["REPORT.TXT"];
+  const std::string old_history = sound.Contents("HIST.DAT").value_or("");
+  const std::string old_report = sound.Contents("REPORT.TXT").value_or("");
   ASSERT_EQ(old_history.size(), 2090u);
-  int writes_before = sound.files.Count(FileOp::kWrite, "REPORT.TXT");
+  const int writes_before = sound.native.Count("write", "REPORT.TXT");
   ASSERT_EQ(RunTierlog("", &sound), 0);
-  const std::string new_history = sound.files.files["HIST.DAT"];
-  const std::string new_report = sound.files.files["REPORT.TXT"];
+  const std::string new_history = sound.Contents("HIST.DAT").value_or("");
+  const std::string new_report = sound.Contents("REPORT.TXT").value_or("");
   ASSERT_NE(new_history, old_history);
   ASSERT_NE(new_report, old_report);
-  int report_writes = sound.files.Count(FileOp::kWrite, "REPORT.TXT") - writes_before;
-  ASSERT_GE(report_writes, 2);
+  const int report_writes = sound.native.Count("write", "REPORT.TXT") - writes_before;
+  ASSERT_GE(report_writes, 1);
 
   for (const FaultRow& row : FaultRows(report_writes)) {
     SCOPED_TRACE(row.what);
     MemoryEnvironment env = EarlierRun();
-    for (const Fault& fault : row.faults) env.files.Inject(fault);
+    for (const NativeFault& fault : row.faults) env.native.Inject(fault);
     EXPECT_EQ(RunTierlog("", &env), 2);
     EXPECT_EQ(env.err, row.err);
-    EXPECT_EQ(env.files.files["TIERLOG.ERR"], row.error_log);
-    EXPECT_EQ(env.files.files["HIST.DAT"], Mixed(old_history, new_history, row.history_new));
-    EXPECT_EQ(env.files.files["REPORT.TXT"], Mixed(old_report, new_report, row.report_new));
-    EXPECT_EQ(env.files.files["CALLER1"],
+    EXPECT_EQ(env.Contents("TIERLOG.ERR"), row.error_log);
+    EXPECT_EQ(env.Contents("HIST.DAT"), Mixed(old_history, new_history, row.history_new));
+    EXPECT_EQ(env.Contents("REPORT.TXT"), Mixed(old_report, new_report, row.report_new));
+    EXPECT_EQ(env.Contents("CALLER1"),
               Call("10-15-91 (19:20)", 10, 25) + Call("10-16-91 (08:05)", 10, 5));
+    for (const auto& [path, bytes] : env.AllContents()) {
+      EXPECT_FALSE(path.starts_with("TIERLOG-")) << "a temporary file is left: " << path;
+    }
   }
 }
+
+// A MemoryEnvironment whose lock waits for no time: each LockForReplacing()
+// and each Take() of the real lock is noted, and every Take() tries the lock
+// once, at once, so that a wait for another run is over as soon as it
+// begins.
+class NoWaitEnvironment : public MemoryEnvironment {
+ public:
+  std::vector<std::vector<std::string>> locked_names;  // of each LockForReplacing()
+  std::vector<int64_t> waits;                          // of each Take()
+
+  FileSystem* Files() override { return &files_; }
+
+ private:
+  class Lock : public OutputLock {
+   public:
+    Lock(std::unique_ptr<OutputLock> lock, std::vector<int64_t>* waits)
+        : lock_(std::move(lock)), waits_(waits) {}
+    bool Take(int64_t wait_milliseconds) override {
+      waits_->push_back(wait_milliseconds);
+      return lock_->Take(0);
+    }
+    std::optional<UnusableLockFile> Unusable() const override { return lock_->Unusable(); }
+
+   private:
+    std::unique_ptr<OutputLock> lock_;
+    std::vector<int64_t>* waits_;
+  };
+
+  // The environment's files, but for the lock.
+  class NoWaitFiles : public FileSystem {
+   public:
+    explicit NoWaitFiles(NoWaitEnvironment* env) : env_(env) {}
+    std::unique_ptr<InputFile> OpenForReading(std::string_view name, ReadMode mode) override {
+      return Real()->OpenForReading(name, mode);
+    }
+    std::unique_ptr<OutputFile> CreateForWriting(std::string_view name) override {
+      return Real()->CreateForWriting(name);
+    }
+    std::unique_ptr<OutputFile> CreateBinaryForWriting(std::string_view name) override {
+      return Real()->CreateBinaryForWriting(name);
+    }
+    void CheckForWriting(std::string_view name) override { Real()->CheckForWriting(name); }
+    std::unique_ptr<BinaryFile> OpenForBinaryReading(std::string_view name) override {
+      return Real()->OpenForBinaryReading(name);
+    }
+    std::unique_ptr<AppendFile> OpenForAppending(std::string_view name) override {
+      return Real()->OpenForAppending(name);
+    }
+    void SyncAppendedFiles() override { Real()->SyncAppendedFiles(); }
+    std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>& names,
+                                                 const std::vector<std::string>& kept) override {
+      env_->locked_names.push_back(names);
+      return std::make_unique<Lock>(Real()->LockForReplacing(names, kept), &env_->waits);
+    }
+    std::optional<std::string> LockFileOf(std::string_view name) override {
+      return Real()->LockFileOf(name);
+    }
+    std::optional<UnusableLockFile> FindUnusableLockFile(
+        const std::vector<std::string>& names) override {
+      return Real()->FindUnusableLockFile(names);
+    }
+    std::optional<RefusedLink> FindRefusedLink(std::string_view name) override {
+      return Real()->FindRefusedLink(name);
+    }
+    std::optional<FileIdentity> IdentifyFile(std::string_view name) override {
+      return Real()->IdentifyFile(name);
+    }
+
+   private:
+    FileSystem* Real() { return env_->MemoryEnvironment::Files(); }
+    NoWaitEnvironment* env_;
+  };
+
+  NoWaitFiles files_{this};
+};
 
 // Another run holds the lock of the history and the report: the run says it
 // waits, waits its time, and ends with error 70 before it reads anything the
@@ -721,13 +807,13 @@ TEST(DriverLock, RunWaitsForAnotherRunThenEndsWith70) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MemoryEnvironment env;
-    env.files.files["TIERLOG.CFG"] = c.config;
-    env.files.files["CALLER1"] = Call("10-15-91 (19:20)", 10, 25);
-    env.files.lock_held_elsewhere = true;
+    NoWaitEnvironment env;
+    env.SetFile("TIERLOG.CFG", c.config);
+    env.SetFile("CALLER1", Call("10-15-91 (19:20)", 10, 25));
+    env.native.lock_held_elsewhere = true;
     EXPECT_EQ(RunTierlog("", &env), 2);
-    EXPECT_EQ(env.files.locked_names, (std::vector<std::vector<std::string>>{c.locked}));
-    EXPECT_EQ(env.files.lock_waits, (std::vector<int64_t>{0, 60 * 1000}));
+    EXPECT_EQ(env.locked_names, (std::vector<std::vector<std::string>>{c.locked}));
+    EXPECT_EQ(env.waits, (std::vector<int64_t>{0, 60 * 1000}));
     EXPECT_NE(env.out.find("Waiting up to 60 seconds for another run to finish with " + c.file),
               std::string::npos)
         << env.out;
@@ -736,21 +822,29 @@ TEST(DriverLock, RunWaitsForAnotherRunThenEndsWith70) {
               "with " +
                   c.waited_for + "; nothing written" + std::string(kSee));
     EXPECT_EQ(LogBodies(env), (Bodies{" 70  Terminal Error "}));
-    EXPECT_EQ(env.files.Count(FileOp::kOpen, "HIST.DAT"), 0);
-    EXPECT_EQ(env.files.Count(FileOp::kOpen, "CALLER1"), 0);
-    EXPECT_EQ(env.files.files.count("REPORT.TXT"), 0u);
+    EXPECT_EQ(env.native.Count("open", "HIST.DAT"), 0);
+    EXPECT_EQ(env.native.Count("open", "CALLER1"), 0);
+    EXPECT_FALSE(env.Contents("REPORT.TXT"));
   }
 }
 
 TEST(DriverLock, FreeLockIsTakenWithoutWaitingAndHeldToTheEnd) {
-  MemoryEnvironment env;
+  NoWaitEnvironment env;
   WriteBoard(&env);
   EXPECT_EQ(RunTierlog("", &env), 0);
-  EXPECT_EQ(env.files.locked_names,
-            (std::vector<std::vector<std::string>>{{"HIST.DAT", "REPORT.TXT"}}));
-  EXPECT_EQ(env.files.lock_waits, (std::vector<int64_t>{0}));
-  EXPECT_EQ(env.files.locks_held, 0);  // released when the run ended
+  EXPECT_EQ(env.locked_names, (std::vector<std::vector<std::string>>{{"HIST.DAT", "REPORT.TXT"}}));
+  EXPECT_EQ(env.waits, (std::vector<int64_t>{0}));
   EXPECT_EQ(env.out.find("Waiting"), std::string::npos);
+  // Taken before the history is read, let go once the report is in place.
+  const std::vector<std::string>& calls = env.native.calls;
+  auto at = [&](std::string_view call) {
+    return std::find(calls.begin(), calls.end(), call) - calls.begin();
+  };
+  EXPECT_LT(at("lock TIERLOG.LCK"), at("open HIST.DAT read"));
+  // The report's name opened the lock file once more, and let it go at once.
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "drop TIERLOG.LCK"), 2);
+  EXPECT_LT(at("move TIERLOG-XXXXXX.TMP REPORT.TXT"), calls.size() - 1);
+  EXPECT_EQ(calls.back(), "drop TIERLOG.LCK");
 }
 
 // The lines a run appends are made to last once, at its end, however it ends.
@@ -758,13 +852,20 @@ TEST(Driver, ErrorLogLinesAreSyncedBeforeTheRunEnds) {
   for (bool missing_log : {false, true}) {
     SCOPED_TRACE(missing_log ? "a missing log, then the abort" : "a configuration line");
     MemoryEnvironment env;
-    env.files.files["TIERLOG.CFG"] =
-        "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n20 Extra\r\n";
-    if (!missing_log) env.files.files["CALLER1"] = Call("10-15-91 (19:20)", 10, 25);
+    env.SetFile("TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n20 Extra\r\n");
+    if (!missing_log) env.SetFile("CALLER1", Call("10-15-91 (19:20)", 10, 25));
     RunTierlog("", &env);
     EXPECT_EQ(LogBodies(env).size(), missing_log ? 2u : 1u);
-    EXPECT_EQ(env.files.Count(FileOp::kSync, "TIERLOG.ERR"), 1);
-    EXPECT_TRUE(env.files.unsynced_appends.empty());
+    const std::vector<std::string>& calls = env.native.calls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "sync-file TIERLOG.ERR"), 1);
+    // After the last line went in, and the new file's name after it.
+    auto last = [&](std::string_view start) {
+      auto found = std::find_if(calls.rbegin(), calls.rend(),
+                                [&](const std::string& call) { return call.starts_with(start); });
+      return calls.rend() - found;
+    };
+    EXPECT_LT(last("write TIERLOG.ERR"), last("sync-file TIERLOG.ERR"));
+    EXPECT_LT(last("sync-file TIERLOG.ERR"), last("sync-directory ."));
   }
 }
 
@@ -772,8 +873,8 @@ TEST(Driver, ErrorLogLinesAreSyncedBeforeTheRunEnds) {
 MemoryEnvironment LargeBoard(int threads) {
   MemoryEnvironment env;
   env.scan_threads = threads;
-  env.files.files["TIERLOG.CFG"] = Config();
-  env.files.files["CALLER1"] = test::CallsOfSize(size_t{9} << 20);
+  env.SetFile("TIERLOG.CFG", Config());
+  env.SetFile("CALLER1", test::CallsOfSize(size_t{9} << 20));
   return env;
 }
 
@@ -781,16 +882,16 @@ MemoryEnvironment LargeBoard(int threads) {
 // history, the screen and stderr, in a first run and in one after the log
 // grew.
 TEST(DriverChunks, ALargeLogEndsAsOnOneThread) {
-  std::map<std::string, std::string, std::less<>> files[2];
+  std::map<std::string, std::string> files[2];
   std::string out[2], err[2];
   int reads[2];
   for (int i = 0; i < 2; ++i) {
     MemoryEnvironment env = LargeBoard(i == 0 ? 1 : 4);
     EXPECT_EQ(RunTierlog("", &env), 0);
-    reads[i] = env.files.Count(FileOp::kRead, "CALLER1");
-    env.files.files["CALLER1"] += Call(test::StampAt(999999), 20, 7);
+    reads[i] = env.native.Count("read", "CALLER1");
+    env.SetFile("CALLER1", *env.Contents("CALLER1") + Call(test::StampAt(999999), 20, 7));
     EXPECT_EQ(RunTierlog("", &env), 0);
-    files[i] = env.files.files;
+    files[i] = env.AllContents();
     out[i] = env.out;
     err[i] = env.err;
   }
@@ -806,13 +907,13 @@ TEST(DriverChunks, ALargeLogEndsAsOnOneThread) {
 // naming the first line of that chunk.
 TEST(DriverChunks, OutOfMemoryInAThreadEndsTheRunWithError7) {
   MemoryEnvironment env = LargeBoard(4);
-  env.files.Inject(OutOfMemory(FileOp::kRead, "CALLER1", 2));
+  env.native.Inject(OutOfMemory("read", "CALLER1", 2));
   EXPECT_EQ(RunTierlog("", &env), 2);
-  EXPECT_EQ(env.files.files["TIERLOG.ERR"], TerminalLine(7));
+  EXPECT_EQ(env.Contents("TIERLOG.ERR"), TerminalLine(7));
   EXPECT_TRUE(
       env.err.starts_with("tierlog: error 7 (out of memory) reading caller log CALLER1, line "))
       << env.err;
-  EXPECT_EQ(env.files.files.count("REPORT.TXT"), 0u);
+  EXPECT_FALSE(env.Contents("REPORT.TXT"));
 }
 
 // A log whose text has line feeds and no CR, then a Ctrl-Z and lines with
@@ -827,8 +928,8 @@ TEST(DriverChunks, ConvertedLineEndsAreToldByTheTextBeforeItsCtrlZ) {
   for (int i = 0; i < 2; ++i) {
     MemoryEnvironment env;
     env.scan_threads = i == 0 ? 1 : 4;
-    env.files.files["TIERLOG.CFG"] = Config();
-    env.files.files["CALLER1"] = text;
+    env.SetFile("TIERLOG.CFG", Config());
+    env.SetFile("CALLER1", text);
     EXPECT_EQ(RunTierlog("", &env), 1);
     err[i] = env.err;
   }

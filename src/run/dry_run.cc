@@ -122,13 +122,18 @@ class DryRunFileSystem : public FileSystem {
 
   std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>& names,
                                                const std::vector<std::string>&) override {
-    return std::make_unique<NoLock>(files_->FindUnusableLockFile(names));
+    return std::make_unique<NoLock>(FindUnusableLockFile(names));
   }
 
   // The checks that end a real run before it writes end the dry run the
   // same way: they look at the real files.
   std::optional<std::string> LockFileOf(std::string_view name) override {
     return files_->LockFileOf(name);
+  }
+
+  std::optional<UnusableLockFile> FindUnusableLockFile(
+      const std::vector<std::string>& names) override {
+    return files_->FindUnusableLockFile(names);
   }
 
   std::optional<RefusedLink> FindRefusedLink(std::string_view name) override {

@@ -1,4 +1,4 @@
-// Dry runs in this process, on files held in memory: no write of any kind
+// Dry runs in this process, on a disk held in memory: no write of any kind
 // reaches the files, the report reaches standard output whole or not at all,
 // a terminal gets it as text, and the word that asks for a dry run is found
 // wherever a sysop may put it.
@@ -18,47 +18,53 @@ namespace tierlog {
 namespace {
 
 using test::Call;
-using test::Fault;
-using test::FileOp;
 using test::MemoryEnvironment;
+using test::NativeFault;
 
 constexpr std::string_view kStamp = "10-15-1991 19:20:00 ";
 
 // A board with a history that an earlier run began, and a log that has
 // grown since.
+// The record of calls starts after it.
 MemoryEnvironment Board() {
   MemoryEnvironment env;
-  env.files.files["TIERLOG.CFG"] =
-      "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n@Board\r\n10 Users\r\n*M\r\n";
-  env.files.files["CALLER1"] = Call("10-15-91 (19:20)", 10, 25);
+  env.SetFile("TIERLOG.CFG", "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n@Board\r\n10 Users\r\n*M\r\n");
+  env.SetFile("CALLER1", Call("10-15-91 (19:20)", 10, 25));
   EXPECT_EQ(RunTierlog("", &env), 0);
-  env.files.files["CALLER1"] += Call("10-16-91 (08:05)", 10, 5);
+  env.SetFile("CALLER1", Call("10-15-91 (19:20)", 10, 25) + Call("10-16-91 (08:05)", 10, 5));
+  env.native.MarkLasting();
   env.out.clear();
   return env;
 }
 
-// How many operations that change a file were asked of `env`'s files.
-std::vector<int> WriteCounts(const MemoryEnvironment& env) {
-  std::vector<int> counts;
-  for (FileOp op : {FileOp::kWrite, FileOp::kSync, FileOp::kReplace, FileOp::kTruncate}) {
-    counts.push_back(env.files.Count(op));
+// The calls of `env` that could change a file or the disk, were they made:
+// every call but the opens for reading, the look at a name that a create
+// makes first, the look at a lock file that is there, and the ends of files
+// read (closed or let go).
+std::vector<std::string> WritingCalls(const MemoryEnvironment& env) {
+  std::vector<std::string> writing;
+  for (const std::string& call : env.native.calls) {
+    if (call.starts_with("open ") && call.ends_with(" read")) continue;
+    if (call.starts_with("open-lock ") && call.ends_with(" existing")) continue;
+    if (call.starts_with("plan ") || call.starts_with("close ") || call.starts_with("drop ")) {
+      continue;
+    }
+    writing.push_back(call);
   }
-  return counts;
+  return writing;
 }
 
 TEST(DryRunEnvironment, ReportGoesToStdoutAndNoFileIsWritten) {
   MemoryEnvironment real = Board();
   MemoryEnvironment dry = Board();
-  const auto files = dry.files.files;
-  const std::vector<int> writes = WriteCounts(dry);
   EXPECT_EQ(RunTierlog("--dry-run /G", &dry), 0);
-  EXPECT_EQ(dry.files.files, files);
-  EXPECT_EQ(WriteCounts(dry), writes);  // not even tried
+  EXPECT_EQ(dry.native.changes.size(), 0u);
+  EXPECT_EQ(WritingCalls(dry), std::vector<std::string>{});  // not even tried
   EXPECT_EQ(dry.err, "");
 
   EXPECT_EQ(RunTierlog("/G", &real), 0);
-  EXPECT_EQ(dry.out, real.files.files["REPORT.TXT"]);             // no screen before or after it
-  EXPECT_NE(real.files.files["HIST.DAT"], files.at("HIST.DAT"));  // the real run moved it on
+  EXPECT_EQ(dry.out, real.Contents("REPORT.TXT"));                 // no screen before or after it
+  EXPECT_NE(real.Contents("HIST.DAT"), dry.Contents("HIST.DAT"));  // the real run moved it on
 }
 
 // The history is opened, read and closed as in the real run; the report's
@@ -66,28 +72,29 @@ TEST(DryRunEnvironment, ReportGoesToStdoutAndNoFileIsWritten) {
 TEST(DryRunEnvironment, FaultsOfTheFilesItReadsOrWouldCreateEndItAsTheRealRun) {
   struct Case {
     std::string_view name;
-    FileOp op;
+    std::string_view call;
   };
   const Case kCases[] = {
-      {"HIST.DAT", FileOp::kOpen},
-      {"HIST.DAT", FileOp::kRead},
-      {"HIST.DAT", FileOp::kClose},
-      {"REPORT.TXT", FileOp::kOpen},
+      {"HIST.DAT", "open"},
+      {"HIST.DAT", "read"},
+      {"HIST.DAT", "close"},
+      // The look at the name that comes before the report's creation.
+      {"REPORT.TXT", "plan"},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(c.op)));
-    Fault fault;
-    fault.op = c.op;
+    SCOPED_TRACE(std::string(c.call) + " " + std::string(c.name));
+    NativeFault fault;
+    fault.call = c.call;
     fault.name = c.name;
     fault.error = ErrorCode::kDiskMediaError;
+    fault.persists = true;  // the name is refused however often it is looked at
     MemoryEnvironment real = Board();
     MemoryEnvironment dry = Board();
-    const auto files = dry.files.files;
-    real.files.Inject(fault);
-    dry.files.Inject(fault);
+    real.native.Inject(fault);
+    dry.native.Inject(fault);
     EXPECT_EQ(RunTierlog("--dry-run", &dry), 2);
     EXPECT_EQ(RunTierlog("", &real), 2);
-    EXPECT_EQ(dry.files.files, files);
+    EXPECT_EQ(dry.native.changes.size(), 0u);
     EXPECT_EQ(dry.out, "");
     EXPECT_EQ(dry.err, std::string(kStamp) + " 72  Terminal Error \r\n" + real.err);
   }
@@ -95,12 +102,12 @@ TEST(DryRunEnvironment, FaultsOfTheFilesItReadsOrWouldCreateEndItAsTheRealRun) {
 
 TEST(DryRunEnvironment, MissingHistoryReadsAsEmptyAndIsNotCreated) {
   MemoryEnvironment real = Board();
-  real.files.files.erase("HIST.DAT");
+  real.native.disk.directories[""].erase("HIST.DAT");
   MemoryEnvironment dry = real;
   EXPECT_EQ(RunTierlog("--dry-run", &dry), 0);
-  EXPECT_EQ(dry.files.files.count("HIST.DAT"), 0u);
+  EXPECT_FALSE(dry.Contents("HIST.DAT"));
   EXPECT_EQ(RunTierlog("", &real), 0);
-  EXPECT_EQ(dry.out, real.files.files["REPORT.TXT"]);
+  EXPECT_EQ(dry.out, real.Contents("REPORT.TXT"));
 }
 
 TEST(DryRunEnvironment, StdoutThatFailsEndsTheRunWithError57) {
@@ -118,26 +125,27 @@ TEST(DryRunEnvironment, StdoutThatFailsEndsTheRunWithError57) {
 // are: no CR is put before their line feeds.
 TEST(DryRunEnvironment, ReportAndLinesKeepTheirBytesWhereTextGetsCrLf) {
   MemoryEnvironment real = Board();
-  real.files.files["TIERLOG.CFG"] += "20 After the last group\r\n";  // a configuration line
+  real.SetFile("TIERLOG.CFG", *real.Contents("TIERLOG.CFG") + "20 After the last group\r\n");
   MemoryEnvironment dry = real;
   dry.crlf_text = true;
   EXPECT_EQ(RunTierlog("--dry-run /F", &dry), 0);
   EXPECT_EQ(RunTierlog("/F", &real), 0);
-  EXPECT_EQ(dry.out, real.files.files["REPORT.TXT"]);
-  EXPECT_EQ(dry.err, real.files.files["TIERLOG.ERR"]);
+  EXPECT_EQ(dry.out, real.Contents("REPORT.TXT"));
+  EXPECT_EQ(dry.err, real.Contents("TIERLOG.ERR"));
   EXPECT_NE(dry.err.find("Configuration Error in: TIERLOG.CFG\r\n"), std::string::npos) << dry.err;
 }
 
 TEST(DryRunEnvironment, TerminalGetsTheReportAsTextAndNoScreen) {
   MemoryEnvironment real = Board();
   // A title and a log name whose bytes a terminal would act on.
-  real.files.files["TIERLOG.CFG"] =
-      "CALLER,1,\x1b\r\nREPORT.TXT\r\n&HIST.DAT\r\n@\x1b[2J\xb3 Board\r\n10 Users\r\n*M\r\n";
+  real.SetFile(
+      "TIERLOG.CFG",
+      "CALLER,1,\x1b\r\nREPORT.TXT\r\n&HIST.DAT\r\n@\x1b[2J\xb3 Board\r\n10 Users\r\n*M\r\n");
   MemoryEnvironment dry = real;
   dry.terminal = true;
   EXPECT_EQ(RunTierlog("--dry-run", &dry), 3);
   EXPECT_EQ(RunTierlog("", &real), 3);
-  EXPECT_EQ(dry.out, ShownAsText(real.files.files["REPORT.TXT"]));
+  EXPECT_EQ(dry.out, ShownAsText(real.Contents("REPORT.TXT").value_or("")));
   EXPECT_EQ(dry.out.find('\x1b'), std::string::npos);
   EXPECT_NE(dry.out.find("\xe2\x86\x90[2J\xe2\x94\x82 Board\r\n"), std::string::npos) << dry.out;
   EXPECT_EQ(dry.err,
@@ -157,7 +165,8 @@ TEST(DryRunEnvironment, OnATerminalTheReportEndsWithALineEnd) {
     dry.terminal = true;
     EXPECT_EQ(RunTierlog("--dry-run " + std::string(c.tail), &dry), 0);
     EXPECT_EQ(RunTierlog(c.tail, &real), 0);
-    EXPECT_EQ(dry.out, ShownAsText(real.files.files["REPORT.TXT"]) + std::string(c.added));
+    EXPECT_EQ(dry.out,
+              ShownAsText(real.Contents("REPORT.TXT").value_or("")) + std::string(c.added));
     EXPECT_TRUE(dry.out.ends_with("\r\n"));
   }
 }
@@ -202,15 +211,14 @@ TEST(DryRunEnvironment, TheWordIsFoundFirstOrAmongTheWordsInAnyCase) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.tail);
     MemoryEnvironment env = Board();
-    const auto files = env.files.files;
     EXPECT_EQ(RunTierlog(c.tail, &env), c.status);
-    EXPECT_EQ(env.files.files == files, c.untouched);
+    EXPECT_EQ(env.native.changes.empty(), c.untouched);
   }
 }
 
 TEST(DryRunEnvironment, OtherCommandsAfterTheWordRunAsThemselves) {
   MemoryEnvironment env;
-  env.files.files["SHOW.TXT"] = "@X0EYellow\r\n";
+  env.SetFile("SHOW.TXT", "@X0EYellow\r\n");
   EXPECT_EQ(RunTierlog("--dry-run --help", &env), 0);
   EXPECT_EQ(env.out, UsageText());
   env.out.clear();
@@ -219,7 +227,7 @@ TEST(DryRunEnvironment, OtherCommandsAfterTheWordRunAsThemselves) {
   env.out.clear();
   EXPECT_EQ(RunTierlog("--dry-run --hlep", &env), 2);
   EXPECT_EQ(env.err, "tierlog: unknown option --hlep\n" + std::string(kUsageHint));
-  EXPECT_EQ(env.files.files.size(), 1u);
+  EXPECT_EQ(env.native.calls, (std::vector<std::string>{"open SHOW.TXT read", "drop SHOW.TXT"}));
 }
 
 }  // namespace

@@ -2,17 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "platform/system_file_system.h"
 #include "support/expect_error.h"
-#include "support/recording_native_files.h"
+#include "support/memory_environment.h"
 
 namespace tierlog {
 namespace {
 
 using test::ExpectError;
+using test::MemoryEnvironment;
 
 constexpr DateTime kWhen{1991, 10, 5, 7, 3, 9};
 constexpr std::string_view kLine = "10-05-1991 07:03:09 Aborting - Caller file(s) not found\r\n";
@@ -34,11 +33,11 @@ TEST(ErrorLog, LineBodiesKeepTheirBlanks) {
 // The error log `before` after one line is appended, on the system file
 // system over native calls in memory.
 std::string Appended(const std::string& before) {
-  test::RecordingNativeFiles native;
-  if (!before.empty()) native.AddFile("TIERLOG.ERR", before);
-  std::unique_ptr<FileSystem> files = NewSystemFileSystem(&native);
-  AppendErrorLogLine(files.get(), "TIERLOG.ERR", kWhen, kAbortBody);
-  return native.disk.Contents("TIERLOG.ERR").value_or("(none)");
+  MemoryEnvironment env;
+  if (!before.empty()) env.SetFile("TIERLOG.ERR", before);
+  AppendErrorLogLine(env.Files(), "TIERLOG.ERR", kWhen, kAbortBody);
+  EXPECT_EQ(env.native.calls.back(), "close TIERLOG.ERR");
+  return env.Contents("TIERLOG.ERR").value_or("(none)");
 }
 
 TEST(ErrorLog, LineGoesAtTheEndOnALineOfItsOwnWithoutEndOfFilePadding) {
@@ -80,24 +79,33 @@ TEST(ErrorLog, LineGoesAtTheEndOnALineOfItsOwnWithoutEndOfFilePadding) {
 }
 
 TEST(ErrorLog, LineThatDoesNotFitLeavesTheLogsTextAsItWas) {
-  const struct {
-    std::string before;
+  // The disk has room for all but the last byte of the line, a cut at a mark
+  // freeing the bytes it cuts: none of the line stays, and a log that the
+  // line was to begin is not left behind empty. Text after a mark stays
+  // without the mark, which goes before the line is written.
+  struct Case {
+    std::string before;  // empty: no log yet
+    size_t room;
     std::string after;
-  } kCases[] = {
-      {"old\r\n", "old\r\n"},
-      {"old\r\n\x1a", "old\r\n\x1a"},
-      {"old\r\nfrag", "old\r\nfrag"},
-      // The marks are dropped before the line is written: the text stays.
-      {"old\r\n\x1atail\r\n", "old\r\ntail\r\n"},
   };
-  for (const auto& c : kCases) {
+  const Case kCases[] = {
+      {"", kLine.size() - 1, ""},
+      {"old\r\n", kLine.size() - 1, "old\r\n"},
+      {"old\r\n\x1a", kLine.size() - 2, "old\r\n\x1a"},
+      {"old\r\nfrag", kLine.size() + 1, "old\r\nfrag"},
+      {"old\r\n\x1atail\r\n", kLine.size() - 2, "old\r\ntail\r\n"},
+  };
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.before);
-    test::RecordingNativeFiles native;
-    native.AddFile("TIERLOG.ERR", c.before);
-    native.Inject({"write", 1, "TIERLOG.ERR", ErrorCode::kDiskFull, 5});
-    std::unique_ptr<FileSystem> files = NewSystemFileSystem(&native);
-    ExpectError(61, [&] { AppendErrorLogLine(files.get(), "TIERLOG.ERR", kWhen, kAbortBody); });
-    EXPECT_EQ(native.disk.Contents("TIERLOG.ERR"), c.after);
+    MemoryEnvironment env;
+    if (!c.before.empty()) env.SetFile("TIERLOG.ERR", c.before);
+    env.native.room = c.room;
+    ExpectError(61, [&] { AppendErrorLogLine(env.Files(), "TIERLOG.ERR", kWhen, kAbortBody); });
+    if (c.before.empty()) {
+      EXPECT_FALSE(env.Contents("TIERLOG.ERR"));
+    } else {
+      EXPECT_EQ(env.Contents("TIERLOG.ERR"), c.after);
+    }
   }
 }
 

@@ -4,19 +4,23 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
-#include "support/memory_file_system.h"
+#include "support/memory_environment.h"
 
 namespace tierlog {
 namespace {
 
-using test::MemoryFileSystem;
+using test::MemoryEnvironment;
 
 TEST(OutputGuard, HistoryAndReportMustEachBeAFileOfTheirOwn) {
   struct Case {
     std::string_view what;
     std::string_view log_list, report, history;
-    std::map<std::string, std::string, std::less<>> same_file_as;
+    // Names made second names of existing files (links), by the file they
+    // name. Otherwise no file exists: each name leads to the file it would
+    // create, known by its directory and its name without regard to case.
+    std::map<std::string, std::string> links;
     ClashingOutput output;
     ClashedFile with;
     std::string_view with_name;
@@ -40,14 +44,30 @@ TEST(OutputGuard, HistoryAndReportMustEachBeAFileOfTheirOwn) {
        ""},
       {"report leads nowhere", "CALLER,1", "", "HIST.DAT", {}, kNone, kConfiguration, ""},
       {"report is a log", "CALLER,1,2", "CALLER2", "HIST.DAT", {}, kReport, kCallerLog, "CALLER2"},
-      {"report is a log by another name",
+      {"report is a log by another case",
        "CALLER,1",
        "caller1",
        "",
-       {{"caller1", "CALLER1"}},
+       {},
        kReport,
        kCallerLog,
        "CALLER1"},
+      {"report is a log by a link",
+       "CALLER,1",
+       "BULLETIN.TXT",
+       "",
+       {{"BULLETIN.TXT", "CALLER1"}},
+       kReport,
+       kCallerLog,
+       "CALLER1"},
+      {"history is the configuration by a link",
+       "CALLER,1",
+       "REPORT.TXT",
+       "OLD\\HIST.DAT",
+       {{"OLD/HIST.DAT", "TIERLOG.CFG"}},
+       kHistory,
+       kConfiguration,
+       "TIERLOG.CFG"},
       {"report is the single log", "CALLER", "CALLER", "", {}, kReport, kCallerLog, "CALLER"},
       {"report is the configuration",
        "CALLER,1",
@@ -102,7 +122,7 @@ TEST(OutputGuard, HistoryAndReportMustEachBeAFileOfTheirOwn) {
        "CALLER,1",
        "REPORT.TXT",
        ".\\REPORT.TXT",
-       {{".\\REPORT.TXT", "REPORT.TXT"}},
+       {},
        kHistory,
        ClashedFile::kReport,
        "REPORT.TXT"},
@@ -131,23 +151,46 @@ TEST(OutputGuard, HistoryAndReportMustEachBeAFileOfTheirOwn) {
        kReport,
        kErrorLog,
        "TIERLOG.ERR"},
+      // Nor may a file of the run be the lock file beside the outputs.
+      {"report is the lock file",
+       "CALLER,1",
+       "tierlog.lck",
+       "HIST.DAT",
+       {},
+       kReport,
+       ClashedFile::kLockFile,
+       "TIERLOG.LCK"},
+      {"a caller log is the lock file",
+       "TIERLOG.LCK",
+       "REPORT.TXT",
+       "",
+       {},
+       ClashingOutput::kCallerLog,
+       ClashedFile::kLockFile,
+       "TIERLOG.LCK"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    MemoryFileSystem files;
-    files.same_file_as = c.same_file_as;
+    MemoryEnvironment env;
+    for (const auto& [link, file] : c.links) {
+      env.SetFile(file, "");
+      env.native.AddLink(link, file);
+    }
+    env.native.MarkLasting();
     ConfigData config;
     config.log_list = c.log_list;
     config.report_name = c.report;
     config.history_name = c.history;
-    OutputClash clash = FindOutputClash(&files, "TIERLOG.CFG", "TIERLOG.ERR", config);
+    OutputClash clash = FindOutputClash(env.Files(), "TIERLOG.CFG", "TIERLOG.ERR", config);
     EXPECT_EQ(clash.output, c.output);
     if (c.output != kNone) {
       EXPECT_EQ(clash.with, c.with);
       EXPECT_EQ(clash.with_name, c.with_name);
     }
-    EXPECT_EQ(files.opens, 0);
-    EXPECT_TRUE(files.files.empty());
+    // Names looked up, and the outputs' places planned (for their lock
+    // files): nothing opened.
+    for (const std::string& call : env.native.calls) EXPECT_TRUE(call.starts_with("plan ")) << call;
+    EXPECT_EQ(env.native.changes.size(), 0u);
   }
 }
 

@@ -17,15 +17,14 @@
 #include "common/byte_kernels.h"
 #include "common/byte_stream.h"
 #include "common/error.h"
+#include "fuzz/fuzz_check.h"
 #include "support/reference_models.h"
+
+using tierlog::fuzz::Check;
 
 namespace {
 
 namespace model = tierlog::model;
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 // Runs `step`; returns the number of the Error it raised, if any.
 template <typename Step>

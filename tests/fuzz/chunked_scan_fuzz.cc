@@ -8,7 +8,6 @@
 // chunks that declines must leave the state as it was.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,16 +17,15 @@
 #include "analysis/parallel_scan.h"
 #include "analysis/scan_state.h"
 #include "common/error.h"
+#include "fuzz/fuzz_check.h"
 #include "support/reference_models.h"
 #include "support/text_log_file.h"
+
+using tierlog::fuzz::Check;
 
 namespace {
 
 namespace model = tierlog::model;
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 struct Row {
   tierlog::ProgressForm form = tierlog::ProgressForm::kNone;

@@ -2,7 +2,6 @@
 // tables: any text either raises Error or leaves tables within their bounds.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 #include "common/byte_stream.h"
@@ -10,12 +9,11 @@
 #include "common/line_reader.h"
 #include "config/config_data.h"
 #include "config/config_reader.h"
+#include "fuzz/fuzz_check.h"
+
+using tierlog::fuzz::Check;
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 // The tables a finished configuration may hold, whatever its text.
 void CheckTables(const tierlog::ConfigData& config) {

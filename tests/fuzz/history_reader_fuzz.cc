@@ -1,16 +1,14 @@
-// Fuzzes the history reader with any file content, through an in-memory file
-// system: writing back what was read gives the same bytes, and the loaded
-// tables carried on by the scanner and the totals raise Error(6) rather than
-// wrap.
-#include <algorithm>
+// Fuzzes the history reader with any file content, on the system file system
+// over a disk in memory: the read only reads, writing back what was read
+// gives the same bytes, and the loaded tables carried on by the scanner and
+// the totals raise Error(6) rather than wrap.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/caller_log_scanner.h"
@@ -19,70 +17,31 @@
 #include "common/byte_stream.h"
 #include "common/error.h"
 #include "common/file_system.h"
+#include "fuzz/fuzz_check.h"
+#include "platform/system_file_system.h"
+#include "support/recording_native_files.h"
+
+using tierlog::fuzz::Check;
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-class MemoryFile : public tierlog::BinaryFile {
+// The history HIST.DAT on a disk held in memory, under the system file system.
+class HistoryDisk {
  public:
-  explicit MemoryFile(std::string* bytes) : bytes_(bytes) {}
-  int64_t Length() override { return static_cast<int64_t>(bytes_->size()); }
-  size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
-    auto start = static_cast<size_t>(offset);
-    if (start >= bytes_->size()) return 0;
-    size_t count = std::min(size, bytes_->size() - start);
-    std::memcpy(buffer, bytes_->data() + start, count);
-    return count;
+  explicit HistoryDisk(std::string bytes) {
+    native_.AddFile("HIST.DAT", std::move(bytes));
+    native_.MarkLasting();
   }
-  void Close() override {}
+  tierlog::FileSystem* files() { return files_.get(); }
+  std::string bytes() const { return native_.disk.Contents("HIST.DAT").value_or(""); }
+  // The calls made so far.
+  const std::vector<std::string>& calls() const { return native_.calls; }
+  // No file but the history, none of them a temporary one left behind.
+  bool HoldsTheHistoryAlone() const { return native_.disk.AllContents().size() == 1; }
 
  private:
-  std::string* bytes_;
-};
-
-// The new history: its bytes take the place of the old ones when closed.
-class NewFile : public tierlog::OutputFile {
- public:
-  explicit NewFile(std::string* bytes) : bytes_(bytes) {}
-  void Write(std::string_view bytes) override { written_ += bytes; }
-  void Close() override { *bytes_ = written_; }
-
- private:
-  std::string* bytes_;
-  std::string written_;
-};
-
-// One history file; every other file operation is a fault of the reader.
-class MemoryFileSystem : public tierlog::FileSystem {
- public:
-  explicit MemoryFileSystem(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::unique_ptr<tierlog::InputFile> OpenForReading(std::string_view, tierlog::ReadMode) override {
-    std::abort();
-  }
-  std::unique_ptr<tierlog::OutputFile> CreateForWriting(std::string_view) override { std::abort(); }
-  std::unique_ptr<tierlog::OutputFile> CreateBinaryForWriting(std::string_view name) override {
-    Check(name == "HIST.DAT");
-    return std::make_unique<NewFile>(&bytes_);
-  }
-  void CheckForWriting(std::string_view) override { std::abort(); }
-  std::unique_ptr<tierlog::BinaryFile> OpenForBinaryReading(std::string_view name) override {
-    Check(name == "HIST.DAT");
-    return std::make_unique<MemoryFile>(&bytes_);
-  }
-  std::unique_ptr<tierlog::AppendFile> OpenForAppending(std::string_view) override { std::abort(); }
-  void SyncAppendedFiles() override { std::abort(); }
-  std::unique_ptr<tierlog::OutputLock> LockForReplacing(const std::vector<std::string>&,
-                                                        const std::vector<std::string>&) override {
-    std::abort();
-  }
-  std::optional<tierlog::FileIdentity> IdentifyFile(std::string_view) override { std::abort(); }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
+  tierlog::test::RecordingNativeFiles native_;
+  std::unique_ptr<tierlog::FileSystem> files_ = tierlog::NewSystemFileSystem(&native_);
 };
 
 // A few calls, one of a new user that never logs in, late enough to be newer
@@ -96,16 +55,18 @@ constexpr std::string_view kLog =
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string content(reinterpret_cast<const char*>(data), size);
-  MemoryFileSystem files(content);
+  HistoryDisk disk(content);
   tierlog::ScanState scan;
   tierlog::HistoryState history;
   tierlog::LevelTables tables;
   try {
-    tierlog::ReadHistory("HIST.DAT", &files, &scan, &history, &tables);
+    tierlog::ReadHistory("HIST.DAT", disk.files(), &scan, &history, &tables);
   } catch (const tierlog::Error&) {
-    std::abort();  // the memory file cannot fail
+    std::abort();  // the disk in memory cannot fail
   }
-  Check(files.bytes() == content);
+  // Read and closed, and nothing else.
+  Check(disk.calls() == std::vector<std::string>{"open HIST.DAT read", "close HIST.DAT"});
+  Check(disk.bytes() == content);
 
   if (size > 0) {
     // A run that saw nothing new writes back the record it read.
@@ -114,11 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unchanged.last_stamp = history.hist_last_stamp;
     unchanged.last_text = history.hist_last_text;
     unchanged.first_text = history.hist_first_text;
-    MemoryFileSystem out(content);
-    tierlog::WriteHistory("HIST.DAT", &out, &unchanged, &history_copy, tables);
+    HistoryDisk out(content);
+    tierlog::WriteHistory("HIST.DAT", out.files(), &unchanged, &history_copy, tables);
     std::string expected = content;
     if (expected.size() < tierlog::kHistoryRecordSize) expected.resize(tierlog::kHistoryRecordSize);
     Check(out.bytes() == expected);
+    Check(out.HoldsTheHistoryAlone());
   }
 
   // Carried on over a log, the loaded counts never wrap.

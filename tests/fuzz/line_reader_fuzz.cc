@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,13 +14,13 @@
 #include "common/byte_kernels.h"
 #include "common/byte_stream.h"
 #include "common/line_reader.h"
+#include "fuzz/fuzz_check.h"
+#include "support/line_by_line.h"
 #include "support/reference_models.h"
 
-namespace {
+using tierlog::fuzz::Check;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+namespace {
 
 // A source that hands out at most `step` bytes per read.
 class SteppedSource : public tierlog::ByteSource {
@@ -67,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SteppedSource source(text, step);
     tierlog::LineReader reader(&source, buffer_size, *kernels);
     size_t count = 0;
-    reader.ForEachLine([&](tierlog::PaddedView line) {
+    tierlog::test::ForEachLine(reader, [&](tierlog::PaddedView line) {
       Check(count < expected.size() && line.view() == expected[count]);
       volatile char sink = 0;
       for (size_t i = 0; i < tierlog::LineReader::kReadableSlack; ++i) {

@@ -11,7 +11,11 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "fuzz/fuzz_check.h"
 #include "report/numeric_template.h"
+#include "support/template_text.h"
+
+using tierlog::fuzz::Check;
 
 namespace {
 
@@ -39,10 +43,6 @@ constexpr Template kTemplates[] = {
     {"###_-", 4, "-", 0, 99},
     {"##_ ", 3, " ", 0, 9},
 };
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 // The value the written number stands for: blanks and commas left out.
 double ReadBack(std::string_view number) {
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string out;
   try {
-    out = tierlog::FormatUnderTemplate(t.text, value);
+    out = tierlog::test::FormatUnderTemplate(t.text, value);
   } catch (const tierlog::Error&) {
     std::abort();  // every template of the report has a field
   }

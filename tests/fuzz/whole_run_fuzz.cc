@@ -30,19 +30,18 @@
 #include "common/line_reader.h"
 #include "config/config_data.h"
 #include "config/config_reader.h"
+#include "fuzz/fuzz_check.h"
 #include "platform/environment.h"
 #include "run/driver.h"
 #include "run/dry_run.h"
 #include "run/log_list.h"
 
+using tierlog::fuzz::Check;
+
 namespace {
 
 constexpr std::string_view kSeparator = "\xff\xfe\xfd\xfc";
 constexpr size_t kMaxLogs = 8;
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 std::vector<std::string_view> Split(std::string_view input) {
   std::vector<std::string_view> parts;

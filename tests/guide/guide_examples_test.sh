@@ -21,21 +21,11 @@
 # Usage: guide_examples_test.sh TIERLOG SOURCE_DIR
 set -euo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 TIERLOG SOURCE_DIR" >&2
-  exit 2
-fi
-tierlog=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-source=$(cd "$2" && pwd)
+. "$(dirname "$0")/../tierlog_and_source.sh" "$@"
 guide=$source/docs/guide.md
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tierlog-guide.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 # The example NAME of the guide, without its indentation: the indented block
 # after the marker, the empty lines between its indented lines with it.

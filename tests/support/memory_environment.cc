@@ -1,7 +1,10 @@
 // The environment held in memory.
 #include "support/memory_environment.h"
 
+#include <utility>
+
 #include "common/error.h"
+#include "platform/system_file_system.h"
 
 namespace tierlog::test {
 namespace {
@@ -14,6 +17,34 @@ void AppendText(std::string_view bytes, bool crlf, std::string* stream) {
 }
 
 }  // namespace
+
+MemoryEnvironment::MemoryEnvironment() : files_(NewSystemFileSystem(&native)) {}
+
+MemoryEnvironment::MemoryEnvironment(const MemoryEnvironment& other)
+    : Environment(other),
+      native(other.native),
+      out(other.out),
+      err(other.err),
+      terminal(other.terminal),
+      stdout_fails(other.stdout_fails),
+      crlf_text(other.crlf_text),
+      now(other.now),
+      milliseconds(other.milliseconds),
+      current_directory(other.current_directory),
+      directories(other.directories),
+      changed_to(other.changed_to),
+      scan_threads(other.scan_threads),
+      files_(NewSystemFileSystem(&native)) {}
+
+MemoryEnvironment::~MemoryEnvironment() = default;
+
+void MemoryEnvironment::SetFile(std::string_view name, std::string bytes) {
+  native.AddFile(std::string(name), std::move(bytes));
+}
+
+std::optional<std::string> MemoryEnvironment::Contents(std::string_view name) const {
+  return native.disk.Contents(name);
+}
 
 bool MemoryEnvironment::WriteStdout(std::string_view bytes) {
   if (stdout_fails) return false;

@@ -1,22 +1,35 @@
 // An Environment held in memory for running TIERLOG in the test process: its
-// files are a MemoryFileSystem (with its faults), standard output and error
-// are kept as text, and the clock stands where the test sets it.
+// files are the system file system over a disk held in memory
+// (RecordingNativeFiles: every call recorded, any one made to fail), standard
+// output and error are kept as text, and the clock stands where the test sets
+// it.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/environment.h"
-#include "support/memory_file_system.h"
+#include "support/recording_native_files.h"
 
 namespace tierlog::test {
 
 class MemoryEnvironment : public Environment {
  public:
-  MemoryFileSystem files;
+  MemoryEnvironment();
+  // The same disk, faults, streams and settings, under a file system of its
+  // own. Made between runs.
+  MemoryEnvironment(const MemoryEnvironment& other);
+  MemoryEnvironment& operator=(const MemoryEnvironment&) = delete;
+  ~MemoryEnvironment() override;
+
+  // The disk under the files, its record of calls and its faults.
+  RecordingNativeFiles native;
   std::string out;            // what was written to standard output
   std::string err;            // what was written to standard error
   bool terminal = false;      // the answer to StdoutIsTerminal()
@@ -36,7 +49,15 @@ class MemoryEnvironment : public Environment {
   std::vector<std::string> changed_to;
   int scan_threads = 1;  // the answer to ScanThreads()
 
-  FileSystem* Files() override { return &files; }
+  // Puts the file `name`, as a run names it ("NODES\\CALLER2"), on the disk
+  // with `bytes`, its directory too.
+  void SetFile(std::string_view name, std::string bytes);
+  // What the file `name` holds; nullopt when there is none.
+  std::optional<std::string> Contents(std::string_view name) const;
+  // Every file on the disk by its path ("NODES/CALLER2"), with its bytes.
+  std::map<std::string, std::string> AllContents() const { return native.disk.AllContents(); }
+
+  FileSystem* Files() override { return files_.get(); }
   bool StdoutIsTerminal() override { return terminal; }
   bool WriteStdout(std::string_view bytes) override;
   void WriteStderr(std::string_view bytes) override;
@@ -52,6 +73,9 @@ class MemoryEnvironment : public Environment {
     return directories.contains(std::string(name));
   }
   int ScanThreads() override { return scan_threads; }
+
+ private:
+  std::unique_ptr<FileSystem> files_;
 };
 
 }  // namespace tierlog::test

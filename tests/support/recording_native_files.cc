@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <new>
 #include <utility>
 
 namespace tierlog::test {
@@ -39,6 +41,16 @@ std::string Masked(std::string path) {
   return path.empty() ? "." : path;
 }
 
+// The path of `name` in `directory`.
+std::string Joined(const std::string& directory, const std::string& name) {
+  return directory.empty() ? name : directory + "/" + name;
+}
+
+[[noreturn]] void Fail(const NativeFault& fault) {
+  if (fault.out_of_memory) throw std::bad_alloc();
+  Raise(fault.error);
+}
+
 // A change to the bytes of `file`.
 DiskChange OfFile(DiskChange::Kind kind, int file, int64_t offset = 0, std::string bytes = "") {
   DiskChange change;
@@ -72,6 +84,14 @@ std::optional<std::string> Disk::Contents(std::string_view path) const {
   return files.at(entry->second);
 }
 
+std::map<std::string, std::string> Disk::AllContents() const {
+  std::map<std::string, std::string> contents;
+  for (const auto& [directory, names] : directories) {
+    for (const auto& [name, file] : names) contents[Joined(directory, name)] = files.at(file);
+  }
+  return contents;
+}
+
 void Apply(const DiskChange& change, Disk* disk) {
   switch (change.kind) {
     case DiskChange::kWrite: {
@@ -103,10 +123,14 @@ void Apply(const DiskChange& change, Disk* disk) {
 // An open file of the disk. Reads see the file's bytes as they stand.
 class RecordingNativeFiles::File : public NativeFile {
  public:
-  File(RecordingNativeFiles* owner, int file, std::string name, bool append, bool lock_file)
+  // `replaced`: the file that this temporary file is to take the place of;
+  // empty for any other file.
+  File(RecordingNativeFiles* owner, int file, std::string name, bool append, bool lock_file,
+       std::string replaced = "")
       : owner_(owner),
         file_(file),
         name_(std::move(name)),
+        replaced_(std::move(replaced)),
         append_(append),
         lock_file_(lock_file) {}
   ~File() override {
@@ -116,46 +140,69 @@ class RecordingNativeFiles::File : public NativeFile {
   File& operator=(const File&) = delete;
 
   size_t Read(char* buffer, size_t size) override {
-    size_t count = ReadAt(static_cast<int64_t>(position_), buffer, size);
+    size_t count =
+        ReadAt(static_cast<int64_t>(position_), buffer, std::min(size, owner_->read_piece));
     position_ += count;
     return count;
   }
 
+  // What fits on the disk goes in; a write that does not fit fails after it.
   void Write(std::string_view bytes) override {
-    const int64_t at = append_ ? Length() : static_cast<int64_t>(position_);
-    const NativeFault* fault = owner_->Call("write", name_, std::to_string(bytes.size()));
+    const size_t at = append_ ? Bytes().size() : position_;
+    const NativeFault* fault =
+        owner_->Call("write", name_, std::to_string(bytes.size()), replaced_);
     if (fault != nullptr) bytes = bytes.substr(0, std::min(fault->short_write, bytes.size()));
-    if (!bytes.empty()) owner_->Change(OfFile(DiskChange::kWrite, file_, at, std::string(bytes)));
-    position_ = static_cast<size_t>(at) + bytes.size();
-    if (fault != nullptr) Raise(fault->error);
+    const size_t end = at + bytes.size();
+    const size_t growth = end > Bytes().size() ? end - Bytes().size() : 0;
+    const size_t taken = owner_->Grow(growth);
+    bytes = bytes.substr(0, bytes.size() - std::min(bytes.size(), growth - taken));
+    if (!bytes.empty()) {
+      owner_->Change(
+          OfFile(DiskChange::kWrite, file_, static_cast<int64_t>(at), std::string(bytes)));
+    }
+    position_ = at + bytes.size();
+    if (fault != nullptr) Fail(*fault);
+    if (taken < growth) Raise(ErrorCode::kDiskFull);
   }
 
+  // Over bytes already there: the disk takes no more room for them.
   void WriteAt(int64_t offset, std::string_view bytes) override {
     const NativeFault* fault = owner_->Call(
-        "write-at", name_, std::to_string(offset) + " " + std::to_string(bytes.size()));
+        "write-at", name_, std::to_string(offset) + " " + std::to_string(bytes.size()), replaced_);
     if (fault != nullptr) bytes = bytes.substr(0, std::min(fault->short_write, bytes.size()));
-    if (!bytes.empty())
+    if (!bytes.empty()) {
       owner_->Change(OfFile(DiskChange::kWrite, file_, offset, std::string(bytes)));
-    if (fault != nullptr) Raise(fault->error);
+    }
+    if (fault != nullptr) Fail(*fault);
   }
 
   size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
-    const std::string& bytes = owner_->disk.files[file_];
+    if (const NativeFault* fault = owner_->Strike("read", name_, replaced_)) Fail(*fault);
+    const std::string& bytes = Bytes();
     const size_t start = std::min(static_cast<size_t>(offset), bytes.size());
     const size_t count = std::min(size, bytes.size() - start);
     if (count > 0) std::memcpy(buffer, bytes.data() + start, count);
     return count;
   }
 
-  int64_t Length() override { return static_cast<int64_t>(owner_->disk.files[file_].size()); }
+  int64_t Length() override { return static_cast<int64_t>(Bytes().size()); }
 
   void Truncate(int64_t length) override {
-    owner_->Call("truncate", name_, std::to_string(length));
+    owner_->Call("truncate", name_, std::to_string(length), replaced_);
+    const size_t size = Bytes().size();
+    const size_t to = static_cast<size_t>(length);
+    if (to > size) {
+      const size_t taken = owner_->Grow(to - size);
+      if (taken < to - size) {
+        owner_->Give(taken);
+        Raise(ErrorCode::kDiskFull);
+      }
+    }
     owner_->Change(OfFile(DiskChange::kTruncate, file_, length));
   }
 
   void Sync() override {
-    owner_->Call("sync", name_, "");
+    owner_->Call("sync", name_, "", replaced_);
     owner_->Change(OfFile(DiskChange::kSyncFile, file_));
   }
 
@@ -167,13 +214,18 @@ class RecordingNativeFiles::File : public NativeFile {
 
   void Close() override {
     closed_ = true;
-    owner_->Call("close", name_, "");
+    owner_->Call("close", name_, "", replaced_);
   }
 
  private:
+  // The file's bytes; found without a change to the disk, as reads of
+  // several threads need.
+  const std::string& Bytes() const { return owner_->disk.files.at(file_); }
+
   RecordingNativeFiles* owner_;
   int file_;
   std::string name_;
+  std::string replaced_;
   bool append_;
   bool lock_file_;
   size_t position_ = 0;
@@ -181,6 +233,8 @@ class RecordingNativeFiles::File : public NativeFile {
 };
 
 RecordingNativeFiles::RecordingNativeFiles() { disk.directories[""]; }
+
+RecordingNativeFiles::RecordingNativeFiles(const RecordingNativeFiles& other) = default;
 
 RecordingNativeFiles::~RecordingNativeFiles() = default;
 
@@ -193,6 +247,11 @@ void RecordingNativeFiles::AddFile(const std::string& path, std::string bytes) {
   disk.files[file] = std::move(bytes);
 }
 
+void RecordingNativeFiles::AddLink(const std::string& path, const std::string& existing) {
+  auto [directory, name] = Split(PathOf(path));
+  disk.directories[directory][name] = FileAt(PathOf(existing));
+}
+
 void RecordingNativeFiles::MarkLasting() {
   lasting_ = disk;
   calls.clear();
@@ -201,24 +260,75 @@ void RecordingNativeFiles::MarkLasting() {
 
 void RecordingNativeFiles::Inject(const NativeFault& fault) { faults_.emplace_back(fault, 0); }
 
-const NativeFault* RecordingNativeFiles::Call(std::string_view verb, std::string_view name,
-                                              std::string_view detail) {
-  std::string line = std::string(verb) + " " + Masked(std::string(name));
-  if (!detail.empty()) line += " " + std::string(detail);
+int RecordingNativeFiles::Count(std::string_view call, std::string_view name) const {
+  std::lock_guard<std::mutex> lock(counts_lock_.mutex);
+  auto found = counts_.find(std::pair<std::string, std::string>(call, name));
+  return found == counts_.end() ? 0 : found->second;
+}
+
+const NativeFault* RecordingNativeFiles::Strike(std::string_view verb, std::string_view name,
+                                                std::string_view replaced) {
+  const std::string masked = Masked(std::string(name));
+  std::lock_guard<std::mutex> lock(counts_lock_.mutex);
+  ++counts_[{std::string(verb), ""}];
+  ++counts_[{std::string(verb), masked}];
+  if (!replaced.empty() && replaced != masked)
+    ++counts_[{std::string(verb), std::string(replaced)}];
   const NativeFault* striking = nullptr;
   for (auto& [fault, count] : faults_) {
     if (fault.call != verb) continue;
-    if (!fault.name.empty() && fault.name != Masked(std::string(name))) continue;
-    if (++count == fault.nth) striking = &fault;
+    if (!fault.name.empty() && fault.name != masked && fault.name != replaced) continue;
+    ++count;
+    if (count == fault.nth || (fault.persists && count > fault.nth)) striking = &fault;
   }
-  calls.push_back(striking == nullptr ? line : line + " fails");
-  if (striking != nullptr && verb != "write" && verb != "write-at") Raise(striking->error);
   return striking;
 }
 
+const NativeFault* RecordingNativeFiles::Call(std::string_view verb, std::string_view name,
+                                              std::string_view detail, std::string_view replaced) {
+  std::string line = std::string(verb) + " " + Masked(std::string(name));
+  if (!detail.empty()) line += " " + std::string(detail);
+  const NativeFault* striking = Strike(verb, name, replaced);
+  calls.push_back(striking == nullptr ? line : line + " fails");
+  if (striking != nullptr && verb != "write" && verb != "write-at") Fail(*striking);
+  return striking;
+}
+
+// A cut gives back what it cuts; a name that goes may leave its file without
+// a name, which gives back its bytes.
 void RecordingNativeFiles::Change(DiskChange change) {
+  size_t before = 0;
+  int named = 0;  // the file whose name the change takes away
+  if (change.kind == DiskChange::kTruncate) before = disk.files[change.file].size();
+  if (change.kind == DiskChange::kUnlink) named = FileAt(Joined(change.directory, change.name));
+  if (change.kind == DiskChange::kRename) named = FileAt(Joined(change.directory, change.to));
   Apply(change, &disk);
+  if (change.kind == DiskChange::kTruncate && static_cast<size_t>(change.offset) < before) {
+    Give(before - static_cast<size_t>(change.offset));
+  }
+  if (named != 0) FreeWhenUnnamed(named);
   changes.push_back(std::move(change));
+}
+
+size_t RecordingNativeFiles::Grow(size_t wanted) {
+  if (room == SIZE_MAX) return wanted;
+  const size_t taken = std::min(wanted, room);
+  room -= taken;
+  if (taken < wanted && !calls.back().ends_with(" fails")) calls.back() += " fails";
+  return taken;
+}
+
+void RecordingNativeFiles::Give(size_t bytes) {
+  if (room != SIZE_MAX) room += std::min(bytes, SIZE_MAX - 1 - room);
+}
+
+void RecordingNativeFiles::FreeWhenUnnamed(int file) {
+  for (const auto& [directory, names] : disk.directories) {
+    for (const auto& [name, named] : names) {
+      if (named == file) return;
+    }
+  }
+  Give(disk.files[file].size());
 }
 
 int RecordingNativeFiles::Create(const std::string& path) {
@@ -292,14 +402,14 @@ NativeReplacement RecordingNativeFiles::PlanReplacement(std::string_view name) {
 }
 
 std::unique_ptr<NativeFile> RecordingNativeFiles::CreateNew(const NativePath& path,
-                                                            const NativeReplacement&) {
-  Call("create-new", path, "");
+                                                            const NativeReplacement& replacement) {
+  Call("create-new", path, "", replacement.target);
   if (FileAt(path) != 0) return nullptr;
-  return std::make_unique<File>(this, Create(path), path, false, false);
+  return std::make_unique<File>(this, Create(path), path, false, false, replacement.target);
 }
 
 void RecordingNativeFiles::MoveOver(const NativePath& from, const NativePath& to) {
-  Call("move", Masked(from) + " " + to, "");
+  Call("move", Masked(from) + " " + to, "", to);
   auto [directory, name] = Split(from);
   auto [to_directory, to_name] = Split(to);
   if (directory != to_directory || FileAt(from) == 0) Raise(ErrorCode::kPathFileAccessError);

@@ -1,6 +1,7 @@
-// Configurations whose history or report would be written over a file that
-// the run reads or keeps: each ends with error 55 before anything is written,
-// and every file stays as it was.
+// The output guard in runs of the built program: configurations whose
+// history or report would be written over a file that the run reads or
+// keeps each end with error 55 before anything is written, and every file
+// stays as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -93,7 +94,7 @@ void ExpectRefused(const Case& c) {
   EXPECT_EQ(log.substr(old_log.size() + 20), " 55  Terminal Error \r\n");
 }
 
-TEST(InputOverwrite, OutputOverAnInputEndsWithError55AndTouchesNothing) {
+TEST(OutputGuardEndToEnd, OutputOverAnInputEndsWithError55AndTouchesNothing) {
   auto link = [](std::string_view target, std::string_view name) {
     return [=](const ScopedTempDir& d) { fs::create_symlink(target, d.File(name)); };
   };
@@ -194,7 +195,7 @@ TEST(InputOverwrite, OutputOverAnInputEndsWithError55AndTouchesNothing) {
 // A link to a file not there yet leads where the open of its name would
 // create that file: it is that file, and every one of these is refused
 // before anything is made through the link.
-TEST(InputOverwrite, LinkToAFileNotThereYetIsThatFile) {
+TEST(OutputGuardEndToEnd, LinkToAFileNotThereYetIsThatFile) {
   struct LinkCase {
     std::string_view what;
     std::string config;
@@ -245,7 +246,7 @@ TEST(InputOverwrite, LinkToAFileNotThereYetIsThatFile) {
   }
 }
 
-TEST(InputOverwrite, NamesThatOnlyLookAlikeAreAllowed) {
+TEST(OutputGuardEndToEnd, NamesThatOnlyLookAlikeAreAllowed) {
   const Case kCases[] = {
       {"one caller log named twice", Config("CALLER,1,1", "REPORT.TXT", "HIST.DAT"), ""},
       {"a caller log's name in another directory",
