@@ -14,6 +14,7 @@
 
 #include "support/caller_log.h"
 #include "support/end_lines.h"
+#include "support/required_tools.h"
 #include "support/run_binary.h"
 
 namespace tierlog::test {
@@ -193,6 +194,15 @@ TEST(DryRunEndToEnd, EachEndEndsAsTheRealRunAndTouchesNothing) {
       {"report named after the caller log: error 55",
        {{"TIERLOG.CFG", config("caller1", "HIST.DAT")}, {"CALLER1", log}},
        2},
+      {"report named after the lock file: error 55",
+       {{"TIERLOG.CFG", config("tierlog.lck", "HIST.DAT")}, {"CALLER1", log}},
+       2},
+      // The lock is not taken, but a lock file the real run cannot use is
+      // refused the same way.
+      {"lock file that is a directory: error 75",
+       {{"TIERLOG.CFG", config("REPORT.TXT", "HIST.DAT")}, {"CALLER1", log}},
+       2,
+       {"TIERLOG.LCK"}},
       // The history is refused where it is opened, before the logs are read.
       {"history named after a directory: error 75",
        {{"TIERLOG.CFG", config("REPORT.TXT", "HDIR")}, {"CALLER1", log}},
@@ -215,11 +225,16 @@ TEST(DryRunEndToEnd, EachEndEndsAsTheRealRunAndTouchesNothing) {
        {{"TIERLOG.CFG", config("REPORT.TXT", "report.txt")}, {"CALLER1", log}},
        2},
   };
-  const bool can_drop_privileges = CanRunUnprivileged();
+  const std::string unprivileged_problem = UnprivilegedRunProblem();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const bool unprivileged = !c.read_only.empty();
-    if (unprivileged && !can_drop_privileges) continue;  // root writes any file
+    if (unprivileged && !unprivileged_problem.empty()) {
+      // Root writes any file: the row needs another user.
+      if (ToolsRequired())
+        ADD_FAILURE() << unprivileged_problem << " (TIERLOG_REQUIRE_TOOLS is set)";
+      continue;
+    }
     ScopedTempDir dry_dir;
     ScopedTempDir real_dir;
     for (const ScopedTempDir* dir : {&dry_dir, &real_dir}) {

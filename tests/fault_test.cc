@@ -174,7 +174,9 @@ TEST(FaultInjection, ErrorLogThatCannotBeWrittenIsReportedOnStderr) {
 }
 
 TEST(FaultInjection, UnprivilegedUserMeetsFileModes) {
-  if (!CanRunUnprivileged()) TIERLOG_SKIP_WITHOUT("needs root and setpriv");
+  if (const std::string problem = UnprivilegedRunProblem(); !problem.empty()) {
+    TIERLOG_SKIP_WITHOUT(problem);
+  }
   struct Case {
     std::string name;
     std::function<void(const ScopedTempDir&)> inject;

@@ -132,8 +132,18 @@ class Run {
   // Opens `name` for reading as CurrentLog. A file that is not found gets
   // its not-found line and gives nullptr; other failures raise.
   std::unique_ptr<InputFile> OpenForReading(std::string_view name, ReadMode mode);
+  // Ends the run before anything is written when a name leads where the
+  // run must not write: Error(55) when the report, the history or the error
+  // log leads to another file of the run or a caller log to the lock file
+  // (clash_), Error(75) when the way to the report, the history or the error
+  // log goes through a link a write does not follow (refused_link_).
+  void CheckNames();
+  // The names of the files the run reads and writes: the configuration, the
+  // caller logs, the history and the report.
+  std::vector<std::string> RunFiles() const;
   // Takes the lock of the history and the report, waiting for another run
-  // that holds it; raises 70 when the wait is over first.
+  // that holds it; raises 70 when the wait is over first, 75 when a lock file
+  // cannot be used.
   void LockOutputs();
   void ScanLogs();
   // The notices of the logs once the run goes on past them: those not
@@ -163,6 +173,9 @@ class Run {
   bool config_line_feeds_ = false;  // its first line runs past an LF
   int64_t config_error_line_ = 0;   // the line of the item that failed
   OutputClash clash_;
+  std::optional<RefusedLink> refused_link_;
+  // The error log is one of the files the checks refused: it takes no line.
+  bool error_log_refused_ = false;
   std::vector<LogOutcome> logs_;  // each log of the list once, in list order
   std::set<std::string> seen_logs_;
   std::vector<Notice> notices_;  // what the sysop must act on, as found
@@ -184,6 +197,10 @@ std::string ErrorLogFailure(std::string_view what, const Error& error) {
 bool Run::LogLine(std::string_view body) {
   DateTime now = env_->LocalNow();
   try {
+    if (error_log_refused_) {
+      Raise(clash_.TouchesErrorLog() ? ErrorCode::kFileAlreadyOpen
+                                     : ErrorCode::kPathFileAccessError);
+    }
     AppendErrorLogLine(files_, kErrorLogName, now, body);
     last_line_logged_ = true;
   } catch (const Error& error) {
@@ -218,7 +235,10 @@ EndFacts Run::Facts(RunEnd end, ErrorCode error) const {
     case RunStep::kLogRead: facts.file = current_log_; break;
     case RunStep::kOutputLock:
       facts.file = config_.history_name.empty() ? config_.report_name : config_.history_name;
+      if (output_lock_ != nullptr) facts.unusable_lock = output_lock_->Unusable();
       break;
+    case RunStep::kErrorLogCheck: facts.file = kErrorLogName; break;
+    case RunStep::kLogCheck: facts.file = clash_.output_name; break;
     case RunStep::kHistoryCheck:
     case RunStep::kHistoryRead:
     case RunStep::kHistoryWrite: facts.file = config_.history_name; break;
@@ -236,6 +256,7 @@ EndFacts Run::Facts(RunEnd end, ErrorCode error) const {
   facts.directory = config_directory_;
   facts.logs = logs_;
   if (clash_.output != ClashingOutput::kNone) facts.clash = &clash_;
+  if (refused_link_) facts.refused_link = &*refused_link_;
   facts.config_name = config_name_;
   facts.config_line_feeds = config_line_feeds_;
   facts.notices = notices_;
@@ -245,6 +266,9 @@ EndFacts Run::Facts(RunEnd end, ErrorCode error) const {
 }
 
 RunEnd Run::Phases() {
+  // The error log must not be the configuration even where that is not
+  // there yet: its not-found line would make it.
+  CheckNames();
   std::unique_ptr<InputFile> config_file = OpenForReading(config_name_, ReadMode::kNormal);
   if (config_file == nullptr) {
     config_directory_ = env_->LookupDirectory(config_name_);
@@ -257,14 +281,7 @@ RunEnd Run::Phases() {
   ReadConfiguration(config_text, &config_, &config_error_line_);
   // Nothing is written, not even the history created, when an output would
   // take the place of an input.
-  clash_ = FindOutputClash(files_, config_name_, kErrorLogName, config_);
-  switch (clash_.output) {
-    case ClashingOutput::kNone: break;
-    case ClashingOutput::kReport: step_ = RunStep::kReportCheck; Raise(ErrorCode::kFileAlreadyOpen);
-    case ClashingOutput::kHistory:
-      step_ = RunStep::kHistoryCheck;
-      Raise(ErrorCode::kFileAlreadyOpen);
-  }
+  CheckNames();
 
   step_ = RunStep::kOutputLock;
   LockOutputs();
@@ -331,11 +348,48 @@ void Run::NoteCallsWithoutMinutes() {
   if (calls > 0) notices_.push_back({.kind = NoticeKind::kCallsWithoutMinutes, .count = calls});
 }
 
+void Run::CheckNames() {
+  const RunStep step = step_;
+  struct Output {
+    std::string_view name;
+    RunStep check;
+  };
+  const Output outputs[] = {{config_.report_name, RunStep::kReportCheck},
+                            {config_.history_name, RunStep::kHistoryCheck},
+                            {kErrorLogName, RunStep::kErrorLogCheck}};
+  for (const Output& output : outputs) {
+    if (output.name.empty()) continue;
+    refused_link_ = files_->FindRefusedLink(output.name);
+    if (!refused_link_) continue;
+    step_ = output.check;
+    error_log_refused_ = output.check == RunStep::kErrorLogCheck;
+    Raise(ErrorCode::kPathFileAccessError);
+  }
+  clash_ = FindOutputClash(files_, config_name_, kErrorLogName, config_);
+  switch (clash_.output) {
+    case ClashingOutput::kNone: step_ = step; return;
+    case ClashingOutput::kReport: step_ = RunStep::kReportCheck; break;
+    case ClashingOutput::kHistory: step_ = RunStep::kHistoryCheck; break;
+    case ClashingOutput::kErrorLog: step_ = RunStep::kErrorLogCheck; break;
+    case ClashingOutput::kCallerLog: step_ = RunStep::kLogCheck; break;
+  }
+  error_log_refused_ = clash_.TouchesErrorLog();
+  Raise(ErrorCode::kFileAlreadyOpen);
+}
+
+std::vector<std::string> Run::RunFiles() const {
+  std::vector<std::string> names = {config_name_, config_.report_name};
+  if (!config_.history_name.empty()) names.push_back(config_.history_name);
+  LogListWalker logs(config_.log_list);
+  for (std::string name; logs.Next(&name);) names.push_back(name);
+  return names;
+}
+
 void Run::LockOutputs() {
   std::vector<std::string> names;
   if (!config_.history_name.empty()) names.push_back(config_.history_name);
   names.push_back(config_.report_name);
-  output_lock_ = files_->LockForReplacing(names);
+  output_lock_ = files_->LockForReplacing(names, RunFiles());
   if (output_lock_->Take(0)) return;
   ShowLockWait(config_, kLockWaitSeconds, screen_);
   screen_->DrawNow();

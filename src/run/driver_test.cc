@@ -142,8 +142,9 @@ TEST(Driver, ErrorLogLineReplacesACtrlZMark) {
 
 TEST(Driver, ErrorLogWithoutMarkIsAppendedTo) {
   MemoryEnvironment env;
-  std::string old(300, 'x');
+  std::string old(298, 'x');
   old[10] = '\x1a';  // not within the last 128 bytes
+  old += "\r\n";
   env.SetFile("TIERLOG.ERR", old);
   RunTierlog("", &env);
   const std::string log = env.Contents("TIERLOG.ERR").value_or("");
@@ -730,6 +731,7 @@ class NoWaitEnvironment : public MemoryEnvironment {
       waits_->push_back(wait_milliseconds);
       return lock_->Take(0);
     }
+    std::optional<UnusableLockFile> Unusable() const override { return lock_->Unusable(); }
 
    private:
     std::unique_ptr<OutputLock> lock_;
@@ -757,9 +759,20 @@ class NoWaitEnvironment : public MemoryEnvironment {
       return Real()->OpenForAppending(name);
     }
     void SyncAppendedFiles() override { Real()->SyncAppendedFiles(); }
-    std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>& names) override {
+    std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>& names,
+                                                 const std::vector<std::string>& kept) override {
       env_->locked_names.push_back(names);
-      return std::make_unique<Lock>(Real()->LockForReplacing(names), &env_->waits);
+      return std::make_unique<Lock>(Real()->LockForReplacing(names, kept), &env_->waits);
+    }
+    std::optional<std::string> LockFileOf(std::string_view name) override {
+      return Real()->LockFileOf(name);
+    }
+    std::optional<UnusableLockFile> FindUnusableLockFile(
+        const std::vector<std::string>& names) override {
+      return Real()->FindUnusableLockFile(names);
+    }
+    std::optional<RefusedLink> FindRefusedLink(std::string_view name) override {
+      return Real()->FindRefusedLink(name);
     }
     std::optional<FileIdentity> IdentifyFile(std::string_view name) override {
       return Real()->IdentifyFile(name);

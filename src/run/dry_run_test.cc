@@ -41,11 +41,13 @@ MemoryEnvironment Board() {
 
 // The calls of `env` that could change a file or the disk, were they made:
 // every call but the opens for reading, the look at a name that a create
-// makes first, and the ends of files read (closed or let go).
+// makes first, the look at a lock file that is there, and the ends of files
+// read (closed or let go).
 std::vector<std::string> WritingCalls(const MemoryEnvironment& env) {
   std::vector<std::string> writing;
   for (const std::string& call : env.native.calls) {
     if (call.starts_with("open ") && call.ends_with(" read")) continue;
+    if (call.starts_with("open-lock ") && call.ends_with(" existing")) continue;
     if (call.starts_with("plan ") || call.starts_with("close ") || call.starts_with("drop ")) {
       continue;
     }

@@ -208,8 +208,39 @@ void AppendClashedFile(const OutputClash& clash, Shown* out) {
     case ClashedFile::kErrorLog: *out << "the error log "; break;
     case ClashedFile::kCallerLog: *out << "caller log "; break;
     case ClashedFile::kReport: *out << "the report "; break;
+    case ClashedFile::kLockFile:
+      *out << "the lock file \"";
+      out->System(clash.with_name) << "\" of the runs that replace files there";
+      return;
   }
   out->Name(clash.with_name);
+}
+
+// Why a write does not follow the link: whose it is, where, and what to do.
+void AppendRefusedLink(const RefusedLink& link, Shown* out) {
+  *out << "the symbolic link \"";
+  out->System(link.link) << "\" belongs to user " << std::to_string(link.owner);
+  if (!link.owner_name.empty()) {
+    *out << " (";
+    out->System(link.owner_name) << ")";
+  }
+  *out << ", neither this user nor the owner of \"";
+  out->System(link.directory)
+      << "\", a sticky directory that every user may write: such a link may have been put there "
+         "by anyone, and is not followed; remove it";
+}
+
+// Why the lock file cannot be used, and what to do.
+void AppendUnusableLock(const UnusableLockFile& lock, Shown* out) {
+  *out << "its lock file \"";
+  out->System(lock.path) << "\" ";
+  switch (lock.why) {
+    case UnusableLockFile::kLink: *out << "is a symbolic link, which is never followed"; break;
+    case UnusableLockFile::kNotAFile: *out << "is not a regular file"; break;
+    case UnusableLockFile::kCannotOpen: *out << "cannot be opened by this user"; break;
+    case UnusableLockFile::kCannotLock: *out << "cannot be locked on this file system"; break;
+  }
+  *out << ", so the run cannot keep other runs out; remove it";
 }
 
 // What the run was doing at `step`, with the file it concerned.
@@ -230,10 +261,19 @@ void AppendActivity(const EndFacts& facts, Shown* out) {
       return;
     case RunStep::kReportCheck:
     case RunStep::kHistoryCheck:
-      *out << (facts.step == RunStep::kReportCheck ? "checking report name "
-                                                   : "checking history name ");
+    case RunStep::kErrorLogCheck:
+    case RunStep::kLogCheck:
+      switch (facts.step) {
+        case RunStep::kReportCheck: *out << "checking report name "; break;
+        case RunStep::kHistoryCheck: *out << "checking history name "; break;
+        case RunStep::kErrorLogCheck: *out << "checking error log name "; break;
+        default: *out << "checking caller log name "; break;
+      }
       file();
-      if (facts.clash == nullptr) {
+      if (facts.refused_link != nullptr) {
+        *out << ": ";
+        AppendRefusedLink(*facts.refused_link, out);
+      } else if (facts.clash == nullptr) {
         *out << " (a file the run reads or keeps)";
       } else {
         *out << ": it leads to the same file as ";
@@ -241,6 +281,13 @@ void AppendActivity(const EndFacts& facts, Shown* out) {
       }
       return;
     case RunStep::kOutputLock:
+      if (facts.unusable_lock) {
+        *out << "locking " << (facts.history_name.empty() ? "report " : "history file ");
+        file();
+        *out << ": ";
+        AppendUnusableLock(*facts.unusable_lock, out);
+        return;
+      }
       *out << (facts.error == ErrorCode::kPermissionDenied
                    ? "waiting for it to finish with "
                    : "waiting for another run to finish with ")

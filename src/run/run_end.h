@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "analysis/history_file.h"
 #include "common/error.h"
+#include "common/file_system.h"
 #include "common/fixed_text.h"
 #include "run/output_guard.h"
 
@@ -35,9 +37,12 @@ inline constexpr int kExitNeedsAction = 3;
 enum class RunStep {
   kConfigOpen,
   kConfigRead,
-  kReportCheck,   // the report name leads to a file the run reads or keeps
-  kHistoryCheck,  // the history name does
-  kOutputLock,    // waiting for another run that replaces the history or the report
+  kReportCheck,    // the report name leads to a file the run reads or keeps, or through a link
+                   // a write does not follow
+  kHistoryCheck,   // the history name does
+  kErrorLogCheck,  // the error log's does
+  kLogCheck,       // a caller log's name leads to the lock file
+  kOutputLock,     // waiting for another run that replaces the history or the report
   kHistoryRead,
   kLogOpen,
   kLogRead,
@@ -93,8 +98,12 @@ struct EndFacts {
   std::string_view minutes_marker;     // kNoMinutes, kCallsWithoutMinutes
   std::string_view directory;          // kConfigNotFound: where it was looked for
   std::span<const LogOutcome> logs;    // each log of the list once, in list order
-  const OutputClash* clash = nullptr;  // kReportCheck, kHistoryCheck
-  std::string_view config_name;        // for the hint below
+  const OutputClash* clash = nullptr;  // the checks: the file a name leads to
+  // The checks: the link a write does not follow.
+  const RefusedLink* refused_link = nullptr;
+  // kOutputLock: the lock file that cannot be used.
+  std::optional<UnusableLockFile> unusable_lock;
+  std::string_view config_name;  // for the hint below
   // The configuration's first line runs past an LF: the file's line ends
   // look converted, whatever the end.
   bool config_line_feeds = false;

@@ -439,23 +439,35 @@ TEST(RunEnd, ClashNamesBothFiles) {
   const Case cases[] = {
       {RunStep::kReportCheck,
        "caller1",
-       {ClashingOutput::kReport, ClashedFile::kCallerLog, "CALLER1"},
+       {ClashingOutput::kReport, ClashedFile::kCallerLog, "CALLER1", "caller1"},
        "checking report name \"caller1\": it leads to the same file as caller log \"CALLER1\""},
       {RunStep::kReportCheck,
        "TIERLOG.CFG",
-       {ClashingOutput::kReport, ClashedFile::kConfiguration, "TIERLOG.CFG"},
+       {ClashingOutput::kReport, ClashedFile::kConfiguration, "TIERLOG.CFG", "TIERLOG.CFG"},
        "checking report name \"TIERLOG.CFG\": it leads to the same file as the configuration "
        "file \"TIERLOG.CFG\""},
       {RunStep::kHistoryCheck,
        ".\\TIERLOG.ERR",
-       {ClashingOutput::kHistory, ClashedFile::kErrorLog, "TIERLOG.ERR"},
+       {ClashingOutput::kHistory, ClashedFile::kErrorLog, "TIERLOG.ERR", ".\\TIERLOG.ERR"},
        "checking history name \".\\TIERLOG.ERR\": it leads to the same file as the error log "
        "\"TIERLOG.ERR\""},
       {RunStep::kHistoryCheck,
        "SECURITY.RPT",
-       {ClashingOutput::kHistory, ClashedFile::kReport, "security.rpt"},
+       {ClashingOutput::kHistory, ClashedFile::kReport, "security.rpt", "SECURITY.RPT"},
        "checking history name \"SECURITY.RPT\": it leads to the same file as the report "
        "\"security.rpt\""},
+      {RunStep::kErrorLogCheck,
+       "TIERLOG.ERR",
+       {ClashingOutput::kErrorLog, ClashedFile::kCallerLog, "CALLER2", "TIERLOG.ERR"},
+       "checking error log name \"TIERLOG.ERR\": it leads to the same file as caller log "
+       "\"CALLER2\""},
+      {RunStep::kLogCheck,
+       "HIST\\TIERLOG.LCK",
+       {ClashingOutput::kCallerLog, ClashedFile::kLockFile, "HIST/TIERLOG.LCK",
+        "HIST\\TIERLOG.LCK"},
+       "checking caller log name \"HIST\\TIERLOG.LCK\": it leads to the same file as the lock "
+       "file "
+       "\"HIST/TIERLOG.LCK\" of the runs that replace files there"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -463,6 +475,62 @@ TEST(RunEnd, ClashNamesBothFiles) {
     facts.clash = &c.clash;
     EXPECT_EQ(EndLine(facts), "tierlog: error 55 (file already open) " + std::string(c.expected) +
                                   "; nothing written; see TIERLOG.ERR\n");
+  }
+}
+
+TEST(RunEnd, RefusedLinkNamesTheLinkItsOwnerAndWhy) {
+  const RefusedLink link{"/srv/drop/HIST.DAT", "/srv/drop", 1000, "mallory"};
+  const RefusedLink nameless{"HIST.DAT", ".", 4321, ""};
+  const std::string why =
+      ", neither this user nor the owner of \"/srv/drop\", a sticky directory that every user "
+      "may write: such a link may have been put there by anyone, and is not followed; remove it";
+  struct Case {
+    RunStep step;
+    std::string_view file;
+    const RefusedLink* link;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {RunStep::kHistoryCheck, "/srv/drop/HIST.DAT", &link,
+       "checking history name \"/srv/drop/HIST.DAT\": the symbolic link \"/srv/drop/HIST.DAT\" "
+       "belongs to user 1000 (mallory)" +
+           why},
+      {RunStep::kErrorLogCheck, "TIERLOG.ERR", &nameless,
+       "checking error log name \"TIERLOG.ERR\": the symbolic link \"HIST.DAT\" belongs to user "
+       "4321, neither this user nor the owner of \".\", a sticky directory that every user may "
+       "write: such a link may have been put there by anyone, and is not followed; remove it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EndFacts facts = Terminal(c.step, ErrorCode::kPathFileAccessError, c.file, true);
+    facts.refused_link = c.link;
+    EXPECT_EQ(EndLine(facts), "tierlog: error 75 (path/file access error) " + c.expected +
+                                  "; nothing written; see TIERLOG.ERR\n");
+  }
+}
+
+TEST(RunEnd, UnusableLockFileIsNamedWithWhyAndWhatToDo) {
+  const struct {
+    UnusableLockFile::Why why;
+    std::string_view words;
+  } cases[] = {
+      {UnusableLockFile::kLink, "is a symbolic link, which is never followed"},
+      {UnusableLockFile::kNotAFile, "is not a regular file"},
+      {UnusableLockFile::kCannotOpen, "cannot be opened by this user"},
+      {UnusableLockFile::kCannotLock, "cannot be locked on this file system"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    EndFacts facts =
+        Terminal(RunStep::kOutputLock, ErrorCode::kPathFileAccessError, "HIST.DAT", true);
+    facts.history_name = "HIST.DAT";
+    facts.unusable_lock = UnusableLockFile{"TIERLOG.LCK", c.why};
+    EXPECT_EQ(EndLine(facts),
+              "tierlog: error 75 (path/file access error) locking history file \"HIST.DAT\": its "
+              "lock file \"TIERLOG.LCK\" " +
+                  std::string(c.words) +
+                  ", so the run cannot keep other runs out; remove it; nothing written; see "
+                  "TIERLOG.ERR\n");
   }
 }
 

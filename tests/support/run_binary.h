@@ -41,16 +41,28 @@ RunResult RunCommandIn(const std::string& directory, const std::vector<std::stri
 RunResult RunTierlogIn(const std::string& directory, const std::vector<std::string>& args,
                        const std::string& capture_directory = "");
 
-// Whether the program can run here as the unprivileged user 65534 (as root,
+// Why the program cannot run here as the unprivileged user 65534 (as root,
 // through setpriv), for the faults that file modes make and that root would
-// not see.
+// not see; empty when it can. What that user runs is UnprivilegedBinary().
+std::string UnprivilegedRunProblem();
+// Whether UnprivilegedRunProblem() is empty.
 bool CanRunUnprivileged();
+
+// The path of a copy of the tierlog binary that every user may run, outside
+// the build tree (which may lie where only its owner may go); empty when no
+// copy could be made. Commands run as another user run this one.
+const std::string& UnprivilegedBinary();
 
 // RunTierlogIn() as the unprivileged user 65534; `directory` must let that
 // user write where the run writes.
 RunResult RunTierlogUnprivilegedIn(const std::string& directory,
                                    const std::vector<std::string>& args,
                                    const std::string& capture_directory = "");
+
+// RunCommandIn() as the unprivileged user 65534.
+RunResult RunCommandUnprivilegedIn(const std::string& directory,
+                                   const std::vector<std::string>& command,
+                                   const CommandOptions& options = {});
 
 // Where the tests that watch or fault a run's system calls find strace.
 inline constexpr std::string_view kStrace = "/usr/bin/strace";
