@@ -223,11 +223,13 @@ TEST(OutputGuardEndToEnd, LinkToAFileNotThereYetIsThatFile) {
        "TIERLOG.ERR",
        "history name \"H.LNK\": it leads to the same file as the error log \"TIERLOG.ERR\""},
       {"report links through a chain to the error log", Config("CALLER,1", "R.TXT", ""), "R.TXT",
-       "CHAIN", "report name \"R.TXT\": it leads to the same file as the error log \"TIERLOG.ERR\""},
+       "CHAIN",
+       "report name \"R.TXT\": it leads to the same file as the error log \"TIERLOG.ERR\""},
       {"error log links to the report", Config("CALLER,1", "R.TXT", ""), "TIERLOG.ERR", "R.TXT",
        "report name \"R.TXT\": it leads to the same file as the error log \"TIERLOG.ERR\""},
       {"report links to the lock file", Config("CALLER,1", "R.TXT", ""), "R.TXT", "TIERLOG.LCK",
-       "report name \"R.TXT\": it leads to the same file as the lock file \"TIERLOG.LCK\" of the runs "
+       "report name \"R.TXT\": it leads to the same file as the lock file \"TIERLOG.LCK\" of the "
+       "runs "
        "that replace files there"},
   };
   for (const LinkCase& c : kCases) {
