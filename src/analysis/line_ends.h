@@ -1,6 +1,6 @@
 // The line-end note of a caller log: whether its text (its bytes before the
-// first Ctrl-Z) holds a CR, and an LF before it. A log with line feeds and no
-// CR had its line ends converted, and reads as one line.
+// first Ctrl-Z) holds a byte at all, a CR, and an LF before it. A log with
+// line feeds and no CR had its line ends converted, and reads as one line.
 #pragma once
 
 #include <cstddef>
@@ -12,14 +12,16 @@ namespace tierlog {
 
 // The note of a stretch of a log's text, or of the stretches read so far.
 struct LineEnds {
-  bool cr = false;  // the text holds a CR
-  bool lf = false;  // it holds an LF before its first CR (anywhere, without one)
+  bool text = false;  // the text holds a byte (a NUL is one)
+  bool cr = false;    // it holds a CR
+  bool lf = false;    // it holds an LF before its first CR (anywhere, without one)
 
   bool LineFeedsOnly() const { return lf && !cr; }
 
   // The note of this stretch followed by `later`, whose text follows this
   // one's (this one's text did not end at a Ctrl-Z).
   void Then(const LineEnds& later) {
+    text = text || later.text;
     if (cr) return;
     lf = lf || later.lf;
     cr = later.cr;

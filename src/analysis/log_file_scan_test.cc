@@ -55,6 +55,17 @@ class LastRow : public ProgressObserver {
   }
 };
 
+// What the line-end note of a log tells.
+struct Note {
+  bool line_feeds_only = false;
+  bool held_text = false;
+  bool operator==(const Note&) const = default;
+};
+
+Note NoteOf(const LogFacts& facts) {
+  return {facts.line_ends.LineFeedsOnly(), facts.line_ends.text};
+}
+
 // What a run of logs left: the state, the error, the row, and the line-end
 // note of each log scanned to its end.
 struct Outcome {
@@ -62,7 +73,7 @@ struct Outcome {
   LevelTables tables;
   int error = 0;
   std::optional<Row> row;
-  std::vector<bool> line_feeds_only;
+  std::vector<Note> notes;
 };
 
 // One run over a few logs: the history's last stamp, the marker, the tables
@@ -108,7 +119,7 @@ Outcome ScanEach(const Logs& logs, ScanLog scan_log) {
   LastRow progress;
   try {
     for (size_t i = 0; i < logs.texts.size(); ++i) {
-      out.line_feeds_only.push_back(scan_log(i, &out, &progress));
+      out.notes.push_back(scan_log(i, &out, &progress));
     }
   } catch (const Error& error) {
     out.error = error.number();
@@ -121,7 +132,7 @@ Outcome ScanWhole(const Logs& logs) {
   return ScanEach(logs, [&logs](size_t i, Outcome* out, LastRow* progress) {
     TextLogFile file = FileFor(logs, i);
     ScanCallerLog(&file, logs.marker, logs.hist, &out->scan, &out->tables, progress);
-    return model::LineFeedsOnly(logs.texts[i]);
+    return Note{model::LineFeedsOnly(logs.texts[i]), model::HeldText(logs.texts[i])};
   });
 }
 
@@ -193,7 +204,7 @@ Outcome ScanChunked(const Logs& logs, int threads, const ChunkedScanOptions& opt
       }
     }
     outcomes->push_back(scan.chunks);
-    return scan.facts.line_ends.LineFeedsOnly();
+    return NoteOf(scan.facts);
   });
 }
 
@@ -203,7 +214,7 @@ void ExpectSame(const Outcome& chunked, const Outcome& whole) {
   EXPECT_TRUE(model::SameState(chunked.scan, whole.scan));
   EXPECT_TRUE(model::SameTables(chunked.tables, whole.tables));
   EXPECT_EQ(chunked.row, whole.row);
-  EXPECT_EQ(chunked.line_feeds_only, whole.line_feeds_only);
+  EXPECT_EQ(chunked.notes, whole.notes);
 }
 
 std::string Text(const std::vector<std::string>& lines, std::string_view end = "\r\n") {
@@ -382,6 +393,8 @@ TEST(ChunkedScan, SeamsAnywhereGiveTheWholeLogsOutcome) {
       // The line-end note: line feeds before the first CR, or before a Ctrl-Z
       // and none of its text's CRs.
       {"line feeds, then CR LF", LogsOf({Text(Calls(0, 3), "\n") + calls})},
+      {"a Ctrl-Z first: no text", LogsOf({"\x1a" + calls})},
+      {"a text of NULs alone", LogsOf({std::string(40, '\0') + "\x1a" + calls})},
       {"line feeds, then a Ctrl-Z before the CRs",
        LogsOf({Text(Calls(0, 3), "\n") + "\x1a" + calls})},
       {"the history ends inside a chunk or at a seam", LogsOf({calls}, middle)},
@@ -480,7 +493,7 @@ TEST(ChunkedScan, AChunkThatDeclinesIsReadInOrderAndTheChunksAfterItMerged) {
   ScanLogFileHere(&file, logs, &chunked.scan, &chunked.tables, &progress, Chunks(900), &scan,
                   &file.scanning, &taken);
   chunked.row = progress.row;
-  chunked.line_feeds_only = {scan.facts.line_ends.LineFeedsOnly()};
+  chunked.notes = {NoteOf(scan.facts)};
   ExpectSame(chunked, ScanWhole(logs));
   EXPECT_EQ(scan.chunks, ChunkedScan::kMinutesForm);
 
@@ -731,7 +744,7 @@ TEST(ChunkedScan, OnTheSystemsFilesADeclinedChunkIsReadAtItsOffsets) {
     const LogScan scan = ScanLogFile(file.get(), kMarker, 0, &chunked.scan, &chunked.tables,
                                      &progress, &pool, Chunks(600));
     chunked.row = progress.row;
-    chunked.line_feeds_only = {scan.facts.line_ends.LineFeedsOnly()};
+    chunked.notes = {NoteOf(scan.facts)};
     ExpectSame(chunked, whole);
     EXPECT_EQ(scan.chunks, ChunkedScan::kMinutesForm);
   }

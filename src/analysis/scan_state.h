@@ -41,6 +41,10 @@ struct ScanState {
   StampText first_text;  // NULs until first set
   StampText last_text;
   CallState call;  // the current call, carried from log to log
+  // Counts over the run, so that the run can tell what each log gave: the
+  // dated lines read (passed over or counted) and the minutes lines counted.
+  int64_t dated_lines = 0;
+  int64_t minutes_lines = 0;
   // When an error ends the scan of a log: the 1-based number of the line it
   // was handling (for a failed read, the line being read); 0 otherwise.
   int64_t error_line = 0;

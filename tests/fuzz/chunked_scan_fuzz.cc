@@ -5,7 +5,8 @@
 // stamp, the default or a short minutes marker, and now and then a log that
 // says it is shorter than it is (it grows while read). Both must give the
 // same tables, scan state, progress row and error with its line, and the
-// scan in chunks the line-end note of the plain model.
+// scan in chunks the line-end note of the plain model (line feeds without a
+// CR, a text not empty).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -110,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const tierlog::LogScan scan = tierlog::ScanLogFile(
           &file, marker, hist, &chunked.scan, &chunked.tables, &chunked_rows, threads, options);
       Check(scan.facts.line_ends.LineFeedsOnly() == model::LineFeedsOnly(log));
+      Check(scan.facts.line_ends.text == model::HeldText(log));
     }
   } catch (const tierlog::Error& error) {
     chunked.error = error.number();
