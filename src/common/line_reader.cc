@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace tierlog {
 namespace {
@@ -50,37 +52,43 @@ LineReader::LineReader(ByteSource* source, size_t buffer_size, const ByteKernels
     : source_(source),
       kernels_(&kernels),
       buffer_limit_(buffer_limit),
-      buffer_(std::max<size_t>(buffer_size, 16) + kReadableSlack) {}
+      capacity_(std::max<size_t>(buffer_size, 16)) {
+  buffer_ = std::make_unique_for_overwrite<char[]>(capacity_ + kReadableSlack);
+  ClearSlack();
+}
 
 bool LineReader::Fill() {
   if (at_end_) return false;
   if (begin_ > 0) {
     // Keep the partial line at the front of the buffer.
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;
     clean_end_ = clean_end_ > begin_ ? clean_end_ - begin_ : 0;
     begin_ = 0;
   }
-  size_t capacity = buffer_.size() - kReadableSlack;
-  if (end_ == capacity) {
-    if (capacity >= buffer_limit_) throw LineTooLong();
-    capacity = std::min(capacity * 2, buffer_limit_);
-    buffer_.resize(capacity + kReadableSlack);
+  if (end_ == capacity_) {
+    if (capacity_ >= buffer_limit_) throw LineTooLong();
+    const size_t capacity = std::min(capacity_ * 2, buffer_limit_);
+    std::unique_ptr<char[]> grown =
+        std::make_unique_for_overwrite<char[]>(capacity + kReadableSlack);
+    std::memcpy(grown.get(), buffer_.get(), capacity_ + kReadableSlack);
+    buffer_ = std::move(grown);
+    capacity_ = capacity;
   }
-  size_t count = source_->Read(buffer_.data() + end_, capacity - end_);
+  size_t count = source_->Read(buffer_.get() + end_, capacity_ - end_);
   if (count == 0) {
     at_end_ = true;
     return false;
   }
   end_ += count;
-  buffer_[end_] = '\0';
+  ClearSlack();
   return true;
 }
 
 void LineReader::CleanRest() {
   if (clean_end_ >= end_) return;
   end_ = clean_end_ +
-         CleanChunk(*kernels_, buffer_.data() + clean_end_, end_ - clean_end_, &ended_at_ctrl_z_);
+         CleanChunk(*kernels_, buffer_.get() + clean_end_, end_ - clean_end_, &ended_at_ctrl_z_);
   if (ended_at_ctrl_z_) at_end_ = true;
   clean_end_ = end_;
   buffer_[end_] = '\0';

@@ -11,10 +11,11 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/byte_kernels.h"
 #include "common/byte_stream.h"
@@ -129,14 +130,31 @@ class LineReader {
   bool Fill();
   // Cuts what Fill read at a Ctrl-Z and drops its NULs.
   void CleanRest();
+  // Sets the NUL at end_ and the slack after it, once bytes were read.
+  void ClearSlack() { std::memset(buffer_.get() + end_, 0, kReadableSlack); }
 
   ByteSource* source_;
   const ByteKernels* kernels_;
   size_t buffer_limit_;
-  std::vector<char> buffer_;  // kReadableSlack more than its capacity; [end_] is NUL
-  size_t begin_ = 0;          // first byte not yet handed out
-  size_t end_ = 0;            // end of the bytes read so far
-  size_t clean_end_ = 0;      // bytes from here to end_ may hold NULs or a Ctrl-Z
+  // The buffer is not cleared when it is made or grown: what a read is about
+  // to overwrite need not be. No byte is read that was never written, for
+  // [0, end_ + kReadableSlack) always holds bytes read, moved or cleared:
+  // - each read puts its bytes at end_, and ClearSlack() then clears the
+  //   kReadableSlack bytes after the new end_ (the constructor clears those
+  //   after end_ 0);
+  // - CleanRest() and the move of the partial line to the front only lower
+  //   end_, so the bytes up to the new end_ + kReadableSlack lay below the
+  //   old one's;
+  // - a grown buffer takes the whole of the old one, slack and all.
+  // What is read lies within that: a line ends at a CR before end_ or, the
+  // last, at end_, and its slack runs kReadableSlack bytes on; the kernels
+  // read the bytes from `searched` to end_, and the rules look at the byte
+  // after a CR (at most the NUL at end_).
+  std::unique_ptr<char[]> buffer_;  // capacity_ + kReadableSlack bytes; [end_] is NUL
+  size_t capacity_;
+  size_t begin_ = 0;      // first byte not yet handed out
+  size_t end_ = 0;        // end of the bytes read so far
+  size_t clean_end_ = 0;  // bytes from here to end_ may hold NULs or a Ctrl-Z
   bool at_end_ = false;
   bool ended_at_ctrl_z_ = false;
   bool skip_lf_ = false;  // the last line ended at the buffer's end with a CR
@@ -156,7 +174,7 @@ void LineReader::ForEachBlock(OnBlock&& on_block) {
         if (searched < begin_) searched = begin_;
       }
     }
-    const char* data = buffer_.data();
+    const char* data = buffer_.get();
     while (searched < end_) {
       const size_t size = end_ - searched < kBlockSize ? end_ - searched : kBlockSize;
       // A CR at the block's end may take an LF from the next byte, which
@@ -183,8 +201,8 @@ void LineReader::ForEachBlock(OnBlock&& on_block) {
     const size_t kept = end_ - begin_;
     if (!Fill()) {
       if (begin_ < end_) {
-        block.begin_ = buffer_.data() + begin_;
-        block.text_end_ = buffer_.data() + end_;
+        block.begin_ = buffer_.get() + begin_;
+        block.text_end_ = buffer_.get() + end_;
         block.mask_ = 0;
         block.mark_ = block.marks_end_;
         block.tail_ = true;
