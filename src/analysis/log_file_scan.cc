@@ -1,7 +1,7 @@
 // The scan of one caller log: the choice between chunks and the whole log.
 #include "analysis/log_file_scan.h"
 
-#include <memory>
+#include <utility>
 
 #include "analysis/caller_log_scanner.h"
 #include "common/error.h"
@@ -12,7 +12,7 @@ namespace {
 // The plan of the chunks of `log`, or one without chunks when the log is to
 // be scanned whole.
 ChunkPlan PlanFor(InputFile* log, std::string_view minutes_marker, const ChunkThreads* threads,
-                  const ChunkedScanOptions& options) {
+                  bool followed, const ChunkedScanOptions& options) {
   // An empty marker makes every line a minutes line, and most too short.
   if (threads == nullptr || threads->count() < 2 || minutes_marker.empty()) return {};
   int64_t length;
@@ -22,27 +22,50 @@ ChunkPlan PlanFor(InputFile* log, std::string_view minutes_marker, const ChunkTh
     return {};  // the scan of the whole log meets the failure where it reads
   }
   if (length < options.min_length) return {};
-  return ChunkPlan::For(length, options.chunk_size, options.cut_window, threads->count());
+  return ChunkPlan::For(length, options.chunk_size, options.cut_window,
+                        followed ? 1 : threads->count());
 }
 
 }  // namespace
+
+std::unique_ptr<BegunLogScan> BeginLogScan(InputFile* log, std::string_view minutes_marker,
+                                           double hist_last_stamp, ChunkThreads* threads,
+                                           std::function<void()> when_handed_out,
+                                           const ChunkedScanOptions& options,
+                                           const ByteKernels& kernels) {
+  auto begun = std::make_unique<BegunLogScan>();
+  begun->log = log;
+  begun->rules = {minutes_marker, hist_last_stamp, &kernels, options.prefix_limit};
+  begun->plan = PlanFor(log, minutes_marker, threads, when_handed_out != nullptr, options);
+  if (begun->plan.count > 0) {
+    begun->results = threads->Begin(log, begun->plan, begun->rules, std::move(when_handed_out));
+    if (begun->results == nullptr) begun->chunks = ChunkedScan::kNoThreads;
+  }
+  return begun;
+}
+
+LogScan ScanBegunLog(BegunLogScan* begun, ScanState* scan, LevelTables* tables,
+                     ProgressObserver* progress) {
+  LogScan out;
+  out.chunks = begun->chunks;
+  const ChunkRules& rules = begun->rules;
+  if (begun->results != nullptr) {
+    ScanInChunks(begun->log, begun->plan, rules, begun->results.get(), scan, tables, progress,
+                 &out);
+  } else {
+    ScanCallerLog(begun->log, rules.minutes_marker, rules.hist_last_stamp, scan, tables, progress,
+                  *rules.kernels, &out.facts);
+  }
+  return out;
+}
 
 LogScan ScanLogFile(InputFile* log, std::string_view minutes_marker, double hist_last_stamp,
                     ScanState* scan, LevelTables* tables, ProgressObserver* progress,
                     ChunkThreads* threads, const ChunkedScanOptions& options,
                     const ByteKernels& kernels) {
-  LogScan out;
-  const ChunkPlan plan = PlanFor(log, minutes_marker, threads, options);
-  if (plan.count > 0) {
-    const ChunkRules rules{minutes_marker, hist_last_stamp, &kernels, options.prefix_limit};
-    if (std::unique_ptr<ChunkResults> results = threads->Begin(log, plan, rules)) {
-      ScanInChunks(log, plan, rules, results.get(), scan, tables, progress, &out);
-      return out;
-    }
-    out.chunks = ChunkedScan::kNoThreads;
-  }
-  ScanCallerLog(log, minutes_marker, hist_last_stamp, scan, tables, progress, kernels, &out.facts);
-  return out;
+  std::unique_ptr<BegunLogScan> begun =
+      BeginLogScan(log, minutes_marker, hist_last_stamp, threads, {}, options, kernels);
+  return ScanBegunLog(begun.get(), scan, tables, progress);
 }
 
 }  // namespace tierlog

@@ -1,10 +1,14 @@
 // The scan of one open caller log, as the run makes it for every log: in
 // chunks on the run's threads when the log is large, else whole; the outcome
 // is that of the scanner of a whole log (caller_log_scanner.h) either way.
+// The scan may be begun before the log's turn (BeginLogScan): the threads
+// then scan its chunks while the log before it is merged.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string_view>
 
 #include "analysis/chunk_threads.h"
@@ -27,13 +31,43 @@ struct ChunkedScanOptions {
   size_t prefix_limit = size_t{64} << 10;
 };
 
-// Scans `log` as ScanCallerLog does, with the same outcome in every respect:
-// *scan, *tables, the progress row as it is left, and the error raised with
-// its line. A log of at least `options.min_length` bytes is scanned in chunks
-// on `threads` (ScanInChunks), unless the pool has none; a log scanned whole
-// is read in order from the file's position, one scanned in chunks at
-// offsets only. No thread reads the log once the call returns. Out of memory
-// in a thread is raised here.
+// A log's scan begun: its chunks planned and handed to the threads, or none,
+// to be scanned whole. What the threads do with it reads no state of the
+// scan, so it holds for the log whatever the logs before it leave.
+struct BegunLogScan {
+  InputFile* log = nullptr;
+  ChunkPlan plan;
+  ChunkRules rules;
+  ChunkedScan chunks = ChunkedScan::kNotTried;  // kNoThreads where no thread started
+  // The chunks' results; none when the log is scanned whole. Last, so that
+  // it goes first: the threads are done with the log and the plan first.
+  std::unique_ptr<ChunkResults> results;
+};
+
+// Begins the scan of `log`: a log of at least `options.min_length` bytes is
+// cut into chunks that are handed to `threads` after those of the logs
+// begun before, unless the pool has none. `when_handed_out` is called as
+// ChunkThreads::Begin() says, while ScanBegunLog() merges this log, where
+// the next log's scan may be begun. `minutes_marker` must outlive the scan.
+// Dropping the result uncalled throws away what the threads did, once they
+// are done with the log.
+std::unique_ptr<BegunLogScan> BeginLogScan(InputFile* log, std::string_view minutes_marker,
+                                           double hist_last_stamp, ChunkThreads* threads,
+                                           std::function<void()> when_handed_out = {},
+                                           const ChunkedScanOptions& options = {},
+                                           const ByteKernels& kernels = HostKernels());
+
+// Scans the log of `begun` as ScanCallerLog does, with the same outcome in
+// every respect: *scan, *tables, the progress row as it is left, and the
+// error raised with its line. A log scanned whole is read in order from the
+// file's position, one scanned in chunks at offsets only (ScanInChunks). No
+// thread reads the log once the call returns. Out of memory in a thread is
+// raised here. Called once, and for each log only when the logs begun
+// before it are scanned or dropped.
+LogScan ScanBegunLog(BegunLogScan* begun, ScanState* scan, LevelTables* tables,
+                     ProgressObserver* progress);
+
+// BeginLogScan and ScanBegunLog at once.
 LogScan ScanLogFile(InputFile* log, std::string_view minutes_marker, double hist_last_stamp,
                     ScanState* scan, LevelTables* tables, ProgressObserver* progress,
                     ChunkThreads* threads, const ChunkedScanOptions& options = {},

@@ -3,11 +3,15 @@
 #include "run/driver.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/chunk_threads.h"
@@ -86,6 +90,29 @@ class Run {
   // cannot be used.
   void LockOutputs();
   void ScanLogs();
+  // A caller log opened, and its scan begun, before its turn.
+  struct LogAhead {
+    size_t place = 0;  // in the list
+    std::unique_ptr<InputFile> file;
+    std::unique_ptr<BegunLogScan> scan;  // after the file: goes first
+  };
+  // What the scans of the logs share.
+  struct LogLoop {
+    std::vector<std::string> names;  // the list's, in order
+    ReadMode mode;
+    ChunkThreads* threads;
+    std::optional<LogAhead> ahead;
+  };
+  // Begins the scan of `file`, the log at `place` of the list; once its
+  // chunks are all handed to the threads, the log after it, if any, is
+  // opened and its scan begun into loop->ahead (OpenAhead).
+  std::unique_ptr<BegunLogScan> BeginScan(InputFile* file, size_t place, LogLoop* loop);
+  // Opens the log at `place` before its turn and begins its scan, so that the
+  // threads take its chunks while the log before it is merged. What fails is
+  // left for its turn, where the log is opened as ever: a log not found gets
+  // its line there, and an open that fails ends the run there. Only a log
+  // that opened is kept; nothing else of the run is touched.
+  void OpenAhead(size_t place, LogLoop* loop) noexcept;
   // The notices of the logs once the run goes on past them: those not
   // found, and those that gave no call where the others did.
   void NoteLogs();
@@ -338,31 +365,62 @@ void Run::LockOutputs() {
   }
 }
 
+std::unique_ptr<BegunLogScan> Run::BeginScan(InputFile* file, size_t place, LogLoop* loop) {
+  std::function<void()> open_next;
+  if (place + 1 < loop->names.size())
+    open_next = [this, place, loop] { OpenAhead(place + 1, loop); };
+  return BeginLogScan(file, config_.minutes_marker, history_.hist_last_stamp, loop->threads,
+                      std::move(open_next));
+}
+
+void Run::OpenAhead(size_t place, LogLoop* loop) noexcept {
+  if (place >= loop->names.size()) return;
+  try {
+    LogAhead ahead;
+    ahead.place = place;
+    ahead.file = files_->OpenForReading(loop->names[place], loop->mode);
+    if (ahead.file == nullptr) return;
+    ahead.scan = BeginScan(ahead.file.get(), place, loop);
+    loop->ahead = std::move(ahead);
+  } catch (...) {
+    // Met again at its turn, in its place in the run.
+  }
+}
+
 void Run::ScanLogs() {
-  ReadMode mode = options_.sharing ? ReadMode::kShared : ReadMode::kNormal;
   ChunkThreads threads(env_->ScanThreads());  // for every log of the run
-  ProgressRow progress(screen_);
+  // After the threads: a log begun ahead goes before them.
+  LogLoop loop{{}, options_.sharing ? ReadMode::kShared : ReadMode::kNormal, &threads, {}};
   LogListWalker logs(config_.log_list);
-  std::string name;
-  while (logs.Next(&name)) {
+  for (std::string name; logs.Next(&name);) loop.names.push_back(name);
+  ProgressRow progress(screen_);
+  for (size_t place = 0; place < loop.names.size(); ++place) {
+    const std::string& name = loop.names[place];
     step_ = RunStep::kLogOpen;
-    std::unique_ptr<InputFile> log = OpenForReading(name, mode);
+    LogAhead log;
+    if (loop.ahead && loop.ahead->place == place) {
+      current_log_ = name;
+      log = std::move(*loop.ahead);
+    } else {
+      log.file = OpenForReading(name, loop.mode);
+    }
+    loop.ahead.reset();
     ShowStatusScreen(options_, config_, history_, config_name_, current_log_, screen_);
     screen_->DrawNow();  // shown before a log that arrives slowly is read
     LogOutcome* outcome = nullptr;
     if (seen_logs_.insert(name).second) {
       outcome = &logs_.emplace_back();
       outcome->name = name;
-      outcome->found = log != nullptr;
+      outcome->found = log.file != nullptr;
     }
-    if (log == nullptr) {
+    if (log.file == nullptr) {
       ShowNotFoundRow(current_log_, screen_);
       if (outcome != nullptr) outcome->directory = env_->LookupDirectory(name);
     } else {
       step_ = RunStep::kLogRead;
       const int64_t dated_before = scan_.dated_lines;
-      const LogScan read = ScanLogFile(log.get(), config_.minutes_marker, history_.hist_last_stamp,
-                                       &scan_, &tables_, &progress, &threads);
+      if (log.scan == nullptr) log.scan = BeginScan(log.file.get(), place, &loop);
+      const LogScan read = ScanBegunLog(log.scan.get(), &scan_, &tables_, &progress);
       if (outcome != nullptr) {
         outcome->line_feeds_only = read.facts.line_ends.LineFeedsOnly();
         outcome->held_text = read.facts.line_ends.text;
