@@ -48,7 +48,10 @@ struct BegunLogScan {
 // cut into chunks that are handed to `threads` after those of the logs
 // begun before, unless the pool has none. `when_handed_out` is called as
 // ChunkThreads::Begin() says, while ScanBegunLog() merges this log, where
-// the next log's scan may be begun. `minutes_marker` must outlive the scan.
+// the next log's scan may be begun; a log given one is cut into chunks of
+// one size to its end, as the threads go on with the next log's, where the
+// last log's grow smaller toward its end so that the threads finish it
+// together. `minutes_marker` must outlive the scan.
 // Dropping the result uncalled throws away what the threads did, once they
 // are done with the log.
 std::unique_ptr<BegunLogScan> BeginLogScan(InputFile* log, std::string_view minutes_marker,

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <random>
@@ -182,13 +185,44 @@ void ScanLogFileHere(InputFile* log, const Logs& logs, ScanState* scan, LevelTab
   EXPECT_EQ(results.done, 1);
 }
 
+// The logs scanned as the run scans them on `pool`: once a log's chunks are
+// all handed to the threads, the next log's scan is begun, ahead of its
+// turn; *begun_ahead counts the logs begun so. What was begun ahead of a log
+// that raised is dropped unscanned.
+Outcome ScanAhead(const Logs& logs, ChunkThreads* pool, const ChunkedScanOptions& options,
+                  std::vector<ChunkedScan>* outcomes, int* begun_ahead = nullptr) {
+  std::deque<TextLogFile> files;
+  for (size_t i = 0; i < logs.texts.size(); ++i) files.push_back(FileFor(logs, i));
+  std::vector<std::unique_ptr<BegunLogScan>> begun(files.size());  // after the files: goes first
+  std::function<void(size_t)> begin = [&](size_t i) {
+    std::function<void()> begin_next;
+    if (i + 1 < files.size()) {
+      begin_next = [&, i] {
+        begin(i + 1);
+        if (begun_ahead != nullptr) ++*begun_ahead;
+      };
+    }
+    begun[i] =
+        BeginLogScan(&files[i], logs.marker, logs.hist, pool, std::move(begin_next), options);
+  };
+  return ScanEach(logs, [&](size_t i, Outcome* out, LastRow* progress) {
+    if (begun[i] == nullptr) begin(i);
+    const LogScan scan = ScanBegunLog(begun[i].get(), &out->scan, &out->tables, progress);
+    begun[i].reset();
+    outcomes->push_back(scan.chunks);
+    return NoteOf(scan.facts);
+  });
+}
+
 // The logs scanned as the program scans them, the chunks on a pool of
-// `threads` threads for all of them, or with 0 on the calling thread;
-// *outcomes gets how each log's chunks went (on the calling thread also
-// when it raised).
+// `threads` threads for all of them (each log begun ahead of its turn, as
+// the run begins them, unless `ahead` is false), or with 0 on the calling
+// thread; *outcomes gets how each log's chunks went (on the calling thread
+// also when it raised).
 Outcome ScanChunked(const Logs& logs, int threads, const ChunkedScanOptions& options,
-                    std::vector<ChunkedScan>* outcomes) {
+                    std::vector<ChunkedScan>* outcomes, bool ahead = true) {
   ChunkThreads pool(threads);
+  if (threads > 0 && ahead) return ScanAhead(logs, &pool, options, outcomes);
   return ScanEach(logs, [&](size_t i, Outcome* out, LastRow* progress) {
     TextLogFile file = FileFor(logs, i);
     LogScan scan;
@@ -520,6 +554,58 @@ TEST(ChunkedScan, AChunkThatDeclinesIsReadInOrderAndTheChunksAfterItMerged) {
   EXPECT_EQ(read, expected);
 }
 
+// The next log is begun while a log is merged, once the log's chunks are all
+// handed out. Where that log declines, or ends the run with an error, the
+// outcome is still the sequential scanner's: the log begun ahead is scanned
+// as at its turn, or dropped unscanned; the threads are left for the logs
+// after it.
+TEST(ChunkedScan, ALogThatDeclinesOrFailsWhileTheNextIsBegunAheadEndsAsInOrder) {
+  const std::string calls = Text(Calls(0, 40));
+  const std::string later = Text(Calls(60, 40));
+  std::string fraction = calls;
+  fraction.insert(fraction.find("\r\n", fraction.size() - 200) + 2, MinutesLine(" 2.5") + "\r\n");
+  std::string bad_stamp = calls;
+  bad_stamp.insert(bad_stamp.find("\r\n", bad_stamp.size() - 200) + 2,
+                   DatedLine("1E-99-99 (99:99)") + "\r\n");
+  Logs short_marker = LogsOf({calls + "      Min 5\r\n" + Text(Calls(40, 2)), later, calls});
+  short_marker.marker = "      Min";
+  Logs failing = LogsOf({calls, later, calls});
+  failing.fail_from = static_cast<int64_t>(calls.size() * 3 / 4);
+  struct Try {
+    std::string name;
+    Logs logs;
+    int error;
+  };
+  const Try kTries[] = {
+      {"the first log declines near its end", LogsOf({fraction, later, calls}), 0},
+      {"the second log declines", LogsOf({calls, fraction, later}), 0},
+      {"a stamp beyond a double near the first log's end (error 6)",
+       LogsOf({bad_stamp, later, calls}), 6},
+      {"a minutes line too short for its field as the first log's last (error 5)", short_marker, 5},
+      {"a read of the first log fails (error 57)", failing, 57},
+  };
+  ChunkThreads pool(3);
+  for (const Try& t : kTries) {
+    SCOPED_TRACE(t.name);
+    std::vector<ChunkedScan> outcomes;
+    int begun_ahead = 0;
+    const Outcome ahead = ScanAhead(t.logs, &pool, Chunks(600), &outcomes, &begun_ahead);
+    ExpectSame(ahead, ScanWhole(t.logs));
+    EXPECT_EQ(ahead.error, t.error);
+    // The log after the one that failed was begun before it failed.
+    EXPECT_EQ(begun_ahead, t.error == 0 ? 2 : 1);
+    if (t.error == 0) {
+      EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), ChunkedScan::kMinutesForm), 1)
+          << testing::PrintToString(outcomes);
+    }
+    // The same pool then scans the logs again as though nothing had come before.
+    const Logs clean = LogsOf({later, calls});
+    outcomes.clear();
+    ExpectSame(ScanAhead(clean, &pool, Chunks(600), &outcomes), ScanWhole(clean));
+    EXPECT_EQ(outcomes, std::vector<ChunkedScan>(2, ChunkedScan::kScanned));
+  }
+}
+
 // A log whose lines end in a bare CR is cut after one; where a cut's window
 // holds no CR at all, the chunks on both sides of it decline and their lines
 // are read in order, and the chunks after them are merged on.
@@ -685,7 +771,9 @@ TEST(ChunkedScan, RandomLogsGiveTheWholeLogsOutcome) {
     // grow smaller toward each log's end.
     if (threads > 0 && round % 2 == 0) options.cut_window = 4 + static_cast<int64_t>(random() % 16);
     std::vector<ChunkedScan> outcomes;
-    ExpectSame(ScanChunked(logs, threads, options, &outcomes), ScanWhole(logs));
+    // Half of those with each log begun ahead of its turn.
+    const bool ahead = round / 3 % 4 < 2;
+    ExpectSame(ScanChunked(logs, threads, options, &outcomes, ahead), ScanWhole(logs));
     for (ChunkedScan outcome : outcomes) ++seen[outcome];
   }
   // Many logs have every chunk merged; in the others the odd fields or a cut
