@@ -176,8 +176,8 @@ class Run {
   std::optional<RefusedLink> refused_link_;
   // The error log is one of the files the checks refused: it takes no line.
   bool error_log_refused_ = false;
-  std::vector<LogOutcome> logs_;  // each log of the list once, in list order
-  std::set<std::string> seen_logs_;
+  std::vector<LogOutcome> logs_;  // each file of the list once, in list order
+  std::set<std::string> seen_missing_;  // the names of the list not found
   std::vector<Notice> notices_;  // what the sysop must act on, as found
 };
 
@@ -403,33 +403,44 @@ void Run::ScanLogs() {
   ChunkedScanOptions chunks;
   chunks.threads = env_->ScanThreads();
   ProgressRow progress(screen_);
-  LogListWalker logs(config_.log_list);
-  std::string name;
-  while (logs.Next(&name)) {
+  const std::vector<ListedLog> listed = ListCallerLogs(config_.log_list, files_);
+  for (const ListedLog& name : listed) {
+    // A file is read once, at its first place in the list.
+    if (name.same_as) {
+      Notice notice{.kind = NoticeKind::kLogReadOnce,
+                    .file = name.name,
+                    .same_file = listed[*name.same_as].name};
+      if (std::none_of(notices_.begin(), notices_.end(), [&](const Notice& earlier) {
+            return earlier.kind == notice.kind && earlier.file == notice.file;
+          })) {
+        notices_.push_back(std::move(notice));
+      }
+      continue;
+    }
     step_ = RunStep::kLogOpen;
-    std::unique_ptr<InputFile> log = OpenForReading(name, mode);
+    std::unique_ptr<InputFile> log = OpenForReading(name.name, mode);
     ShowStatusScreen(options_, config_, history_, config_name_, current_log_, screen_);
     screen_->DrawNow();  // shown before a log that arrives slowly is read
+    // A name not found is looked for again at each of its places, and is
+    // one outcome.
     LogOutcome* outcome = nullptr;
-    if (seen_logs_.insert(name).second) {
+    if (log != nullptr || seen_missing_.insert(name.name).second) {
       outcome = &logs_.emplace_back();
-      outcome->name = name;
+      outcome->name = name.name;
       outcome->found = log != nullptr;
     }
     if (log == nullptr) {
       ShowNotFoundRow(current_log_, screen_);
-      if (outcome != nullptr) outcome->directory = env_->LookupDirectory(name);
+      if (outcome != nullptr) outcome->directory = env_->LookupDirectory(name.name);
     } else {
       step_ = RunStep::kLogRead;
       LineEndWatch watched(log.get());
       const int64_t dated_before = scan_.dated_lines;
       ScanLogFile(&watched, config_.minutes_marker, history_.hist_last_stamp, &scan_, &tables_,
                   &progress, chunks);
-      if (outcome != nullptr) {
-        outcome->line_feeds_only = watched.LineFeedsOnly();
-        outcome->held_text = watched.HeldText();
-        outcome->dated = scan_.dated_lines > dated_before;
-      }
+      outcome->line_feeds_only = watched.LineFeedsOnly();
+      outcome->held_text = watched.HeldText();
+      outcome->dated = scan_.dated_lines > dated_before;
     }
     screen_->Refresh();
   }
