@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/caller_log.h"
 #include "support/end_lines.h"
 #include "support/run_binary.h"
 
@@ -24,24 +25,6 @@ constexpr std::string_view kWritten = "; history updated, report written\n";
 void WriteSampleBoard(const ScopedTempDir& dir) {
   dir.Write("TIERLOG.CFG", SampleBoardFile("TIERLOG.CFG"));
   for (std::string_view log : kLogs) dir.Write(std::string(log), SampleBoardFile(log));
-}
-
-// `log` up to its first dated line stamped after `stamp` (YYMMDDHHMM): the
-// log as the node had written it by then.
-std::string LogUntil(std::string_view log, long long stamp) {
-  for (size_t start = 0; start < log.size();) {
-    size_t end = log.find("\r\n", start);
-    if (end == std::string_view::npos) end = log.size();
-    std::string_view line = log.substr(start, end - start);
-    if (line.size() >= 16 && line[2] == '-') {
-      auto two = [line](size_t at) { return (line[at] - '0') * 10 + (line[at + 1] - '0'); };
-      long long at =
-          two(6) * 100000000LL + two(0) * 1000000LL + two(3) * 10000LL + two(10) * 100LL + two(13);
-      if (at > stamp) return std::string(log.substr(0, start));
-    }
-    start = end + 2;
-  }
-  return std::string(log);
 }
 
 // The three logs up to the middle of the month (the last call 03-15-94

@@ -47,6 +47,15 @@ int64_t MinuteNumber(const CalendarMinute& minute) {
          minute.minute;
 }
 
+CalendarMinute MinuteOfNumber(int64_t number) {
+  const int64_t day = number >= 0 ? number / 1440 : (number - 1439) / 1440;
+  CalendarMinute minute = DateOfDay(day);
+  const int64_t minute_of_day = number - day * 1440;
+  minute.hour = static_cast<int>(minute_of_day / 60);
+  minute.minute = static_cast<int>(minute_of_day % 60);
+  return minute;
+}
+
 int64_t StampMinutes(double stamp, int first_year) {
   if (!(stamp >= 0)) stamp = 0;  // NaN too
   if (stamp > 9999999999.0) stamp = 9999999999.0;
@@ -85,10 +94,7 @@ bool MoreThanAnHourBefore(double earlier, double later) {
 
 ClockBound::ClockBound(const CalendarMinute& now) : first_year_(now.year - 50) {
   bound_ = MinuteNumber(now) + 60;
-  CalendarMinute bound = DateOfDay(bound_ >= 0 ? bound_ / 1440 : (bound_ - 1439) / 1440);
-  const int64_t minute_of_day = bound_ - DayNumber(bound.year, bound.month, bound.day) * 1440;
-  bound.hour = static_cast<int>(minute_of_day / 60);
-  bound.minute = static_cast<int>(minute_of_day % 60);
+  const CalendarMinute bound = MinuteOfNumber(bound_);
   const int bound_digits = ((bound.year % 100) + 100) % 100;
   clock_number_ = bound_digits * 1e8 + bound.month * 1e6 + bound.day * 1e4 + bound.hour * 1e2 +
                   bound.minute;

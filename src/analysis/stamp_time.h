@@ -23,6 +23,8 @@ struct CalendarMinute {
 // The minutes from 01-01-1970 (00:00) to `minute` (below 0 before it), on
 // the Gregorian calendar; its fields must form a date.
 int64_t MinuteNumber(const CalendarMinute& minute);
+// The minute whose MinuteNumber() is `number`.
+CalendarMinute MinuteOfNumber(int64_t number);
 
 // The time of `stamp`, a CallStamp (the number YYMMDDHHMM), in minutes as
 // MinuteNumber() counts them, its two-digit year read as the year of the

@@ -17,6 +17,14 @@ TEST(StampTime, MinuteNumbersCountTheCalendar) {
   EXPECT_EQ(MinuteNumber({2000, 3, 1, 0, 0}) - MinuteNumber({2000, 2, 28, 0, 0}), 2 * 1440);
   EXPECT_EQ(MinuteNumber({1900, 3, 1, 0, 0}) - MinuteNumber({1900, 2, 28, 0, 0}), 1440);
   EXPECT_EQ(MinuteNumber({1995, 1, 1, 0, 0}) - MinuteNumber({1994, 1, 1, 0, 0}), 365 * 1440);
+  // And back, on either side of 1970.
+  for (const CalendarMinute& m : {CalendarMinute{1994, 3, 11, 4, 15}, CalendarMinute{1900, 2, 28, 23, 59},
+                                  CalendarMinute{2000, 2, 29, 0, 0}, CalendarMinute{1969, 12, 31, 23, 59}}) {
+    const CalendarMinute back = MinuteOfNumber(MinuteNumber(m));
+    EXPECT_EQ(back.year * 100000000LL + back.month * 1000000 + back.day * 10000 + back.hour * 100 +
+                  back.minute,
+              m.year * 100000000LL + m.month * 1000000 + m.day * 10000 + m.hour * 100 + m.minute);
+  }
 }
 
 TEST(StampTime, MoreThanAnHourBeforeIsARealDifferenceOfOver60Minutes) {

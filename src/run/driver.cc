@@ -15,6 +15,7 @@
 #include "analysis/history_file.h"
 #include "analysis/parallel_scan.h"
 #include "analysis/scan_state.h"
+#include "analysis/stamp_time.h"
 #include "analysis/subcategory_totals.h"
 #include "common/byte_stream.h"
 #include "common/error.h"
@@ -99,6 +100,11 @@ class LineEndWatch : public InputFile {
   std::atomic<bool> read_first_byte_ = false;
 };
 
+// The run's local time as a bound for the stamps of the logs and the history.
+ClockBound ClockOf(const DateTime& now) {
+  return ClockBound({now.year, now.month, now.day, now.hour, now.minute});
+}
+
 // Everything one run carries from phase to phase.
 class Run {
  public:
@@ -109,7 +115,8 @@ class Run {
         env_(env),
         files_(env->Files()),
         screen_(screen),
-        dry_run_(command.kind == CommandKind::kDryRun) {}
+        dry_run_(command.kind == CommandKind::kDryRun),
+        clock_(ClockOf(env->LocalNow())) {}
 
   // Runs the phases and says how the run ended; every failure other than a
   // file not found propagates, with step_ telling where it struck.
@@ -160,6 +167,8 @@ class Run {
   FileSystem* files_;
   ConsoleScreen* screen_;
   const bool dry_run_;
+  const ClockBound clock_;     // the run's local time and the hour a node's clock may be ahead
+  bool history_ahead_ = false;  // the history's stamp is beyond clock_
   ConfigData config_;
   ScanState scan_;
   HistoryState history_;
@@ -291,6 +300,14 @@ RunEnd Run::Phases() {
   if (history_.damage.Any()) {
     notices_.push_back({.kind = NoticeKind::kHistoryDamaged, .damage = history_.damage});
   }
+  // A history stamped ahead of the clock passes every call over as held
+  // until the clock catches up.
+  history_ahead_ = history_.hist_last_stamp > 0 && clock_.IsAhead(history_.hist_last_stamp);
+  if (history_ahead_) {
+    notices_.push_back({.kind = NoticeKind::kHistoryAfterClock,
+                        .history_stamp = history_.hist_last_text,
+                        .clock = clock_.clock_text()});
+  }
   ScanLogs();
 
   ShowFinalRow(scan_, screen_);
@@ -303,7 +320,9 @@ RunEnd Run::Phases() {
 
   step_ = RunStep::kHistoryWrite;
   const StampText logs_end = scan_.last_text;
-  if (WriteHistory(config_.history_name, files_, &scan_, &history_, tables_)) {
+  // Logs that end before a history stamped ahead of the clock are what
+  // that notice says.
+  if (WriteHistory(config_.history_name, files_, &scan_, &history_, tables_) && !history_ahead_) {
     notices_.push_back({.kind = NoticeKind::kLogsBeforeHistory,
                         .stamp = logs_end,
                         .history_stamp = history_.hist_last_text});

@@ -39,7 +39,7 @@ std::string Config() {
 }
 
 // The clock of MemoryEnvironment, as an error-log line begins.
-constexpr std::string_view kStamp = "10-15-1991 19:20:00 ";
+constexpr std::string_view kStamp = "10-15-2000 19:20:00 ";
 constexpr std::string_view kSee = "; see TIERLOG.ERR\n";
 // Set for every run, so that the log is read in several pieces.
 constexpr size_t kReadPiece = 64;
