@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <new>
@@ -100,6 +101,15 @@ class LineEndWatch : public InputFile {
   std::atomic<bool> read_first_byte_ = false;
 };
 
+// The stamp text of a CallStamp.
+StampText TextOfStamp(double stamp) {
+  const CalendarMinute m = MinuteOfNumber(StampMinutes(stamp, 1900));
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d (%02d:%02d)", m.month, m.day, m.year % 100,
+                m.hour, m.minute);
+  return StampText(text);
+}
+
 // The run's local time as a bound for the stamps of the logs and the history.
 ClockBound ClockOf(const DateTime& now) {
   return ClockBound({now.year, now.month, now.day, now.hour, now.minute});
@@ -156,6 +166,9 @@ class Run {
   // The notices of the logs once the run goes on past them: those not
   // found, and those that gave no call where the others did.
   void NoteLogs();
+  // The notices of logs that held calls and counted none, all at or before
+  // the history's stamp, while others counted new ones.
+  void NoteLogsThatAddNothing();
   // The notice of calls counted this run without a single minutes line.
   void NoteCallsWithoutMinutes();
   void WriteReportFile(const Totals& totals);
@@ -317,6 +330,7 @@ RunEnd Run::Phases() {
     return RunEnd::kNothingProcessed;
   }
   NoteLogs();
+  NoteLogsThatAddNothing();
 
   step_ = RunStep::kHistoryWrite;
   const StampText logs_end = scan_.last_text;
@@ -353,6 +367,23 @@ void Run::NoteLogs() {
       notices_.push_back({.kind = NoticeKind::kLogWithoutCalls,
                           .file = log.name,
                           .line_feeds_only = log.line_feeds_only});
+    }
+  }
+}
+
+void Run::NoteLogsThatAddNothing() {
+  // Without history data every call after the run's first counts; with a
+  // history ahead of the clock, that notice says why nothing counts.
+  const double held = history_.hist_last_stamp;
+  if (!(held > 0) || history_ahead_) return;
+  const auto counted = [held](const LogOutcome& log) { return log.dated && log.newest > held; };
+  if (std::none_of(logs_.begin(), logs_.end(), counted)) return;
+  for (const LogOutcome& log : logs_) {
+    if (log.dated && !counted(log)) {
+      notices_.push_back({.kind = NoticeKind::kLogAddsNothing,
+                          .file = log.name,
+                          .stamp = log.newest_text,
+                          .history_stamp = history_.hist_last_text});
     }
   }
 }
@@ -460,6 +491,10 @@ void Run::ScanLogs() {
       outcome->line_feeds_only = watched.LineFeedsOnly();
       outcome->held_text = watched.HeldText();
       outcome->dated = scan_.dated_lines > dated_before;
+      if (outcome->dated) {
+        outcome->newest = scan_.log_stamp;
+        outcome->newest_text = TextOfStamp(scan_.log_stamp);
+      }
     }
     screen_->Refresh();
   }

@@ -61,6 +61,9 @@ struct LogOutcome {
   bool line_feeds_only = false;  // found: it holds LF bytes but not one CR
   bool held_text = false;        // found: its text (up to a Ctrl-Z) is not empty
   bool dated = false;            // found: it held a dated line
+  // dated: the largest stamp of its dated lines, and that line's stamp text.
+  double newest = 0;
+  StampText newest_text;
 };
 
 // What a run found that the sysop must act on, each cause a notice of its
