@@ -265,12 +265,12 @@ TEST(NightlyMonth, EachThingTheStampCannotCountIsToldBeforeTheCountsGoWrong) {
        },
        15,
        "tierlog: caller log \"CALLER3\" added no call: its calls, up to 03-09-94 (19:19), are all "
-       "stamped at or before 03-14-94 (04:00), the latest the history \"SECURITY.HST\" holds, "
-       "while other logs of the run counted new calls: the node's clock is behind, the log is "
-       "new to this history (its older calls were never counted), or another configuration "
-       "shares the history (give each its own); unless the node had no call since the last run, "
-       "set the clock right or mend the list, restore the history from its copy and run again "
-       "(guide section 7, \"Clocks and logs\")" +
+       "stamped before 03-14-94 (04:00), the latest the history \"SECURITY.HST\" holds, "
+       "while other logs of the run counted new calls; if the node had a call since the last "
+       "run, its clock is behind, the log is new to this history (its older calls were never "
+       "counted), or another configuration shares the history (give each its own): set the "
+       "clock right or mend the list, restore the history from its copy and run again (guide "
+       "section 7, \"Clocks and logs\")" +
            std::string(kWritten),
        {3},
        [](int night) {

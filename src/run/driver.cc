@@ -166,8 +166,8 @@ class Run {
   // The notices of the logs once the run goes on past them: those not
   // found, and those that gave no call where the others did.
   void NoteLogs();
-  // The notices of logs that held calls and counted none, all at or before
-  // the history's stamp, while others counted new ones.
+  // The notices of logs that held calls and counted none, all stamped
+  // before the history's stamp, while others counted new ones.
   void NoteLogsThatAddNothing();
   // The notice of calls counted this run without a single minutes line.
   void NoteCallsWithoutMinutes();
@@ -378,8 +378,10 @@ void Run::NoteLogsThatAddNothing() {
   if (!(held > 0) || history_ahead_) return;
   const auto counted = [held](const LogOutcome& log) { return log.dated && log.newest > held; };
   if (std::none_of(logs_.begin(), logs_.end(), counted)) return;
+  // A log whose newest call is the history's latest held that call: it is
+  // one the history counted, or one of the same minute.
   for (const LogOutcome& log : logs_) {
-    if (log.dated && !counted(log)) {
+    if (log.dated && log.newest < held) {
       notices_.push_back({.kind = NoticeKind::kLogAddsNothing,
                           .file = log.name,
                           .stamp = log.newest_text,

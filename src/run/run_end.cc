@@ -492,14 +492,14 @@ void AppendNotice(const Notice& notice, const EndFacts& facts, Shown* out) {
     case NoticeKind::kLogAddsNothing:
       *out << "caller log ";
       out->Name(notice.file) << " added no call: its calls, up to " << notice.stamp.view()
-                             << ", are all stamped at or before " << notice.history_stamp.view()
+                             << ", are all stamped before " << notice.history_stamp.view()
                              << ", the latest the history ";
       out->Name(facts.history_name)
-          << " holds, while other logs of the run counted new calls: the node's clock is "
-             "behind, the log is new to this history (its older calls were never counted), or "
-             "another configuration shares the history (give each its own); unless the node "
-             "had no call since the last run, set the clock right or mend the list, restore the "
-             "history from its copy and run again (guide section 7, \"Clocks and logs\")";
+          << " holds, while other logs of the run counted new calls; if the node had a call "
+             "since the last run, its clock is behind, the log is new to this history (its older "
+             "calls were never counted), or another configuration shares the history (give each "
+             "its own): set the clock right or mend the list, restore the history from its copy "
+             "and run again (guide section 7, \"Clocks and logs\")";
       return;
     case NoticeKind::kHistoryDamaged:
       *out << "history file ";

@@ -87,7 +87,7 @@ enum class NoticeKind {
   kStampAfterClock,      // `file`, line `line`, is stamped `stamp`, over an hour after `clock`
   kHistoryAfterClock,    // the history's `history_stamp` is over an hour after `clock`
   kStampBeforeNewest,    // `file`, line `line`, is stamped `stamp`, over an hour before `newest`
-  kLogAddsNothing,       // `file`'s calls, up to `stamp`, all at or before `history_stamp`
+  kLogAddsNothing,       // `file`'s calls, up to `stamp`, all before `history_stamp`
 };
 
 struct Notice {
