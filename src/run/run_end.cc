@@ -437,7 +437,7 @@ void AppendNotice(const Notice& notice, const EndFacts& facts, Shown* out) {
       out->Name(notice.file) << " has " << std::to_string(notice.count)
                              << (notice.count == 1 ? " byte" : " bytes")
                              << " after its end-of-file mark (a Ctrl-Z), not read";
-      AppendCallsLeftOut(": the calls in them", facts.history_name, out,
+      AppendCallsLeftOut(": their", facts.history_name, out,
                          "take the Ctrl-Z out of the log (guide section 11)");
       return;
     case NoticeKind::kStampAfterClock:
@@ -454,7 +454,7 @@ void AppendNotice(const Notice& notice, const EndFacts& facts, Shown* out) {
                "will be passed over as held: set the clock right, restore the history from its "
                "copy and run again";
       } else {
-        *out << ": set the clock right";
+        *out << ", and the report's period ends no earlier: set the clock right";
       }
       *out << " (guide section 7, \"Clocks and logs\")";
       return;
@@ -474,17 +474,18 @@ void AppendNotice(const Notice& notice, const EndFacts& facts, Shown* out) {
                              << notice.stamp.view() << ", more than an hour before "
                              << notice.newest.view() << " above it in the same log";
       if (notice.across_century) {
-        *out << " by the two-digit years, which put a call of 2000 before one of 1999: one "
-                "history cannot go on across the turn of a century, so begin a new one";
+        *out << ", by their two-digit years: dates put a call of 2000 before one of 1999, so "
+                "one history or report cannot go on across the turn of a century: begin a new "
+                "one";
       } else {
         *out << ": the node's clock was set back or reset, or a date is mistyped";
         if (!facts.history_name.empty()) {
           *out << ", and calls stamped at or before the latest the history ";
           out->Name(facts.history_name)
-              << " holds are passed over as held: set the clock right (or mend the date), "
-                 "restore the history from its copy and run again";
+              << " holds are passed over as held: set the clock right or mend the date, restore "
+                 "the history from its copy and run again";
         } else {
-          *out << ": set the clock right (or mend the date)";
+          *out << ": set the clock right or mend the date";
         }
       }
       *out << " (guide section 7, \"Clocks and logs\")";
