@@ -236,5 +236,50 @@ TEST(NoticeEndToEnd, DamagedHistoryIsTold) {
   }
 }
 
+TEST(NoticeEndToEnd, ALogReachedByTwoNamesIsReadOnce) {
+  // The board's report and history, each call counted once.
+  ScopedTempDir sound;
+  WriteSampleBoard(sound);
+  ExpectClean(RunWithDryRun(sound));
+  const std::string config = SampleBoardFile("TIERLOG.CFG");
+  const std::string rest = config.substr(config.find("\r\n"));
+  const std::string lost =
+      ", read once; if the list meant another log there, that log's calls are not in this "
+      "report, and once the history \"SECURITY.HST\" has moved past them they will not be "
+      "counted later: mend the list and restore the history from its copy before the next run";
+  struct Case {
+    std::string_view name;
+    std::string_view list;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {"a name again", "CALLER,1,1,2,3",
+       "tierlog: caller log \"CALLER1\" is named more than once in the list (only the first "
+       "character after each comma counts)" +
+           lost + std::string(kWritten)},
+      {"a symbolic link", "CALLER,1,2,3,4",
+       "tierlog: caller log \"CALLER4\" is \"CALLER1\"" + lost + std::string(kWritten)},
+      {"a hard link first", "CALLER,5,2,3,1",
+       "tierlog: caller log \"CALLER1\" is \"CALLER5\"" + lost + std::string(kWritten)},
+      {"another case", "CALLER,1,2,A,a",
+       "tierlog: caller log \"CALLERa\" is \"CALLERA\"" + lost + std::string(kWritten)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteSampleBoard(dir);
+    std::filesystem::create_symlink("CALLER1", dir.File("CALLER4"));
+    std::filesystem::create_hard_link(dir.File("CALLER1"), dir.File("CALLER5"));
+    std::filesystem::create_hard_link(dir.File("CALLER3"), dir.File("CALLERA"));
+    dir.Write("TIERLOG.CFG", std::string(c.list) + rest);
+    RunResult run = RunWithDryRun(dir);
+    EXPECT_EQ(run.exit_status, 3);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(dir.Read("SECURITY.RPT"), sound.Read("SECURITY.RPT"));
+    EXPECT_EQ(dir.Read("SECURITY.HST"), sound.Read("SECURITY.HST"));
+    EXPECT_FALSE(dir.Exists("TIERLOG.ERR")) << dir.Read("TIERLOG.ERR");
+  }
+}
+
 }  // namespace
 }  // namespace tierlog::test
