@@ -96,6 +96,8 @@ struct LogRules {
   double hist_last_stamp;
   ScanState* scan;  // for FirstText and LastText
   LevelTables* tables;
+  const ClockBound* clock;
+  LogFacts* notes;  // of the lines read, the newest stamp's text among them
 };
 
 // For a dated line: its stamp, the run's first and last call, and this
@@ -111,7 +113,11 @@ __attribute__((always_inline)) inline void TakeStamp(const LogRules& r, PaddedVi
     TakeStampText(line, &r.scan->last_text);
     s.last_stamp = stamp;
   }
-  s.log_max = std::max(s.log_max, stamp);
+  NoteStamp(stamp, line, s.handled + 1, s.log_max, r.notes->newest_text, *r.clock, r.notes);
+  if (stamp > s.log_max) {
+    s.log_max = stamp;
+    TakeStampText(line, &r.notes->newest_text);
+  }
   ++s.dated_lines;
 }
 
@@ -125,11 +131,14 @@ __attribute__((always_inline)) inline void Count(const LogRules& r, PaddedView l
 class Scanner {
  public:
   Scanner(std::string_view minutes_marker, double hist_last_stamp, ScanState* scan,
-          LevelTables* tables, const ByteKernels& kernels, const LogPosition& position)
+          LevelTables* tables, const ByteKernels& kernels, const LogPosition& position,
+          const ClockBound* clock, LogFacts* notes)
       : rules_{{LinePrefix(minutes_marker), DatedWordSearchFor(kernels.set)},
                hist_last_stamp,
                scan,
-               tables},
+               tables,
+               clock,
+               notes},
         state_{scan->first_stamp,
                scan->last_stamp,
                position.dated ? scan->log_stamp : kBelowAnyStamp,
@@ -189,6 +198,7 @@ class Scanner {
   void Finish(LogPosition* position) const {
     const bool dated = state_.log_max != kBelowAnyStamp;
     if (dated) rules_.scan->log_stamp = state_.log_max;
+    rules_.notes->newest = state_.log_max;
     *position = {state_.handled, dated, state_.form};
   }
 
@@ -246,17 +256,23 @@ void ShowProgressRow(ProgressObserver* progress, const LogPosition& position,
 
 void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist_last_stamp,
                    ScanState* scan, LevelTables* tables, ProgressObserver* progress,
-                   const ByteKernels& kernels, LogFacts* facts) {
+                   const ByteKernels& kernels, LogFacts* facts, const ClockBound* clock) {
   LogPosition position;
   ScanRestOfLog(log, &position, minutes_marker, hist_last_stamp, scan, tables, progress, kernels,
-                kScanReadSize, facts);
+                kScanReadSize, facts, clock);
 }
 
 void ScanRestOfLog(ByteSource* rest, LogPosition* position, std::string_view minutes_marker,
                    double hist_last_stamp, ScanState* scan, LevelTables* tables,
                    ProgressObserver* progress, const ByteKernels& kernels, size_t read_size,
-                   LogFacts* facts) {
-  Scanner scanner(minutes_marker, hist_last_stamp, scan, tables, kernels, *position);
+                   LogFacts* facts, const ClockBound* clock) {
+  static const ClockBound kNoClock;
+  // The stamps of the lines are judged against the log's newest before
+  // them, so the note of these lines starts from that one.
+  LogFacts notes;
+  if (facts != nullptr && position->dated) notes.newest_text = facts->newest_text;
+  Scanner scanner(minutes_marker, hist_last_stamp, scan, tables, kernels, *position,
+                  clock != nullptr ? clock : &kNoClock, &notes);
   LineEndWatch watch(rest);
   ReportingSource source(facts != nullptr ? &watch : rest, &scanner, scan, progress);
   LineReader reader(&source, read_size, kernels);
@@ -272,7 +288,12 @@ void ScanRestOfLog(ByteSource* rest, LogPosition* position, std::string_view min
   }
   scanner.Finish(position);
   position->ended = reader.ended_at_ctrl_z();
-  if (facts != nullptr) facts->Then({watch.ends()});
+  if (facts != nullptr) {
+    notes.line_ends = watch.ends();
+    notes.end_mark = reader.ctrl_z_offset();
+    notes.bytes = notes.end_mark >= 0 ? notes.end_mark : reader.bytes_read();
+    facts->Then(notes);
+  }
   Report(progress, scanner.form(), *scan);
 }
 

@@ -104,6 +104,7 @@ class ChunkScanner {
       : lines_{LinePrefix(rules.minutes_marker), DatedWordSearchFor(rules.kernels->set)},
         hist_last_stamp_(rules.hist_last_stamp),
         prefix_limit_(rules.prefix_limit),
+        clock_(rules.clock),
         result_(result) {}
 
   void Block(LineBlock& block) {
@@ -158,6 +159,7 @@ class ChunkScanner {
     const bool dated = IsDated(line);
     if (dated) {
       const double stamp = CallStamp(line);
+      NoteStamp(stamp, line, s.lines + 1, s.max_stamp, result_->max_text, clock_, &result_->facts);
       if (stamp < s.min_stamp) {
         TakeStampText(line, &result_->min_text);
         s.min_stamp = stamp;
@@ -187,6 +189,7 @@ class ChunkScanner {
   const LineRules lines_;
   const double hist_last_stamp_;
   const size_t prefix_limit_;
+  const ClockBound clock_;
   ChunkResult* result_;
 };
 
@@ -329,10 +332,25 @@ class InOrderScan {
     ShowRow();
   }
 
+  // Whether the facts of the chunk that begins at end() can follow those of
+  // the lines before: its own note of a set-back holds unless one of its
+  // lines may be more than an hour before the newest stamp before it, which
+  // only its lines read in order can tell.
+  bool CanNote(const ChunkResult& result) const {
+    return facts_->set_back.line != 0 || !result.dated || !(result.min_stamp < facts_->newest) ||
+           !MoreThanAnHourBefore(result.min_stamp, facts_->newest);
+  }
+
   // The chunk that begins at end() was merged.
   void Merged(const ChunkResult& result) {
     end_ = result.end;
-    facts_->Then(result.facts);
+    // Its lines numbered in the log, as the merge left the position after them.
+    LogFacts facts = result.facts;
+    const int64_t lines_before = position_.lines - result.lines;
+    for (StampedLine* line : {&facts.ahead, &facts.set_back}) {
+      if (line->line != 0) line->line += lines_before;
+    }
+    facts_->Then(facts);
     position_.ended = result.ended_at_ctrl_z;
   }
 
@@ -343,7 +361,7 @@ class InOrderScan {
     LogRange range(log_, end_, to);
     try {
       ScanRestOfLog(&range, &position_, rules_.minutes_marker, rules_.hist_last_stamp, scan_,
-                    tables_, nullptr, *rules_.kernels, kScanReadSize, facts_);
+                    tables_, nullptr, *rules_.kernels, kScanReadSize, facts_, &rules_.clock);
     } catch (...) {
       if (range.failed()) throw ReadAgain();
       ShowRow();
@@ -383,7 +401,9 @@ void MergeInOrder(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules
       // The lines of the chunks before that declined, if any.
       in_order.ReadUpTo(result.begin);
       if (!in_order.reading()) break;
-      merged = MergeChunk(result, rules, scan, tables, &in_order.position());
+      merged = in_order.CanNote(result)
+                   ? MergeChunk(result, rules, scan, tables, &in_order.position())
+                   : ChunkedScan::kStampOrder;
       if (merged == ChunkedScan::kScanned) in_order.Merged(result);
     }
     if (merged == ChunkedScan::kReadFailed) throw ReadAgain();
@@ -478,7 +498,14 @@ void ScanChunk(InputFile* log, const ChunkPlan& plan, int k, const ChunkRules& r
     return;
   }
   result->ended_at_ctrl_z = reader.ended_at_ctrl_z();
-  result->facts.line_ends = watch.ends();
+  LogFacts& facts = result->facts;
+  facts.line_ends = watch.ends();
+  if (result->dated) {
+    facts.newest = result->max_stamp;
+    facts.newest_text = result->max_text;
+  }
+  facts.end_mark = reader.ctrl_z_offset();
+  facts.bytes = facts.end_mark >= 0 ? facts.end_mark : result->end - result->begin;
 }
 
 void ScanInChunks(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules,
@@ -498,7 +525,7 @@ void ScanInChunks(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules
     LogRange whole(log, 0);
     out->facts = LogFacts();
     ScanCallerLog(&whole, rules.minutes_marker, rules.hist_last_stamp, scan, tables, progress,
-                  *rules.kernels, &out->facts);
+                  *rules.kernels, &out->facts, &rules.clock);
   }
 }
 

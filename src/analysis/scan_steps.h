@@ -13,6 +13,7 @@
 
 #include "analysis/dated_line_words.h"
 #include "analysis/scan_state.h"
+#include "analysis/stamp_time.h"
 #include "common/byte_kernels.h"
 #include "common/error.h"
 #include "common/fixed_text.h"
@@ -93,6 +94,46 @@ inline bool IsDated(PaddedView line) { return line.data()[2] == '-' && line.size
 
 // The largest stamp of a log's dated lines before its first: below any.
 inline constexpr double kBelowAnyStamp = -std::numeric_limits<double>::infinity();
+
+// The dated line numbered `number` is stamped `stamp`, below `newest`: noted
+// as set back when it is the first more than an hour below.
+__attribute__((noinline, cold)) inline void NoteBelowNewest(double stamp, PaddedView line,
+                                                            int64_t number, double newest,
+                                                            const StampText& newest_text,
+                                                            LogFacts* facts) {
+  if (facts->set_back.line != 0 || !MoreThanAnHourBefore(stamp, newest)) return;
+  facts->set_back.line = number;
+  facts->set_back.stamp = stamp;
+  TakeStampText(line, &facts->set_back.text);
+  facts->set_back_newest = newest;
+  facts->set_back_newest_text = newest_text;
+}
+
+// The same of a line stamped ahead of the clock.
+__attribute__((noinline, cold)) inline void NoteAhead(double stamp, PaddedView line, int64_t number,
+                                                      LogFacts* facts) {
+  if (facts->ahead.line != 0) return;
+  facts->ahead.line = number;
+  facts->ahead.stamp = stamp;
+  TakeStampText(line, &facts->ahead.text);
+}
+
+// The notes of a dated line's stamp, the same in both scanners: whether it
+// is the first stamped more than an hour after the run's clock, or the first
+// more than an hour before `newest`, the largest stamp of the dated lines
+// above it (of its log, or of its chunk), whose text is `newest_text`.
+// `number` is its 1-based line number. A dated line that is neither, as
+// nearly all are, costs three comparisons of numbers.
+__attribute__((always_inline)) inline void NoteStamp(double stamp, PaddedView line, int64_t number,
+                                                     double newest, const StampText& newest_text,
+                                                     const ClockBound& clock, LogFacts* facts) {
+  if (stamp < newest) [[unlikely]] {
+    NoteBelowNewest(stamp, line, number, newest, newest_text, facts);
+  }
+  if (clock.IsAhead(stamp)) [[unlikely]] {
+    NoteAhead(stamp, line, number, facts);
+  }
+}
 
 // Whether lines are passed over because the history holds them: while
 // `hist_last_stamp` is not below the stamp they are judged by. With history
