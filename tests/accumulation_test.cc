@@ -48,8 +48,8 @@ std::string WrittenBy(std::string_view log, long long cut) {
 // Writes the logs and runs the program on them. A run where the second
 // node had no call since the run before says so for its log (`quiet_until`:
 // the stamp of its last call and the history's).
-void RunOver(const ScopedTempDir& dir, const Logs& logs,
-             std::string_view quiet_until = "", std::string_view history_stamp = "") {
+void RunOver(const ScopedTempDir& dir, const Logs& logs, std::string_view quiet_until = "",
+             std::string_view history_stamp = "") {
   for (size_t i = 0; i < kLogs.size(); ++i) dir.Write(kLogs[i], logs[i]);
   RunResult run = RunTierlogIn(dir.path(), {});
   if (quiet_until.empty()) {

@@ -7,9 +7,9 @@
 // as a dry run first, which must end the same way with the same lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -73,7 +73,7 @@ std::string StampTextOf(int64_t minute) {
 // `log` with each dated line of a call begun from `from` on and before
 // `until` (YYMMDDHHMM) stamped as `clock` shows that call's minute (a
 // MinuteNumber): a node's clock that was wrong for that while.
-[[maybe_unused]] std::string Restamp(std::string_view log, long long from, long long until,
+std::string Restamp(std::string_view log, long long from, long long until,
                     const std::function<int64_t(int64_t)>& clock) {
   std::string out;
   for (size_t start = 0; start < log.size();) {
@@ -96,7 +96,7 @@ std::string StampTextOf(int64_t minute) {
 
 // `log` with `bytes` put before the separator line of its first call begun
 // after `stamp`, if it has one by then.
-[[maybe_unused]] std::string InsertBefore(std::string_view log, long long stamp, std::string_view bytes) {
+std::string InsertBefore(std::string_view log, long long stamp, std::string_view bytes) {
   const std::string before = LogUntil(log, stamp);
   if (before.size() == log.size()) return std::string(log);
   size_t at = before.size();
@@ -110,7 +110,8 @@ std::string StampTextOf(int64_t minute) {
 // The sample board on night `night`: its three logs and its configuration.
 Board SampleBoard(int night) {
   Board board;
-  for (int node = 1; node <= 3; ++node) board.logs["CALLER" + std::to_string(node)] = NodeLog(node, night);
+  for (int node = 1; node <= 3; ++node)
+    board.logs["CALLER" + std::to_string(node)] = NodeLog(node, night);
   board.configs = {{"TIERLOG.CFG", SampleBoardFile("TIERLOG.CFG")}};
   return board;
 }
@@ -148,7 +149,8 @@ std::vector<Night> RunMonth(const std::function<Board(int night)>& board_of) {
       result.err += env.err;
       env.out.clear();
     }
-    std::tie(result.calls, result.minutes) = ReportTotals(env.Contents("SECURITY.RPT").value_or(""));
+    std::tie(result.calls, result.minutes) =
+        ReportTotals(env.Contents("SECURITY.RPT").value_or(""));
     nights.push_back(std::move(result));
   }
   return nights;
@@ -196,6 +198,7 @@ struct Situation {
   std::string err;
   std::vector<int> statuses = {3};
   std::function<Board(int night)> calls = SampleBoard;
+  std::string_view every_later_night = "";  // what stderr holds on each night after
 };
 
 // Runs the month of `s`: quiet up to the night it is told on, and no night
@@ -219,6 +222,11 @@ std::vector<Night> ExpectToldInTime(const Situation& s) {
   EXPECT_EQ(told.statuses, s.statuses);
   EXPECT_EQ(told.err, s.err);
   EXPECT_TRUE(wrong_on == 0 || wrong_on >= s.told_on) << "counts wrong from night " << wrong_on;
+  for (int night = s.told_on + 1; night <= kNights && !s.every_later_night.empty(); ++night) {
+    EXPECT_NE(nights[static_cast<size_t>(night - 1)].err.find(s.every_later_night),
+              std::string::npos)
+        << "night " << night;
+  }
   return nights;
 }
 
@@ -255,8 +263,114 @@ Board WithLists(int night, std::string_view log_list, std::string_view other_lis
   return board;
 }
 
+// The sample board with node `node`'s log as `written` makes it of what the
+// node wrote by the night.
+Board WithNodeLog(int night, int node, const std::function<std::string(std::string)>& written) {
+  Board board = SampleBoard(night);
+  std::string& log = board.logs["CALLER" + std::to_string(node)];
+  log = written(log);
+  return board;
+}
+
+// A node whose clock showed `clock` of each minute from `from` on, before
+// `until`.
+std::function<Board(int)> NodeClock(int node, long long from, long long until,
+                                    std::function<int64_t(int64_t)> clock) {
+  return [=](int night) {
+    return WithNodeLog(night, node,
+                       [&](std::string log) { return Restamp(log, from, until, clock); });
+  };
+}
+
+constexpr long long kFromThenOn = 9999999999LL;
+
 TEST(NightlyMonth, EachThingTheStampCannotCountIsToldBeforeTheCountsGoWrong) {
   const Situation kSituations[] = {
+      {"a node's date a day behind: it did not roll over at midnight",
+       NodeClock(2, 9403110000, kFromThenOn, [](int64_t t) { return t - 1440; }), 11,
+       "tierlog: caller log \"CALLER2\", line 1035, is stamped 03-10-94 (01:47), more than an "
+       "hour before 03-10-94 (23:27) above it in the same log: the node's clock was set back "
+       "or reset, or a date is mistyped, and calls stamped at or before the latest the "
+       "history \"SECURITY.HST\" holds are passed over as held: set the clock right or mend "
+       "the date, restore the history from its copy and run again (guide section 7, \"Clocks "
+       "and logs\")" +
+           std::string(kWritten)},
+      {"a node's date a day ahead",
+       NodeClock(3, 9403121200, kFromThenOn, [](int64_t t) { return t + 1440; }),
+       13,
+       "tierlog: caller log \"CALLER3\", line 1112, is stamped 03-13-94 (15:33), more than an "
+       "hour after this run's clock, 03-13-94 (04:15): the node's clock is ahead, or the "
+       "line's date is wrong, and the history \"SECURITY.HST\" now holds a stamp that late: "
+       "until the clock passes it, calls stamped before it will be passed over as held: set "
+       "the clock right, restore the history from its copy and run again (guide section 7, "
+       "\"Clocks and logs\")" +
+           std::string(kWritten),
+       {3},
+       SampleBoard,
+       // The node's log holds calls of the last day stamped a day ahead.
+       "more than an hour after this run's clock"},
+      {"a node's clock put 3 hours ahead",
+       NodeClock(1, 9403081200, kFromThenOn, [](int64_t t) { return t + 180; }), 10,
+       "tierlog: caller log \"CALLER1\", line 899, is stamped 03-10-94 (06:02), more than an "
+       "hour after this run's clock, 03-10-94 (04:15): the node's clock is ahead, or the "
+       "line's date is wrong, and the history \"SECURITY.HST\" now holds a stamp that late: "
+       "until the clock passes it, calls stamped before it will be passed over as held: set "
+       "the clock right, restore the history from its copy and run again (guide section 7, "
+       "\"Clocks and logs\")" +
+           std::string(kWritten)},
+      {"a node's clock set back 3 hours between two calls",
+       NodeClock(1, 9403080700, kFromThenOn, [](int64_t t) { return t - 180; }), 9,
+       "tierlog: caller log \"CALLER1\", line 771, is stamped 03-08-94 (05:46), more than an "
+       "hour before 03-08-94 (06:52) above it in the same log: the node's clock was set back "
+       "or reset, or a date is mistyped, and calls stamped at or before the latest the "
+       "history \"SECURITY.HST\" holds are passed over as held: set the clock right or mend "
+       "the date, restore the history from its copy and run again (guide section 7, \"Clocks "
+       "and logs\")" +
+           std::string(kWritten)},
+      {"a Ctrl-Z in a node's log, the node writing on after it",
+       [](int night) {
+         return WithNodeLog(night, 2,
+                            [](std::string log) { return InsertBefore(log, 9403161200, "\x1a"); });
+       },
+       17,
+       "tierlog: caller log \"CALLER2\" has 2799 bytes after its end-of-file mark (a Ctrl-Z), "
+       "not read: their calls are not in this report, and once the history \"SECURITY.HST\" "
+       "has moved past them they will not be counted later: take the Ctrl-Z out of the log "
+       "(guide section 11) and restore the history from its copy before the next run" +
+           std::string(kWritten)},
+      {"one dated line with the year 99 among lines of 94",
+       NodeClock(1, 9403100408, 9403100409,
+                 [](int64_t t) {
+                   CalendarMinute m = MinuteOfNumber(t);
+                   m.year = 1999;
+                   return MinuteNumber(m);
+                 }),
+       10,
+       "tierlog: caller log \"CALLER1\", line 907, is stamped 03-10-99 (04:08), more than an "
+       "hour after this run's clock, 03-10-94 (04:15): the node's clock is ahead, or the "
+       "line's date is wrong, and the history \"SECURITY.HST\" now holds a stamp that late: "
+       "until the clock passes it, calls stamped before it will be passed over as held: set "
+       "the clock right, restore the history from its copy and run again (guide section 7, "
+       "\"Clocks and logs\")" +
+           std::string(kWritten),
+       {3},
+       SampleBoard,
+       // The history ends in 1999 from then on: said on every run.
+       "tierlog: history file \"SECURITY.HST\" ends at 03-10-99 (04:08), more than an hour "
+       "after this run's clock, 03-"},
+      {"a node dated 01-01-80 for two days",
+       NodeClock(3, 9403200000, 9403220000,
+                 [](int64_t t) {
+                   return MinuteNumber({1980, 1, 1, 0, 0}) + t - MinuteNumber({1994, 3, 20, 0, 0});
+                 }),
+       20,
+       "tierlog: caller log \"CALLER3\", line 1901, is stamped 01-01-80 (00:14), more than an "
+       "hour before 03-19-94 (23:32) above it in the same log: the node's clock was set back "
+       "or reset, or a date is mistyped, and calls stamped at or before the latest the "
+       "history \"SECURITY.HST\" holds are passed over as held: set the clock right or mend "
+       "the date, restore the history from its copy and run again (guide section 7, \"Clocks "
+       "and logs\")" +
+           std::string(kWritten)},
       {"a node's log added to the list on night 15, its calls older than the history's",
        [](int night) {
          Board board = WithLists(night, night < 15 ? "CALLER,1,2" : "CALLER,1,2,3");
@@ -279,7 +393,8 @@ TEST(NightlyMonth, EachThingTheStampCannotCountIsToldBeforeTheCountsGoWrong) {
          return board;
        }},
       {"two configurations with other lists sharing the history",
-       [](int night) { return WithLists(night, "CALLER,1,2", "CALLER,3"); }, 1,
+       [](int night) { return WithLists(night, "CALLER,1,2", "CALLER,3"); },
+       1,
        "tierlog: no call of these caller logs was new: they end at 03-01-94 (01:41), before the "
        "calls of the history \"SECURITY.HST\", which end at 03-01-94 (04:13); the history keeps "
        "its date and counts, and the report shows them: if these are not the board's current "
@@ -287,7 +402,8 @@ TEST(NightlyMonth, EachThingTheStampCannotCountIsToldBeforeTheCountsGoWrong) {
            std::string(kWritten),
        {0, 3}},
       {"two configurations with lists that share a log",
-       [](int night) { return WithLists(night, "CALLER,1,2", "CALLER,2,3"); }, 1,
+       [](int night) { return WithLists(night, "CALLER,1,2", "CALLER,2,3"); },
+       1,
        "tierlog: no call of these caller logs was new: they end at 03-01-94 (03:02), before the "
        "calls of the history \"SECURITY.HST\", which end at 03-01-94 (04:13); the history keeps "
        "its date and counts, and the report shows them: if these are not the board's current "

@@ -281,5 +281,45 @@ TEST(NoticeEndToEnd, ALogReachedByTwoNamesIsReadOnce) {
   }
 }
 
+TEST(NoticeEndToEnd, TextAfterACtrlZInALogIsTold) {
+  // The second node's log with a Ctrl-Z in the middle of the month, as a
+  // program that appended to it left it, and the node writing on after it.
+  const std::string caller2 = SampleBoardFile("CALLER2");
+  const std::string before = LogUntil(caller2, 9403151200);
+  const std::string after = caller2.substr(before.size());
+  ScopedTempDir cut;  // the report of what the text before the mark holds
+  WriteSampleBoard(cut);
+  cut.Write("CALLER2", before);
+  ExpectClean(RunWithDryRun(cut));
+  struct Case {
+    std::string_view name;
+    std::string caller2;
+    std::string err;  // empty: the run is clean
+  };
+  const Case kCases[] = {
+      {"text after the mark", before + "\x1a" + after,
+       "tierlog: caller log \"CALLER2\" has " + std::to_string(after.size()) +
+           " bytes after its end-of-file mark (a Ctrl-Z), not read: their calls are not in this "
+           "report, and once the history \"SECURITY.HST\" has moved past them they will not be "
+           "counted later: take the Ctrl-Z out of the log (guide section 11) and restore the "
+           "history from its copy before the next run" +
+           std::string(kWritten)},
+      {"padding after the mark", before + "\x1a" + std::string(100, '\0') + "\x1a", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteSampleBoard(dir);
+    dir.Write("CALLER2", c.caller2);
+    RunResult run = RunWithDryRun(dir);
+    EXPECT_EQ(run.exit_status, c.err.empty() ? 0 : 3);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(dir.Read("SECURITY.RPT"), cut.Read("SECURITY.RPT"));
+    EXPECT_EQ(dir.Read("SECURITY.HST"), cut.Read("SECURITY.HST"));
+    EXPECT_EQ(dir.Read("CALLER2"), c.caller2);
+    EXPECT_FALSE(dir.Exists("TIERLOG.ERR")) << dir.Read("TIERLOG.ERR");
+  }
+}
+
 }  // namespace
 }  // namespace tierlog::test

@@ -101,9 +101,9 @@ struct LogRules {
 };
 
 // For a dated line: its stamp, the run's first and last call, and this
-// log's largest stamp.
-__attribute__((always_inline)) inline void TakeStamp(const LogRules& r, PaddedView line,
-                                                     LineState& s) {
+// log's largest stamp with its text. Returns the stamp.
+__attribute__((always_inline)) inline double TakeStamp(const LogRules& r, PaddedView line,
+                                                       LineState& s) {
   const double stamp = CallStamp(line);
   if (stamp < s.first_stamp) {
     TakeStampText(line, &r.scan->first_text);
@@ -113,12 +113,20 @@ __attribute__((always_inline)) inline void TakeStamp(const LogRules& r, PaddedVi
     TakeStampText(line, &r.scan->last_text);
     s.last_stamp = stamp;
   }
-  NoteStamp(stamp, line, s.handled + 1, s.log_max, r.notes->newest_text, *r.clock, r.notes);
   if (stamp > s.log_max) {
     s.log_max = stamp;
     TakeStampText(line, &r.notes->newest_text);
   }
   ++s.dated_lines;
+  return stamp;
+}
+
+// The notes of the stamp of a dated line that is counted, `newest` the
+// largest stamp of the log's lines above it. The lines passed over are ones
+// an earlier run counted: their notes were that run's.
+__attribute__((always_inline)) inline void Note(const LogRules& r, PaddedView line, double stamp,
+                                                double newest, const LineState& s) {
+  NoteStamp(stamp, line, s.handled + 1, newest, r.notes->newest_text, *r.clock, r.notes);
 }
 
 // The steps of a line that is counted.
@@ -168,8 +176,10 @@ class Scanner {
         if (!more) break;
         const bool dated = IsDated(line);
         if (dated) {
-          TakeStamp(rules, line, s);
+          const double newest = s.log_max;
+          const double stamp = TakeStamp(rules, line, s);
           s.skipping = PassedOverForHistory(rules.hist_last_stamp, s.log_max, s.last_stamp);
+          if (!s.skipping) Note(rules, line, stamp, newest, s);
         }
         if (s.skipping) {
           s.form = ProgressForm::kPassing;
@@ -180,7 +190,10 @@ class Scanner {
       }
       while (more && lines.Next(&line)) {
         const bool dated = IsDated(line);
-        if (dated) TakeStamp(rules, line, s);
+        if (dated) {
+          const double newest = s.log_max;
+          Note(rules, line, TakeStamp(rules, line, s), newest, s);
+        }
         Count(rules, line, dated, s);
         ++s.handled;
       }

@@ -159,7 +159,11 @@ class ChunkScanner {
     const bool dated = IsDated(line);
     if (dated) {
       const double stamp = CallStamp(line);
-      NoteStamp(stamp, line, s.lines + 1, s.max_stamp, result_->max_text, clock_, &result_->facts);
+      if (!s.resumes && stamp > hist_last_stamp_) Resume(s);
+      // The lines from the one that ends the history's skip on are noted
+      // apart: the merge takes those alone when the skip is on at the chunk.
+      NoteStamp(stamp, line, s.lines + 1, s.max_stamp, result_->max_text, clock_,
+                s.resumes ? &result_->resumed_notes : &result_->facts);
       if (stamp < s.min_stamp) {
         TakeStampText(line, &result_->min_text);
         s.min_stamp = stamp;
@@ -168,7 +172,6 @@ class ChunkScanner {
         TakeStampText(line, &result_->max_text);
         s.max_stamp = stamp;
       }
-      if (!s.resumes && stamp > hist_last_stamp_) Resume(s);
       ++s.dated_lines;
     }
     ChunkCounter counter{&result_->counts};
@@ -222,14 +225,18 @@ bool AddCounts(const ChunkCounts& added, const ChunkCounts& less, LevelTables* t
 // Merges the next chunk's result into the state the chunks before it left:
 // its lines before the first dated line run through the scanner's steps with
 // that state, then its counts are added as the history's skip and the
-// pending flags make them count. Returns kScanned, or why the chunk cannot be
-// merged, which leaves the state as it was.
-ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, ScanState* scan_out,
-                       LevelTables* tables_out, LogPosition* position_out) {
+// pending flags make them count. Returns kScanned with the chunk's facts in
+// *facts_out, to follow `so_far`, those of the lines before: the notes of its
+// stamps those of the lines that count, numbered in the log. Or returns why
+// the chunk cannot be merged, which leaves the state as it was.
+ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, const LogFacts& so_far,
+                       ScanState* scan_out, LevelTables* tables_out, LogPosition* position_out,
+                       LogFacts* facts_out) {
   // On copies, stored once the whole chunk is merged.
   ScanState scan = *scan_out;
   LevelTables tables = *tables_out;
   LogPosition position = *position_out;
+  LogFacts facts = result.facts;
   if (result.prefix_lines > 0) {
     StringSource prefix(result.prefix);
     try {
@@ -244,6 +251,32 @@ ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, ScanS
     // its lines count from the one that ends the skip on, if any does.
     const double log_before = position.dated ? scan.log_stamp : kBelowAnyStamp;
     const bool skipping = PassedOverForHistory(rules.hist_last_stamp, log_before, scan.last_stamp);
+    // A chunk whose lines count may hold one more than an hour before the
+    // newest stamp of the lines above it, which its own notes, taken against
+    // its own stamps, cannot place: its lines are read in order instead.
+    if ((!skipping || result.resumes) && so_far.set_back.line == 0 &&
+        result.min_stamp < log_before && MoreThanAnHourBefore(result.min_stamp, log_before)) {
+      return ChunkedScan::kStampOrder;
+    }
+    // The notes of the stamps of the lines that count: with the skip on,
+    // those from the line that ends it on alone.
+    const LogFacts& resumed = result.resumed_notes;
+    if (skipping) {
+      facts.ahead = resumed.ahead;
+      facts.set_back = resumed.set_back;
+      facts.set_back_newest = resumed.set_back_newest;
+      facts.set_back_newest_text = resumed.set_back_newest_text;
+    } else {
+      if (facts.ahead.line == 0) facts.ahead = resumed.ahead;
+      if (facts.set_back.line == 0) {
+        facts.set_back = resumed.set_back;
+        facts.set_back_newest = resumed.set_back_newest;
+        facts.set_back_newest_text = resumed.set_back_newest_text;
+      }
+    }
+    for (StampedLine* line : {&facts.ahead, &facts.set_back}) {
+      if (line->line != 0) line->line += position_out->lines;
+    }
     if (result.min_stamp < scan.first_stamp) {
       scan.first_stamp = result.min_stamp;
       scan.first_text = result.min_text;
@@ -273,6 +306,7 @@ ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, ScanS
   *scan_out = scan;
   *tables_out = tables;
   *position_out = position;
+  *facts_out = facts;
   return ChunkedScan::kScanned;
 }
 
@@ -332,24 +366,13 @@ class InOrderScan {
     ShowRow();
   }
 
-  // Whether the facts of the chunk that begins at end() can follow those of
-  // the lines before: its own note of a set-back holds unless one of its
-  // lines may be more than an hour before the newest stamp before it, which
-  // only its lines read in order can tell.
-  bool CanNote(const ChunkResult& result) const {
-    return facts_->set_back.line != 0 || !result.dated || !(result.min_stamp < facts_->newest) ||
-           !MoreThanAnHourBefore(result.min_stamp, facts_->newest);
-  }
+  // The facts of the lines taken so far.
+  const LogFacts& facts() const { return *facts_; }
 
-  // The chunk that begins at end() was merged.
-  void Merged(const ChunkResult& result) {
+  // The chunk that begins at end() was merged, its facts as the merge
+  // counted its lines.
+  void Merged(const ChunkResult& result, const LogFacts& facts) {
     end_ = result.end;
-    // Its lines numbered in the log, as the merge left the position after them.
-    LogFacts facts = result.facts;
-    const int64_t lines_before = position_.lines - result.lines;
-    for (StampedLine* line : {&facts.ahead, &facts.set_back}) {
-      if (line->line != 0) line->line += lines_before;
-    }
     facts_->Then(facts);
     position_.ended = result.ended_at_ctrl_z;
   }
@@ -401,10 +424,10 @@ void MergeInOrder(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules
       // The lines of the chunks before that declined, if any.
       in_order.ReadUpTo(result.begin);
       if (!in_order.reading()) break;
-      merged = in_order.CanNote(result)
-                   ? MergeChunk(result, rules, scan, tables, &in_order.position())
-                   : ChunkedScan::kStampOrder;
-      if (merged == ChunkedScan::kScanned) in_order.Merged(result);
+      LogFacts facts;
+      merged =
+          MergeChunk(result, rules, in_order.facts(), scan, tables, &in_order.position(), &facts);
+      if (merged == ChunkedScan::kScanned) in_order.Merged(result, facts);
     }
     if (merged == ChunkedScan::kReadFailed) throw ReadAgain();
     if (merged != ChunkedScan::kScanned && out->chunks == ChunkedScan::kScanned) {

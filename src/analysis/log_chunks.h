@@ -114,7 +114,12 @@ struct ChunkResult {
   int64_t end = 0;
   int64_t lines = 0;             // lines in all
   bool ended_at_ctrl_z = false;  // the log's text ends in the chunk
-  LogFacts facts;                // of the chunk's text, its lines counted from its first
+  // The facts of the chunk's text, its lines numbered from its first; the
+  // notes of the stamps (LogFacts::ahead, set_back) of the lines before the
+  // one that ends the history's skip (`resumes` below), and of the lines
+  // from that one on in `resumed_notes`.
+  LogFacts facts;
+  LogFacts resumed_notes;
 
   // The lines before the chunk's first dated line, each followed by CR LF
   // (the LF, so that a next line that begins with an LF keeps it) unless it

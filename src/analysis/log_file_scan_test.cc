@@ -454,6 +454,7 @@ TEST(LogFacts, StampsAndTheEndMarkAreNotedWithTheirLines) {
     StampedLine ahead;
     std::string_view newest;
     CalendarMinute clock = {2000, 1, 1, 0, 0};
+    double hist = 0;  // the history's last stamp
     int64_t end_mark = -1;
     int64_t after_end_mark = 0;
     bool text_after_end_mark = false;
@@ -470,6 +471,17 @@ TEST(LogFacts, StampsAndTheEndMarkAreNotedWithTheirLines) {
        "10-15-91 (21:40)",
        {},
        "10-15-91 (21:40)"},
+      // The lines the history holds were counted, and their notes taken,
+      // by an earlier run.
+      {"set back and ahead of the clock among the lines the history holds, then ahead after "
+       "them",
+       calls({"10-15-91 (19:20)", "10-15-91 (21:40)", "10-15-91 (20:29)", "10-15-91 (21:41)"}),
+       {},
+       "",
+       line(14, 9110152141, "10-15-91 (21:41)"),
+       "10-15-91 (21:41)",
+       {1991, 10, 15, 19, 30},
+       9110152140},
       {"back by an hour: the change from summer time",
        calls({"10-15-91 (21:40)", "10-15-91 (20:40)"}),
        {},
@@ -496,6 +508,7 @@ TEST(LogFacts, StampsAndTheEndMarkAreNotedWithTheirLines) {
        {},
        "10-15-91 (21:40)",
        {2000, 1, 1, 0, 0},
+       0,
        static_cast<int64_t>(in_order.size()) + 2,
        static_cast<int64_t>(test::Call("10-16-91 (08:05)", 20, 5).size()) + 1,
        true},
@@ -506,13 +519,14 @@ TEST(LogFacts, StampsAndTheEndMarkAreNotedWithTheirLines) {
        {},
        "10-15-91 (21:40)",
        {2000, 1, 1, 0, 0},
+       0,
        static_cast<int64_t>(in_order.size()),
        2,
        false},
   };
   for (const Noted& c : kCases) {
     SCOPED_TRACE(c.what);
-    Logs logs = LogsOf({c.text});
+    Logs logs = LogsOf({c.text}, c.hist);
     logs.clock = ClockBound(c.clock);
     const Outcome whole = ScanWhole(logs);
     ASSERT_EQ(whole.facts.size(), 1u);

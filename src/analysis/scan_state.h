@@ -75,12 +75,13 @@ struct LogFacts {
   // it; below any before the first.
   double newest = -std::numeric_limits<double>::infinity();
   StampText newest_text;
-  // The first dated line stamped more than an hour after the run's clock
-  // (ClockBound::IsAhead).
+  // Of the dated lines that count (an earlier run counted those passed over
+  // as held, and told of them): the first stamped more than an hour after
+  // the run's clock (ClockBound::IsAhead); the first stamped more than an
+  // hour before the largest stamp of the log's dated lines above it
+  // (MoreThanAnHourBefore), and that stamp with the text of the first line
+  // that has it.
   StampedLine ahead;
-  // The first dated line stamped more than an hour before the largest stamp
-  // of the log's dated lines above it (MoreThanAnHourBefore), and that
-  // stamp with the text of the first line that has it.
   StampedLine set_back;
   double set_back_newest = 0;
   StampText set_back_newest_text;

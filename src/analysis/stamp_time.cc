@@ -31,7 +31,8 @@ CalendarMinute DateOfDay(int64_t days) {
   const int64_t day_of_era = days - era * 146097;
   const int64_t year_of_era =
       (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   const int64_t shifted_month = (5 * day_of_year + 2) / 153;  // from March
   CalendarMinute date;
   date.day = static_cast<int>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
@@ -43,8 +44,7 @@ CalendarMinute DateOfDay(int64_t days) {
 }  // namespace
 
 int64_t MinuteNumber(const CalendarMinute& minute) {
-  return DayNumber(minute.year, minute.month, minute.day) * 1440 + minute.hour * 60 +
-         minute.minute;
+  return DayNumber(minute.year, minute.month, minute.day) * 1440 + minute.hour * 60 + minute.minute;
 }
 
 CalendarMinute MinuteOfNumber(int64_t number) {
@@ -96,8 +96,8 @@ ClockBound::ClockBound(const CalendarMinute& now) : first_year_(now.year - 50) {
   bound_ = MinuteNumber(now) + 60;
   const CalendarMinute bound = MinuteOfNumber(bound_);
   const int bound_digits = ((bound.year % 100) + 100) % 100;
-  clock_number_ = bound_digits * 1e8 + bound.month * 1e6 + bound.day * 1e4 + bound.hour * 1e2 +
-                  bound.minute;
+  clock_number_ =
+      bound_digits * 1e8 + bound.month * 1e6 + bound.day * 1e4 + bound.hour * 1e2 + bound.minute;
   // The two-digit years from `first` on are the earlier hundred of the
   // window, those below it the later one.
   const int first = ((first_year_ % 100) + 100) % 100;

@@ -68,6 +68,13 @@ class ClockBound {
   // The run's clock as a dated line shows it: "MM-DD-YY (HH:MM)".
   const StampText& clock_text() const { return clock_text_; }
 
+  // MoreThanAnHourBefore() with the two-digit years read as this bound reads
+  // them, nearest the run's year: whether `earlier` is before `later` in
+  // time, and not only by the order of the numbers.
+  bool MoreThanAnHourBefore(double earlier, double later) const {
+    return StampMinutes(later, first_year_) - StampMinutes(earlier, first_year_) > 60;
+  }
+
  private:
   static constexpr double kBeyondDates = 1e10;
   static constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -81,8 +88,8 @@ class ClockBound {
   double clock_number_ = kInfinity;
   double later_end_ = kInfinity;
   double wrapped_end_ = -kInfinity;
-  int first_year_ = 0;      // the earliest year a two-digit year is read as
-  int64_t bound_ = 0;       // the clock and an hour, in minutes
+  int first_year_ = 0;  // the earliest year a two-digit year is read as
+  int64_t bound_ = 0;   // the clock and an hour, in minutes
   StampText clock_text_;
 };
 

@@ -18,8 +18,9 @@ TEST(StampTime, MinuteNumbersCountTheCalendar) {
   EXPECT_EQ(MinuteNumber({1900, 3, 1, 0, 0}) - MinuteNumber({1900, 2, 28, 0, 0}), 1440);
   EXPECT_EQ(MinuteNumber({1995, 1, 1, 0, 0}) - MinuteNumber({1994, 1, 1, 0, 0}), 365 * 1440);
   // And back, on either side of 1970.
-  for (const CalendarMinute& m : {CalendarMinute{1994, 3, 11, 4, 15}, CalendarMinute{1900, 2, 28, 23, 59},
-                                  CalendarMinute{2000, 2, 29, 0, 0}, CalendarMinute{1969, 12, 31, 23, 59}}) {
+  for (const CalendarMinute& m :
+       {CalendarMinute{1994, 3, 11, 4, 15}, CalendarMinute{1900, 2, 28, 23, 59},
+        CalendarMinute{2000, 2, 29, 0, 0}, CalendarMinute{1969, 12, 31, 23, 59}}) {
     const CalendarMinute back = MinuteOfNumber(MinuteNumber(m));
     EXPECT_EQ(back.year * 100000000LL + back.month * 1000000 + back.day * 10000 + back.hour * 100 +
                   back.minute,
@@ -103,18 +104,18 @@ TEST(StampTime, ClockBoundIsAnHourAfterTheClockInTheCenturyNearestIt) {
       {k1994, 9403110515.75, false},  // a fraction is cut off
       {k1994, 9403120415, true},      // a day
       {k1994, 9403100415, false},
-      {k1994, 9903100415, true},  // 1999
-      {k1994, 1010000, true},     // 2000
-      {k1994, 4312312359, true},  // 2043
+      {k1994, 9903100415, true},   // 1999
+      {k1994, 1010000, true},      // 2000
+      {k1994, 4312312359, true},   // 2043
       {k1994, 4401010000, false},  // 1944
       {k1994, 9413010000, true},   // the month 13 as 31 December 1994
       {k1994, 1e10, true},         // beyond every date
       {k1994, -1, false},
       {kNewYear2026, 2701010030, false},  // into the next year
       {kNewYear2026, 2701010031, true},
-      {kNewYear2026, 9403100415, false},  // 1994
-      {kNewYear2026, 7512312359, true},   // 2075
-      {kNewYear2026, 7601010000, false},  // 1976
+      {kNewYear2026, 9403100415, false},        // 1994
+      {kNewYear2026, 7512312359, true},         // 2075
+      {kNewYear2026, 7601010000, false},        // 1976
       {{2050, 6, 1, 0, 0}, 9901010000, true},   // 2099
       {{2050, 6, 1, 0, 0}, 1010000, false},     // 2000
       {{1999, 12, 31, 23, 30}, 1010031, true},  // over the turn of the century
@@ -125,6 +126,11 @@ TEST(StampTime, ClockBoundIsAnHourAfterTheClockInTheCenturyNearestIt) {
     EXPECT_EQ(ClockBound(c.now).IsAhead(c.stamp), c.ahead);
   }
   EXPECT_EQ(ClockBound(k1994).clock_text().view(), "03-11-94 (04:15)");
+  // A line of 00 after one of 99 is 99 years before it by the numbers, and
+  // minutes after it near the clock.
+  EXPECT_TRUE(MoreThanAnHourBefore(1010005, 9912312350));
+  EXPECT_FALSE(ClockBound(k1994).MoreThanAnHourBefore(1010005, 9912312350));
+  EXPECT_TRUE(ClockBound(k1994).MoreThanAnHourBefore(8001010005, 9403192350));
   EXPECT_FALSE(ClockBound().IsAhead(1e10));
   EXPECT_FALSE(ClockBound().IsAhead(9999999999.0));
 }
@@ -135,8 +141,9 @@ TEST(StampTime, ClockBoundsNumbersAgreeWithTheCalendar) {
   std::mt19937_64 random(31);
   for (int clock = 0; clock < 200; ++clock) {
     const CalendarMinute now{1950 + static_cast<int>(random() % 120),
-                             1 + static_cast<int>(random() % 12), 1 + static_cast<int>(random() % 28),
-                             static_cast<int>(random() % 24), static_cast<int>(random() % 60)};
+                             1 + static_cast<int>(random() % 12),
+                             1 + static_cast<int>(random() % 28), static_cast<int>(random() % 24),
+                             static_cast<int>(random() % 60)};
     const ClockBound bound(now);
     const int64_t limit = MinuteNumber(now) + 60;
     for (int i = 0; i < 500; ++i) {

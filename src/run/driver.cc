@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <set>
@@ -17,6 +16,7 @@
 #include "analysis/scan_state.h"
 #include "analysis/stamp_time.h"
 #include "analysis/subcategory_totals.h"
+#include "common/byte_kernels.h"
 #include "common/byte_stream.h"
 #include "common/error.h"
 #include "common/file_system.h"
@@ -40,15 +40,6 @@
 
 namespace tierlog {
 namespace {
-
-// The stamp text of a CallStamp.
-StampText TextOfStamp(double stamp) {
-  const CalendarMinute m = MinuteOfNumber(StampMinutes(stamp, 1900));
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%02d (%02d:%02d)", m.month, m.day, m.year % 100,
-                m.hour, m.minute);
-  return StampText(text);
-}
 
 // The run's local time as a bound for the stamps of the logs and the history.
 ClockBound ClockOf(const DateTime& now) {
@@ -106,6 +97,9 @@ class Run {
   // The notices of the logs once the run goes on past them: those not
   // found, and those that gave no call where the others did.
   void NoteLogs();
+  // The notices of what the scan of the log `name` found: text after its
+  // end-of-file mark, a line stamped ahead of the clock, a line set back.
+  void NoteLogFacts(const std::string& name, const LogFacts& facts);
   // The notices of logs that held calls and counted none, all stamped
   // before the history's stamp, while others counted new ones.
   void NoteLogsThatAddNothing();
@@ -120,7 +114,7 @@ class Run {
   FileSystem* files_;
   ConsoleScreen* screen_;
   const bool dry_run_;
-  const ClockBound clock_;     // the run's local time and the hour a node's clock may be ahead
+  const ClockBound clock_;      // the run's local time and the hour a node's clock may be ahead
   bool history_ahead_ = false;  // the history's stamp is beyond clock_
   ConfigData config_;
   ScanState scan_;
@@ -138,9 +132,9 @@ class Run {
   std::optional<RefusedLink> refused_link_;
   // The error log is one of the files the checks refused: it takes no line.
   bool error_log_refused_ = false;
-  std::vector<LogOutcome> logs_;  // each file of the list once, in list order
+  std::vector<LogOutcome> logs_;        // each file of the list once, in list order
   std::set<std::string> seen_missing_;  // the names of the list not found
-  std::vector<Notice> notices_;  // what the sysop must act on, as found
+  std::vector<Notice> notices_;         // what the sysop must act on, as found
 };
 
 std::unique_ptr<InputFile> Run::OpenForReading(std::string_view name, ReadMode mode) {
@@ -311,6 +305,29 @@ void Run::NoteLogs() {
   }
 }
 
+void Run::NoteLogFacts(const std::string& name, const LogFacts& facts) {
+  if (facts.text_after_end_mark) {
+    notices_.push_back(
+        {.kind = NoticeKind::kTextAfterEndMark, .file = name, .count = facts.after_end_mark});
+  }
+  if (facts.ahead.line != 0) {
+    notices_.push_back({.kind = NoticeKind::kStampAfterClock,
+                        .file = name,
+                        .line = facts.ahead.line,
+                        .stamp = facts.ahead.text,
+                        .clock = clock_.clock_text()});
+  }
+  if (facts.set_back.line != 0) {
+    notices_.push_back({.kind = NoticeKind::kStampBeforeNewest,
+                        .file = name,
+                        .line = facts.set_back.line,
+                        .stamp = facts.set_back.text,
+                        .newest = facts.set_back_newest_text,
+                        .across_century = !clock_.MoreThanAnHourBefore(facts.set_back.stamp,
+                                                                       facts.set_back_newest)});
+  }
+}
+
 void Run::NoteLogsThatAddNothing() {
   // Without history data every call after the run's first counts; with a
   // history ahead of the clock, that notice says why nothing counts.
@@ -426,15 +443,15 @@ void Run::ScanLogs() {
     } else {
       step_ = RunStep::kLogRead;
       const int64_t dated_before = scan_.dated_lines;
-      const LogScan read = ScanLogFile(log.get(), config_.minutes_marker, history_.hist_last_stamp,
-                                       &scan_, &tables_, &progress, &threads);
+      const LogScan read =
+          ScanLogFile(log.get(), config_.minutes_marker, history_.hist_last_stamp, &scan_, &tables_,
+                      &progress, &threads, {}, HostKernels(), clock_);
       outcome->line_feeds_only = read.facts.line_ends.LineFeedsOnly();
       outcome->held_text = read.facts.line_ends.text;
       outcome->dated = scan_.dated_lines > dated_before;
-      if (outcome->dated) {
-        outcome->newest = scan_.log_stamp;
-        outcome->newest_text = TextOfStamp(scan_.log_stamp);
-      }
+      outcome->newest = read.facts.newest;
+      outcome->newest_text = read.facts.newest_text;
+      NoteLogFacts(name.name, read.facts);
     }
     screen_->Refresh();
   }

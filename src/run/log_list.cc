@@ -46,15 +46,16 @@ std::vector<ListedLog> ListCallerLogs(std::string_view log_list, FileSystem* fil
   // ones (a suffix is one character): the names first, then the files of
   // the distinct names.
   struct Distinct {
-    size_t place;                           // its first place
-    std::optional<size_t> same_as;          // an earlier name of its file
-    std::optional<FileIdentity> identity;   // of a file that is there
+    size_t place;                          // its first place
+    std::optional<size_t> same_as;         // an earlier name of its file
+    std::optional<FileIdentity> identity;  // of a file that is there
   };
   std::map<std::string, Distinct, std::less<>> distinct;
   std::vector<const Distinct*> files_there;  // the distinct names read, in order
   LogListWalker walker(log_list);
   for (std::string name; walker.Next(&name);) {
-    const auto [at, first] = distinct.try_emplace(name, Distinct{listed.size(), std::nullopt, std::nullopt});
+    const auto [at, first] =
+        distinct.try_emplace(name, Distinct{listed.size(), std::nullopt, std::nullopt});
     Distinct& entry = at->second;
     if (first && files != nullptr) {
       std::optional<FileIdentity> identity = files->IdentifyFile(name);

@@ -58,7 +58,9 @@ TEST(LogList, EachFileIsReadOnceAtItsFirstPlace) {
       {"a name again", "CALLER,1,2,1,1", {}, {kRead, kRead, 0, 0}},
       {"a second name", "CALLER,4,2,1", {{"CALLER4", "CALLER1"}}, {kRead, kRead, 0}},
       {"a second name again", "CALLER,1,4,4", {{"CALLER4", "CALLER1"}}, {kRead, 0, 0}},
-      {"two second names", "CALLER,4,5", {{"CALLER4", "CALLER1"}, {"CALLER5", "CALLER1"}},
+      {"two second names",
+       "CALLER,4,5",
+       {{"CALLER4", "CALLER1"}, {"CALLER5", "CALLER1"}},
        {kRead, 0}},
       // Looked for at each place, as it would be read there if it came.
       {"a name not there", "CALLER,9,1,9", {}, {kRead, kRead, kRead}},
