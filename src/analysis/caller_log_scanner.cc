@@ -90,6 +90,15 @@ struct LineState {
   ProgressForm form;
 };
 
+// What the dated lines change for the notes of their stamps, beside
+// LineState: kept in memory, as the lines that are not dated never touch it.
+struct NewestState {
+  // The line of log_max set last_stamp too, and scan->last_text is its
+  // text; else the log's notes hold it.
+  bool is_last = false;
+  double ahead_above = 0;  // a new log_max above it is tested against the clock
+};
+
 // What the lines of a log read and never change while it is read.
 struct LogRules {
   LineRules lines;
@@ -98,35 +107,62 @@ struct LogRules {
   LevelTables* tables;
   const ClockBound* clock;
   LogFacts* notes;  // of the lines read, the newest stamp's text among them
+  NewestState* newest;
+};
+
+// What a dated line's stamp is to the notes of the stamps.
+enum class StampNote : uint8_t {
+  kNone,
+  kNewest,  // a new largest stamp of the log, above ahead_above
+  kBelow,   // below the largest stamp above it
 };
 
 // For a dated line: its stamp, the run's first and last call, and this
-// log's largest stamp with its text. Returns the stamp.
+// log's largest stamp with its text. Returns the stamp, and in *note what it
+// is to the notes.
 __attribute__((always_inline)) inline double TakeStamp(const LogRules& r, PaddedView line,
-                                                       LineState& s) {
+                                                       LineState& s, StampNote* note) {
   const double stamp = CallStamp(line);
+  ++s.dated_lines;
   if (stamp < s.first_stamp) {
     TakeStampText(line, &r.scan->first_text);
     s.first_stamp = stamp;
   }
+  // The log's largest stamp is never above the run's, so a line that sets
+  // the run's sets the log's too, with the same text.
   if (stamp > s.last_stamp) {
     TakeStampText(line, &r.scan->last_text);
     s.last_stamp = stamp;
-  }
-  if (stamp > s.log_max) {
-    s.log_max = stamp;
+    r.newest->is_last = true;
+  } else if (stamp > s.log_max) {
     TakeStampText(line, &r.notes->newest_text);
+    r.newest->is_last = false;
+  } else {
+    *note = stamp < s.log_max ? StampNote::kBelow : StampNote::kNone;
+    return stamp;
   }
-  ++s.dated_lines;
+  *note = stamp > r.newest->ahead_above ? StampNote::kNewest : StampNote::kNone;
+  s.log_max = stamp;
   return stamp;
 }
 
-// The notes of the stamp of a dated line that is counted, `newest` the
-// largest stamp of the log's lines above it. The lines passed over are ones
-// an earlier run counted: their notes were that run's.
-__attribute__((always_inline)) inline void Note(const LogRules& r, PaddedView line, double stamp,
-                                                double newest, const LineState& s) {
-  NoteStamp(stamp, line, s.handled + 1, newest, r.notes->newest_text, *r.clock, r.notes);
+// The notes of a dated line's stamp that TakeStamp() sends to them, the line
+// numbered `number` and `log_max` the largest stamp of the log's lines above
+// it: those of a line that `counts` (the lines passed over are ones an
+// earlier run counted, and told of). Out of the loops' way, with few values
+// to hand it.
+__attribute__((noinline, cold)) void Note(const LogRules& r, PaddedView line, double stamp,
+                                          StampNote note, bool counts, int64_t number,
+                                          double log_max) {
+  NewestState& newest = *r.newest;
+  if (note == StampNote::kNewest) {
+    newest.ahead_above = NoteNewNewest(stamp, line, number, counts, *r.clock, r.notes, true);
+  } else {
+    newest.ahead_above =
+        NoteBelowNewest(stamp, line, number, log_max,
+                        newest.is_last ? r.scan->last_text : r.notes->newest_text, counts,
+                        *r.clock, r.notes, newest.ahead_above, true);
+  }
 }
 
 // The steps of a line that is counted.
@@ -140,13 +176,15 @@ class Scanner {
  public:
   Scanner(std::string_view minutes_marker, double hist_last_stamp, ScanState* scan,
           LevelTables* tables, const ByteKernels& kernels, const LogPosition& position,
-          const ClockBound* clock, LogFacts* notes)
-      : rules_{{LinePrefix(minutes_marker), DatedWordSearchFor(kernels.set)},
+          const ClockBound* clock, const LogFacts* so_far, LogFacts* notes)
+      : newest_{false, FirstAheadTest(so_far, *clock, position.dated, scan->log_stamp)},
+        rules_{{LinePrefix(minutes_marker), DatedWordSearchFor(kernels.set)},
                hist_last_stamp,
                scan,
                tables,
                clock,
-               notes},
+               notes,
+               &newest_},
         state_{scan->first_stamp,
                scan->last_stamp,
                position.dated ? scan->log_stamp : kBelowAnyStamp,
@@ -176,10 +214,12 @@ class Scanner {
         if (!more) break;
         const bool dated = IsDated(line);
         if (dated) {
-          const double newest = s.log_max;
-          const double stamp = TakeStamp(rules, line, s);
+          StampNote note;
+          const double stamp = TakeStamp(rules, line, s, &note);
           s.skipping = PassedOverForHistory(rules.hist_last_stamp, s.log_max, s.last_stamp);
-          if (!s.skipping) Note(rules, line, stamp, newest, s);
+          if (note != StampNote::kNone) [[unlikely]] {
+            Note(rules, line, stamp, note, !s.skipping, s.handled + 1, s.log_max);
+          }
         }
         if (s.skipping) {
           s.form = ProgressForm::kPassing;
@@ -191,8 +231,11 @@ class Scanner {
       while (more && lines.Next(&line)) {
         const bool dated = IsDated(line);
         if (dated) {
-          const double newest = s.log_max;
-          Note(rules, line, TakeStamp(rules, line, s), newest, s);
+          StampNote note;
+          const double stamp = TakeStamp(rules, line, s, &note);
+          if (note != StampNote::kNone) [[unlikely]] {
+            Note(rules, line, stamp, note, true, s.handled + 1, s.log_max);
+          }
         }
         Count(rules, line, dated, s);
         ++s.handled;
@@ -212,6 +255,7 @@ class Scanner {
     const bool dated = state_.log_max != kBelowAnyStamp;
     if (dated) rules_.scan->log_stamp = state_.log_max;
     rules_.notes->newest = state_.log_max;
+    if (newest_.is_last) rules_.notes->newest_text = rules_.scan->last_text;
     *position = {state_.handled, dated, state_.form};
   }
 
@@ -229,6 +273,7 @@ class Scanner {
     scan->call = s.call;
   }
 
+  NewestState newest_;  // before rules_, which points to it
   const LogRules rules_;
   LineState state_;  // as the last block left it
 };
@@ -285,7 +330,7 @@ void ScanRestOfLog(ByteSource* rest, LogPosition* position, std::string_view min
   LogFacts notes;
   if (facts != nullptr && position->dated) notes.newest_text = facts->newest_text;
   Scanner scanner(minutes_marker, hist_last_stamp, scan, tables, kernels, *position,
-                  clock != nullptr ? clock : &kNoClock, &notes);
+                  clock != nullptr ? clock : &kNoClock, facts, &notes);
   LineEndWatch watch(rest);
   ReportingSource source(facts != nullptr ? &watch : rest, &scanner, scan, progress);
   LineReader reader(&source, read_size, kernels);

@@ -105,6 +105,7 @@ class ChunkScanner {
         hist_last_stamp_(rules.hist_last_stamp),
         prefix_limit_(rules.prefix_limit),
         clock_(rules.clock),
+        ahead_above_(clock_.NextTest(kBelowAnyStamp)),
         result_(result) {}
 
   void Block(LineBlock& block) {
@@ -123,9 +124,11 @@ class ChunkScanner {
     if (result_->dated) {
       // The body's lines on a copy of the state in locals, stored back once.
       ChunkResult& r = *result_;
-      State s{r.min_stamp, r.max_stamp, r.lines, r.dated_lines, r.end_call, r.resumes};
+      State s{r.min_stamp, r.max_stamp, ahead_above_, r.lines, r.dated_lines, r.end_call,
+              r.resumes};
       if (first_dated) Step(line, s);
       while (lines.Next(&line)) Step(line, s);
+      ahead_above_ = s.ahead_above;
       r.min_stamp = s.min_stamp;
       r.max_stamp = s.max_stamp;
       r.lines = s.lines;
@@ -140,6 +143,7 @@ class ChunkScanner {
   struct State {
     double min_stamp;
     double max_stamp;
+    double ahead_above;  // a new max_stamp above it is tested against the clock
     int64_t lines;
     int64_t dated_lines;
     CallState call;
@@ -160,17 +164,18 @@ class ChunkScanner {
     if (dated) {
       const double stamp = CallStamp(line);
       if (!s.resumes && stamp > hist_last_stamp_) Resume(s);
-      // The lines from the one that ends the history's skip on are noted
-      // apart: the merge takes those alone when the skip is on at the chunk.
-      NoteStamp(stamp, line, s.lines + 1, s.max_stamp, result_->max_text, clock_,
-                s.resumes ? &result_->resumed_notes : &result_->facts);
       if (stamp < s.min_stamp) {
         TakeStampText(line, &result_->min_text);
         s.min_stamp = stamp;
       }
       if (stamp > s.max_stamp) {
+        if (stamp > s.ahead_above) [[unlikely]] {
+          s.ahead_above = Note(line, stamp, true, s.lines + 1, s.max_stamp, s.ahead_above, s.resumes);
+        }
         TakeStampText(line, &result_->max_text);
         s.max_stamp = stamp;
+      } else if (stamp < s.max_stamp) [[unlikely]] {
+        s.ahead_above = Note(line, stamp, false, s.lines + 1, s.max_stamp, s.ahead_above, s.resumes);
       }
       ++s.dated_lines;
     }
@@ -189,10 +194,25 @@ class ChunkScanner {
     if (s.call.login_pending) ++before.level_calls[0];
   }
 
+  // The notes of the stamp of the line numbered `number`: a new largest
+  // stamp of the chunk, or one below `max_stamp`. Those of the lines from
+  // the one that ends the history's skip on (`resumed`) go apart: the merge
+  // takes those alone when the skip is on at the chunk. Out of the loop's
+  // way, with few values to hand it.
+  __attribute__((noinline, cold)) double Note(PaddedView line, double stamp, bool newest,
+                                              int64_t number, double max_stamp,
+                                              double ahead_above, bool resumed) {
+    LogFacts* notes = resumed ? &result_->resumed_notes : &result_->facts;
+    if (newest) return NoteNewNewest(stamp, line, number, true, clock_, notes, resumed);
+    return NoteBelowNewest(stamp, line, number, max_stamp, result_->max_text, true, clock_, notes,
+                           ahead_above, resumed);
+  }
+
   const LineRules lines_;
   const double hist_last_stamp_;
   const size_t prefix_limit_;
   const ClockBound clock_;
+  double ahead_above_;  // State::ahead_above between blocks
   ChunkResult* result_;
 };
 

@@ -54,15 +54,30 @@ class ClockBound {
   ClockBound() = default;  // no clock: no stamp is ahead
   explicit ClockBound(const CalendarMinute& now);
 
-  // Whether `stamp` lies more than an hour after the clock. Two comparisons
-  // for a stamp before the clock, as most are; the calendar only for those
-  // whose number is above the clock's, or of the next hundred years.
+  // Whether `stamp` lies more than an hour after the clock. Comparisons of
+  // numbers first, each a branch that a run of stamps takes the same way:
+  // two for a stamp of the hundred years of the clock and before it, as
+  // most are; the calendar only for those whose number is above the
+  // clock's and of its hundred, or of the next.
   bool IsAhead(double stamp) const {
-    if ((stamp > clock_number_ && (stamp < later_end_ || stamp >= kBeyondDates)) ||
-        stamp < wrapped_end_) {
+    if (stamp > clock_number_) {
+      if (stamp < later_end_ || stamp >= kBeyondDates) return IsAheadByCalendar(stamp);
+    } else if (stamp < wrapped_end_) {
       return IsAheadByCalendar(stamp);
     }
     return false;
+  }
+
+  // For the largest stamp so far of a stretch of dated lines, `newest`, not
+  // ahead: the number above which a larger stamp may be, so that a scanner
+  // tests no more than that of each new largest stamp. (Between the clock's
+  // number and the next hundred years, and below 0, each is to be tested.)
+  double NextTest(double newest) const {
+    if (!(newest >= wrapped_end_)) return newest;
+    if (newest <= clock_number_) return clock_number_;
+    if (newest < later_end_) return newest;
+    if (newest < kBeyondDates) return kBelowBeyond;
+    return newest;
   }
 
   // The run's clock as a dated line shows it: "MM-DD-YY (HH:MM)".
@@ -77,6 +92,9 @@ class ClockBound {
 
  private:
   static constexpr double kBeyondDates = 1e10;
+  // Below 1e10, above every stamp of ten digits: a fraction above it is no
+  // later a date.
+  static constexpr double kBelowBeyond = 9999999999.5;
   static constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
   bool IsAheadByCalendar(double stamp) const;
