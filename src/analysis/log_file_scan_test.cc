@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <new>
 #include <optional>
@@ -546,6 +547,58 @@ TEST(LogFacts, StampsAndTheEndMarkAreNotedWithTheirLines) {
       EXPECT_EQ(ScanChunked(logs, 0, Chunks(size), &outcomes).facts, whole.facts) << size;
     }
   }
+}
+
+TEST(LogFacts, NotesOfStampsAreThoseOfTheFirstLinesAsTheyStand) {
+  // Random logs, their calls now and then hours or years back or ahead, and
+  // random clocks: the first line ahead of the clock and the first set back
+  // are those a line-by-line look at the stamps finds, on either path.
+  std::mt19937 random(1980);
+  const std::string_view kYears[] = {"91", "92", "90", "99", "00", "80"};
+  int ahead = 0, set_back = 0;
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    int minute = static_cast<int>(random() % 600);
+    std::string text = test::RandomCallerLog(random, 40 + random() % 200, &minute, true);
+    // Some dated lines moved by hours or to another year.
+    for (size_t at = text.find("-91 ("); at != std::string::npos; at = text.find("-91 (", at + 1)) {
+      if (at < 5 || text[at - 3] != '-' || random() % 12 != 0) continue;
+      text.replace(at + 1, 2, kYears[random() % std::size(kYears)]);
+    }
+    Logs logs = LogsOf({text});
+    const CalendarMinute clock{1990 + static_cast<int>(random() % 12), 10 + static_cast<int>(random() % 3),
+                               1 + static_cast<int>(random() % 28), static_cast<int>(random() % 24), 0};
+    logs.clock = ClockBound(clock);
+    // The stamps as they stand: the lines count from the first dated line
+    // stamped above 0 (there is no history).
+    StampedLine first_ahead, first_set_back;
+    double newest = -std::numeric_limits<double>::infinity();
+    bool counting = false;
+    int64_t number = 0;
+    for (const std::string& line : model::Lines(text)) {
+      ++number;
+      if (line.size() < 3 || line[2] != '-') continue;
+      const double stamp = model::Stamp(line);
+      counting = counting || stamp > 0;
+      const StampedLine here{number, stamp, StampText(std::string_view(line).substr(0, 16))};
+      if (counting && first_ahead.line == 0 && logs.clock.IsAhead(stamp)) first_ahead = here;
+      if (counting && first_set_back.line == 0 && stamp < newest &&
+          MoreThanAnHourBefore(stamp, newest)) {
+        first_set_back = here;
+      }
+      newest = std::max(newest, stamp);
+    }
+    const Outcome whole = ScanWhole(logs);
+    if (whole.error != 0) continue;
+    EXPECT_EQ(whole.facts[0].ahead.line, first_ahead.line);
+    EXPECT_EQ(whole.facts[0].set_back.line, first_set_back.line);
+    ahead += first_ahead.line != 0;
+    set_back += first_set_back.line != 0;
+    std::vector<ChunkedScan> outcomes;
+    EXPECT_EQ(ScanChunked(logs, 0, Chunks(64 + random() % 400), &outcomes).facts, whole.facts);
+  }
+  EXPECT_GT(ahead, 20);
+  EXPECT_GT(set_back, 20);
 }
 
 TEST(ChunkedScan, DeclinesWhereTheChunksCannotGiveTheExactOutcome) {

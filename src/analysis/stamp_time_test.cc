@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -156,6 +158,50 @@ TEST(StampTime, ClockBoundsNumbersAgreeWithTheCalendar) {
       const bool expected = StampMinutes(stamp, now.year - 50) > limit;
       ASSERT_EQ(bound.IsAhead(stamp), expected) << now.year << " " << std::to_string(stamp);
     }
+  }
+}
+
+TEST(StampTime, TestingOnlyNewLargestStampsAboveNextTestFindsTheFirstAhead) {
+  // The stamps of a stretch of lines, mostly rising, near a random clock and
+  // now and then in another hundred years: the first ahead of the clock is
+  // found testing only a new largest stamp above NextTest() and every stamp
+  // below the largest (a stamp equal to it is as ahead as the one before).
+  std::mt19937_64 random(1999);
+  for (int round = 0; round < 3000; ++round) {
+    const CalendarMinute now{1950 + static_cast<int>(random() % 120),
+                             1 + static_cast<int>(random() % 12), 1 + static_cast<int>(random() % 28),
+                             static_cast<int>(random() % 24), static_cast<int>(random() % 60)};
+    const ClockBound bound(now);
+    int64_t minute = MinuteNumber(now) - 180 + static_cast<int64_t>(random() % 180);
+    std::vector<double> stamps;
+    for (int i = 0; i < 12; ++i) {
+      minute += static_cast<int64_t>(random() % 50) - (random() % 6 == 0 ? 120 : 0);
+      const CalendarMinute m = MinuteOfNumber(minute);
+      int year = m.year % 100;
+      if (random() % 15 == 0) year = static_cast<int>(random() % 100);
+      stamps.push_back(year * 1e8 + m.month * 1e6 + m.day * 1e4 + m.hour * 100 + m.minute +
+                       (random() % 10 == 0 ? 0.5 : 0));
+    }
+    int expected = -1;
+    for (size_t i = 0; i < stamps.size() && expected < 0; ++i) {
+      if (bound.IsAhead(stamps[i])) expected = static_cast<int>(i);
+    }
+    int found = -1;
+    double largest = -std::numeric_limits<double>::infinity();
+    double above = bound.NextTest(largest);
+    for (size_t i = 0; i < stamps.size() && found < 0; ++i) {
+      const double stamp = stamps[i];
+      if (stamp > largest) {
+        if (stamp > above) {
+          if (bound.IsAhead(stamp)) found = static_cast<int>(i);
+          above = bound.NextTest(stamp);
+        }
+        largest = stamp;
+      } else if (stamp < largest && bound.IsAhead(stamp)) {
+        found = static_cast<int>(i);
+      }
+    }
+    ASSERT_EQ(found, expected) << round;
   }
 }
 
