@@ -49,6 +49,24 @@ RunResult RunWithDryRun(const ScopedTempDir& dir) {
   return real;
 }
 
+// The board with `caller2` for its second node's log, run: ends with status
+// 3 and `err`, or with 0 and nothing on stderr when `err` is empty; the
+// report and history of `expected`'s board, TIERLOG.ERR not written, and the
+// log as it was.
+void ExpectCaller2Run(std::string_view caller2, const std::string& err,
+                      const ScopedTempDir& expected) {
+  ScopedTempDir dir;
+  WriteSampleBoard(dir);
+  dir.Write("CALLER2", std::string(caller2));
+  RunResult run = RunWithDryRun(dir);
+  EXPECT_EQ(run.exit_status, err.empty() ? 0 : 3);
+  EXPECT_EQ(run.err, err);
+  EXPECT_EQ(dir.Read("SECURITY.RPT"), expected.Read("SECURITY.RPT"));
+  EXPECT_EQ(dir.Read("SECURITY.HST"), expected.Read("SECURITY.HST"));
+  EXPECT_EQ(dir.Read("CALLER2"), caller2);
+  EXPECT_FALSE(dir.Exists("TIERLOG.ERR")) << dir.Read("TIERLOG.ERR");
+}
+
 // A run that writes its report and says nothing.
 void ExpectClean(const RunResult& run) {
   EXPECT_EQ(run.exit_status, 0);
@@ -62,8 +80,6 @@ TEST(NoticeEndToEnd, LogThatHeldNoCallAmongGoodOnesIsTold) {
   WriteSampleBoard(emptied);
   emptied.Write("CALLER2", "");
   ExpectClean(RunWithDryRun(emptied));
-  const std::string report = emptied.Read("SECURITY.RPT");
-  const std::string history = emptied.Read("SECURITY.HST");
 
   std::string converted = SampleBoardFile("CALLER2");
   for (size_t at = converted.find("\r\n"); at != std::string::npos; at = converted.find("\r\n")) {
@@ -91,15 +107,7 @@ TEST(NoticeEndToEnd, LogThatHeldNoCallAmongGoodOnesIsTold) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    ScopedTempDir dir;
-    WriteSampleBoard(dir);
-    dir.Write("CALLER2", c.caller2);
-    RunResult run = RunWithDryRun(dir);
-    EXPECT_EQ(run.exit_status, c.err.empty() ? 0 : 3);
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(dir.Read("SECURITY.RPT"), report);
-    EXPECT_EQ(dir.Read("SECURITY.HST"), history);
-    EXPECT_FALSE(dir.Exists("TIERLOG.ERR")) << dir.Read("TIERLOG.ERR");
+    ExpectCaller2Run(c.caller2, c.err, emptied);
   }
 }
 
@@ -308,16 +316,7 @@ TEST(NoticeEndToEnd, TextAfterACtrlZInALogIsTold) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    ScopedTempDir dir;
-    WriteSampleBoard(dir);
-    dir.Write("CALLER2", c.caller2);
-    RunResult run = RunWithDryRun(dir);
-    EXPECT_EQ(run.exit_status, c.err.empty() ? 0 : 3);
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(dir.Read("SECURITY.RPT"), cut.Read("SECURITY.RPT"));
-    EXPECT_EQ(dir.Read("SECURITY.HST"), cut.Read("SECURITY.HST"));
-    EXPECT_EQ(dir.Read("CALLER2"), c.caller2);
-    EXPECT_FALSE(dir.Exists("TIERLOG.ERR")) << dir.Read("TIERLOG.ERR");
+    ExpectCaller2Run(c.caller2, c.err, cut);
   }
 }
 

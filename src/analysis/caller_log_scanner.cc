@@ -158,10 +158,9 @@ __attribute__((noinline, cold)) void Note(const LogRules& r, PaddedView line, do
   if (note == StampNote::kNewest) {
     newest.ahead_above = NoteNewNewest(stamp, line, number, counts, *r.clock, r.notes, true);
   } else {
-    newest.ahead_above =
-        NoteBelowNewest(stamp, line, number, log_max,
-                        newest.is_last ? r.scan->last_text : r.notes->newest_text, counts,
-                        *r.clock, r.notes, newest.ahead_above, true);
+    newest.ahead_above = NoteBelowNewest(stamp, line, number, log_max,
+                                         newest.is_last ? r.scan->last_text : r.notes->newest_text,
+                                         counts, *r.clock, r.notes, newest.ahead_above, true);
   }
 }
 

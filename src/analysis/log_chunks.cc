@@ -124,8 +124,8 @@ class ChunkScanner {
     if (result_->dated) {
       // The body's lines on a copy of the state in locals, stored back once.
       ChunkResult& r = *result_;
-      State s{r.min_stamp, r.max_stamp, ahead_above_, r.lines, r.dated_lines, r.end_call,
-              r.resumes};
+      State s{r.min_stamp,   r.max_stamp, ahead_above_, r.lines,
+              r.dated_lines, r.end_call,  r.resumes};
       if (first_dated) Step(line, s);
       while (lines.Next(&line)) Step(line, s);
       ahead_above_ = s.ahead_above;
@@ -170,12 +170,14 @@ class ChunkScanner {
       }
       if (stamp > s.max_stamp) {
         if (stamp > s.ahead_above) [[unlikely]] {
-          s.ahead_above = Note(line, stamp, true, s.lines + 1, s.max_stamp, s.ahead_above, s.resumes);
+          s.ahead_above =
+              Note(line, stamp, true, s.lines + 1, s.max_stamp, s.ahead_above, s.resumes);
         }
         TakeStampText(line, &result_->max_text);
         s.max_stamp = stamp;
       } else if (stamp < s.max_stamp) [[unlikely]] {
-        s.ahead_above = Note(line, stamp, false, s.lines + 1, s.max_stamp, s.ahead_above, s.resumes);
+        s.ahead_above =
+            Note(line, stamp, false, s.lines + 1, s.max_stamp, s.ahead_above, s.resumes);
       }
       ++s.dated_lines;
     }
@@ -200,8 +202,8 @@ class ChunkScanner {
   // takes those alone when the skip is on at the chunk. Out of the loop's
   // way, with few values to hand it.
   __attribute__((noinline, cold)) double Note(PaddedView line, double stamp, bool newest,
-                                              int64_t number, double max_stamp,
-                                              double ahead_above, bool resumed) {
+                                              int64_t number, double max_stamp, double ahead_above,
+                                              bool resumed) {
     LogFacts* notes = resumed ? &result_->resumed_notes : &result_->facts;
     if (newest) return NoteNewNewest(stamp, line, number, true, clock_, notes, resumed);
     return NoteBelowNewest(stamp, line, number, max_stamp, result_->max_text, true, clock_, notes,

@@ -566,8 +566,9 @@ TEST(LogFacts, NotesOfStampsAreThoseOfTheFirstLinesAsTheyStand) {
       text.replace(at + 1, 2, kYears[random() % std::size(kYears)]);
     }
     Logs logs = LogsOf({text});
-    const CalendarMinute clock{1990 + static_cast<int>(random() % 12), 10 + static_cast<int>(random() % 3),
-                               1 + static_cast<int>(random() % 28), static_cast<int>(random() % 24), 0};
+    const CalendarMinute clock{
+        1990 + static_cast<int>(random() % 12), 10 + static_cast<int>(random() % 3),
+        1 + static_cast<int>(random() % 28), static_cast<int>(random() % 24), 0};
     logs.clock = ClockBound(clock);
     // The stamps as they stand: the lines count from the first dated line
     // stamped above 0 (there is no history).

@@ -169,8 +169,9 @@ TEST(StampTime, TestingOnlyNewLargestStampsAboveNextTestFindsTheFirstAhead) {
   std::mt19937_64 random(1999);
   for (int round = 0; round < 3000; ++round) {
     const CalendarMinute now{1950 + static_cast<int>(random() % 120),
-                             1 + static_cast<int>(random() % 12), 1 + static_cast<int>(random() % 28),
-                             static_cast<int>(random() % 24), static_cast<int>(random() % 60)};
+                             1 + static_cast<int>(random() % 12),
+                             1 + static_cast<int>(random() % 28), static_cast<int>(random() % 24),
+                             static_cast<int>(random() % 60)};
     const ClockBound bound(now);
     int64_t minute = MinuteNumber(now) - 180 + static_cast<int64_t>(random() % 180);
     std::vector<double> stamps;
