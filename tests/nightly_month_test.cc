@@ -34,11 +34,13 @@ constexpr std::string_view kWritten = "; history updated, report written\n";
 // Night `n` (1 to 31) runs at 03-nn-94 (04:15): its stamp, YYMMDDHHMM.
 long long NightStamp(int night) { return 9403000415LL + night * 10000LL; }
 
-// What the nodes have written by a night, and the configurations run that
+// What the nodes have written by a night, the second names of those files
+// (a link's name and the log it names), and the configurations run that
 // night, in order (file name and text; the first is TIERLOG.CFG, run with
 // an empty tail).
 struct Board {
   std::map<std::string, std::string> logs;
+  std::map<std::string, std::string> links;
   std::vector<std::pair<std::string, std::string>> configs;
 };
 
@@ -135,6 +137,7 @@ std::vector<Night> RunMonth(const std::function<Board(int night)>& board_of) {
     env.now = {1994, 3, night, 4, 15, 0};
     const Board board = board_of(night);
     for (const auto& [name, bytes] : board.logs) env.SetFile(name, bytes);
+    for (const auto& [link, log] : board.links) env.native.AddLink(link, log);
     Night result;
     for (const auto& [name, text] : board.configs) {
       env.SetFile(name, text);
@@ -230,26 +233,46 @@ std::vector<Night> ExpectToldInTime(const Situation& s) {
   return nights;
 }
 
-TEST(NightlyMonth, ALogNamedTwiceIsReadOnceEveryNight) {
-  const Situation s = {
-      "CALLER,1,1,2,3",
-      [](int night) {
-        Board board = SampleBoard(night);
-        board.configs[0].second = ConfigWithList("CALLER,1,1,2,3");
-        return board;
-      },
-      1,
-      "tierlog: caller log \"CALLER1\" is named more than once in the list (only the first "
-      "character after each comma counts), read once; if the list meant another log there, "
-      "that log's calls are not in this report, and once the history \"SECURITY.HST\" has "
-      "moved past them they will not be counted later: mend the list and restore the history "
-      "from its copy before the next run" +
-          std::string(kWritten)};
-  // Each night counts each call once.
-  const std::vector<Night> nights = ExpectToldInTime(s);
-  for (size_t i = 0; i < nights.size(); ++i) {
-    EXPECT_EQ(std::make_pair(nights[i].calls, nights[i].minutes),
-              std::make_pair(CleanMonth()[i].calls, CleanMonth()[i].minutes));
+TEST(NightlyMonth, ALogReachedTwiceIsReadOnceEveryNight) {
+  const std::string lost =
+      ", read once; if the list meant another log there, that log's calls are not in this "
+      "report, and once the history \"SECURITY.HST\" has moved past them they will not be "
+      "counted later: mend the list and restore the history from its copy before the next run" +
+      std::string(kWritten);
+  const auto listed = [](std::string_view list, bool link) {
+    return [=](int night) {
+      Board board = SampleBoard(night);
+      board.configs[0].second = ConfigWithList(list);
+      if (link) board.links["CALLER4"] = "CALLER1";
+      return board;
+    };
+  };
+  const Situation kSituations[] = {
+      {"CALLER,1,1,2,3",
+       listed("CALLER,1,1,2,3", false),
+       1,
+       "tierlog: caller log \"CALLER1\" is named more than once in the list (only the first "
+       "character after each comma counts)" +
+           lost,
+       {3},
+       SampleBoard,
+       "read once"},
+      {"CALLER4 a link to CALLER1",
+       listed("CALLER,1,2,3,4", true),
+       1,
+       "tierlog: caller log \"CALLER4\" is \"CALLER1\"" + lost,
+       {3},
+       SampleBoard,
+       "read once"},
+  };
+  for (const Situation& s : kSituations) {
+    // Each night counts each call once.
+    const std::vector<Night> nights = ExpectToldInTime(s);
+    for (size_t i = 0; i < nights.size(); ++i) {
+      EXPECT_EQ(std::make_pair(nights[i].calls, nights[i].minutes),
+                std::make_pair(CleanMonth()[i].calls, CleanMonth()[i].minutes))
+          << s.what << ", night " << i + 1;
+    }
   }
 }
 
