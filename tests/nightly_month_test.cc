@@ -305,51 +305,62 @@ std::function<Board(int)> NodeClock(int node, long long from, long long until,
   };
 }
 
+// The line of a dated line of `log`, line `line`, stamped `stamp` more than
+// an hour after the run's clock `clock`, and the end of the run's line.
+std::string AheadLine(std::string_view log, int line, std::string_view stamp,
+                      std::string_view clock) {
+  return "tierlog: caller log \"" + std::string(log) + "\", line " + std::to_string(line) +
+         ", is stamped " + std::string(stamp) + ", more than an hour after this run's clock, " +
+         std::string(clock) +
+         ": the node's clock is ahead, or the line's date is wrong, and the history "
+         "\"SECURITY.HST\" now holds a stamp that late: until the clock passes it, calls stamped "
+         "before it will be passed over as held: set the clock right, restore the history from "
+         "its copy and run again (guide section 7, \"Clocks and logs\")" +
+         std::string(kWritten);
+}
+
+// The line of a dated line of `log` stamped more than an hour before
+// `above`, the newest stamp above it in the log, and the end of the run's
+// line.
+std::string SetBackLine(std::string_view log, int line, std::string_view stamp,
+                        std::string_view above) {
+  return "tierlog: caller log \"" + std::string(log) + "\", line " + std::to_string(line) +
+         ", is stamped " + std::string(stamp) + ", more than an hour before " + std::string(above) +
+         " above it in the same log: the node's clock was set back or reset, or a date is "
+         "mistyped, and calls stamped at or before the latest the history \"SECURITY.HST\" "
+         "holds are passed over as held: set the clock right or mend the date, restore the "
+         "history from its copy and run again (guide section 7, \"Clocks and logs\")" +
+         std::string(kWritten);
+}
+
 constexpr long long kFromThenOn = 9999999999LL;
 
 TEST(NightlyMonth, EachThingTheStampCannotCountIsToldBeforeTheCountsGoWrong) {
+  // The third node's log, from an archive that ends on night 10, added to
+  // the list on night 15: the calls of the month are those of the lists.
+  const auto added_late = [](int night) {
+    Board board = WithLists(night, night < 15 ? "CALLER,1,2" : "CALLER,1,2,3");
+    board.logs["CALLER3"] = NodeLog(3, std::min(night, 10));
+    return board;
+  };
   const Situation kSituations[] = {
       {"a node's date a day behind: it did not roll over at midnight",
        NodeClock(2, 9403110000, kFromThenOn, [](int64_t t) { return t - 1440; }), 11,
-       "tierlog: caller log \"CALLER2\", line 1035, is stamped 03-10-94 (01:47), more than an "
-       "hour before 03-10-94 (23:27) above it in the same log: the node's clock was set back "
-       "or reset, or a date is mistyped, and calls stamped at or before the latest the "
-       "history \"SECURITY.HST\" holds are passed over as held: set the clock right or mend "
-       "the date, restore the history from its copy and run again (guide section 7, \"Clocks "
-       "and logs\")" +
-           std::string(kWritten)},
+       SetBackLine("CALLER2", 1035, "03-10-94 (01:47)", "03-10-94 (23:27)")},
       {"a node's date a day ahead",
        NodeClock(3, 9403121200, kFromThenOn, [](int64_t t) { return t + 1440; }),
        13,
-       "tierlog: caller log \"CALLER3\", line 1112, is stamped 03-13-94 (15:33), more than an "
-       "hour after this run's clock, 03-13-94 (04:15): the node's clock is ahead, or the "
-       "line's date is wrong, and the history \"SECURITY.HST\" now holds a stamp that late: "
-       "until the clock passes it, calls stamped before it will be passed over as held: set "
-       "the clock right, restore the history from its copy and run again (guide section 7, "
-       "\"Clocks and logs\")" +
-           std::string(kWritten),
+       AheadLine("CALLER3", 1112, "03-13-94 (15:33)", "03-13-94 (04:15)"),
        {3},
        SampleBoard,
        // The node's log holds calls of the last day stamped a day ahead.
        "more than an hour after this run's clock"},
       {"a node's clock put 3 hours ahead",
        NodeClock(1, 9403081200, kFromThenOn, [](int64_t t) { return t + 180; }), 10,
-       "tierlog: caller log \"CALLER1\", line 899, is stamped 03-10-94 (06:02), more than an "
-       "hour after this run's clock, 03-10-94 (04:15): the node's clock is ahead, or the "
-       "line's date is wrong, and the history \"SECURITY.HST\" now holds a stamp that late: "
-       "until the clock passes it, calls stamped before it will be passed over as held: set "
-       "the clock right, restore the history from its copy and run again (guide section 7, "
-       "\"Clocks and logs\")" +
-           std::string(kWritten)},
+       AheadLine("CALLER1", 899, "03-10-94 (06:02)", "03-10-94 (04:15)")},
       {"a node's clock set back 3 hours between two calls",
        NodeClock(1, 9403080700, kFromThenOn, [](int64_t t) { return t - 180; }), 9,
-       "tierlog: caller log \"CALLER1\", line 771, is stamped 03-08-94 (05:46), more than an "
-       "hour before 03-08-94 (06:52) above it in the same log: the node's clock was set back "
-       "or reset, or a date is mistyped, and calls stamped at or before the latest the "
-       "history \"SECURITY.HST\" holds are passed over as held: set the clock right or mend "
-       "the date, restore the history from its copy and run again (guide section 7, \"Clocks "
-       "and logs\")" +
-           std::string(kWritten)},
+       SetBackLine("CALLER1", 771, "03-08-94 (05:46)", "03-08-94 (06:52)")},
       {"a Ctrl-Z in a node's log, the node writing on after it",
        [](int night) {
          return WithNodeLog(night, 2,
@@ -369,13 +380,7 @@ TEST(NightlyMonth, EachThingTheStampCannotCountIsToldBeforeTheCountsGoWrong) {
                    return MinuteNumber(m);
                  }),
        10,
-       "tierlog: caller log \"CALLER1\", line 907, is stamped 03-10-99 (04:08), more than an "
-       "hour after this run's clock, 03-10-94 (04:15): the node's clock is ahead, or the "
-       "line's date is wrong, and the history \"SECURITY.HST\" now holds a stamp that late: "
-       "until the clock passes it, calls stamped before it will be passed over as held: set "
-       "the clock right, restore the history from its copy and run again (guide section 7, "
-       "\"Clocks and logs\")" +
-           std::string(kWritten),
+       AheadLine("CALLER1", 907, "03-10-99 (04:08)", "03-10-94 (04:15)"),
        {3},
        SampleBoard,
        // The history ends in 1999 from then on: said on every run.
@@ -386,20 +391,9 @@ TEST(NightlyMonth, EachThingTheStampCannotCountIsToldBeforeTheCountsGoWrong) {
                  [](int64_t t) {
                    return MinuteNumber({1980, 1, 1, 0, 0}) + t - MinuteNumber({1994, 3, 20, 0, 0});
                  }),
-       20,
-       "tierlog: caller log \"CALLER3\", line 1901, is stamped 01-01-80 (00:14), more than an "
-       "hour before 03-19-94 (23:32) above it in the same log: the node's clock was set back "
-       "or reset, or a date is mistyped, and calls stamped at or before the latest the "
-       "history \"SECURITY.HST\" holds are passed over as held: set the clock right or mend "
-       "the date, restore the history from its copy and run again (guide section 7, \"Clocks "
-       "and logs\")" +
-           std::string(kWritten)},
+       20, SetBackLine("CALLER3", 1901, "01-01-80 (00:14)", "03-19-94 (23:32)")},
       {"a node's log added to the list on night 15, its calls older than the history's",
-       [](int night) {
-         Board board = WithLists(night, night < 15 ? "CALLER,1,2" : "CALLER,1,2,3");
-         board.logs["CALLER3"] = NodeLog(3, std::min(night, 10));  // from an archive
-         return board;
-       },
+       added_late,
        15,
        "tierlog: caller log \"CALLER3\" added no call: its calls, up to 03-09-94 (19:19), are all "
        "stamped before 03-14-94 (04:00), the latest the history \"SECURITY.HST\" holds, "
@@ -410,11 +404,7 @@ TEST(NightlyMonth, EachThingTheStampCannotCountIsToldBeforeTheCountsGoWrong) {
        "section 7, \"Clocks and logs\")" +
            std::string(kWritten),
        {3},
-       [](int night) {
-         Board board = WithLists(night, night < 15 ? "CALLER,1,2" : "CALLER,1,2,3");
-         board.logs["CALLER3"] = NodeLog(3, std::min(night, 10));
-         return board;
-       }},
+       added_late},
       {"two configurations with other lists sharing the history",
        [](int night) { return WithLists(night, "CALLER,1,2", "CALLER,3"); },
        1,

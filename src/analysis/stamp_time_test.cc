@@ -137,15 +137,19 @@ TEST(StampTime, ClockBoundIsAnHourAfterTheClockInTheCenturyNearestIt) {
   EXPECT_FALSE(ClockBound().IsAhead(9999999999.0));
 }
 
+// A clock of a year from 1950 to 2069.
+CalendarMinute RandomClock(std::mt19937_64& random) {
+  return {1950 + static_cast<int>(random() % 120), 1 + static_cast<int>(random() % 12),
+          1 + static_cast<int>(random() % 28), static_cast<int>(random() % 24),
+          static_cast<int>(random() % 60)};
+}
+
 TEST(StampTime, ClockBoundsNumbersAgreeWithTheCalendar) {
   // The comparisons of numbers that spare most stamps the calendar leave out
   // none that it finds ahead, whatever the clock.
   std::mt19937_64 random(31);
   for (int clock = 0; clock < 200; ++clock) {
-    const CalendarMinute now{1950 + static_cast<int>(random() % 120),
-                             1 + static_cast<int>(random() % 12),
-                             1 + static_cast<int>(random() % 28), static_cast<int>(random() % 24),
-                             static_cast<int>(random() % 60)};
+    const CalendarMinute now = RandomClock(random);
     const ClockBound bound(now);
     const int64_t limit = MinuteNumber(now) + 60;
     for (int i = 0; i < 500; ++i) {
@@ -168,10 +172,7 @@ TEST(StampTime, TestingOnlyNewLargestStampsAboveNextTestFindsTheFirstAhead) {
   // below the largest (a stamp equal to it is as ahead as the one before).
   std::mt19937_64 random(1999);
   for (int round = 0; round < 3000; ++round) {
-    const CalendarMinute now{1950 + static_cast<int>(random() % 120),
-                             1 + static_cast<int>(random() % 12),
-                             1 + static_cast<int>(random() % 28), static_cast<int>(random() % 24),
-                             static_cast<int>(random() % 60)};
+    const CalendarMinute now = RandomClock(random);
     const ClockBound bound(now);
     int64_t minute = MinuteNumber(now) - 180 + static_cast<int64_t>(random() % 180);
     std::vector<double> stamps;
