@@ -50,7 +50,8 @@ class NotedLog : public test::TextLogFile {
 };
 
 const ChunkRules& Rules() {
-  static const ChunkRules rules{"      Minutes Used:", 0, &HostKernels(), size_t{64} << 10};
+  static const ChunkRules rules{"      Minutes Used:", 0, &HostKernels(), size_t{64} << 10,
+                                ClockBound()};
   return rules;
 }
 

@@ -51,22 +51,26 @@ struct BegunLogScan {
 // the next log's scan may be begun; a log given one is cut into chunks of
 // one size to its end, as the threads go on with the next log's, where the
 // last log's grow smaller toward its end so that the threads finish it
-// together. `minutes_marker` must outlive the scan.
+// together. Its stamps are judged against `clock`. `minutes_marker` must
+// outlive the scan.
 // Dropping the result uncalled throws away what the threads did, once they
 // are done with the log.
 std::unique_ptr<BegunLogScan> BeginLogScan(InputFile* log, std::string_view minutes_marker,
                                            double hist_last_stamp, ChunkThreads* threads,
                                            std::function<void()> when_handed_out = {},
                                            const ChunkedScanOptions& options = {},
-                                           const ByteKernels& kernels = HostKernels());
+                                           const ByteKernels& kernels = HostKernels(),
+                                           const ClockBound& clock = ClockBound());
 
 // Scans the log of `begun` as ScanCallerLog does, with the same outcome in
 // every respect: *scan, *tables, the progress row as it is left, and the
 // error raised with its line. A log scanned whole is read in order from the
 // file's position, one scanned in chunks at offsets only (ScanInChunks). No
 // thread reads the log once the call returns. Out of memory in a thread is
-// raised here. Called once, and for each log only when the logs begun
-// before it are scanned or dropped.
+// raised here. The facts of the log (LogFacts) come out the same either way;
+// where its text ends at a Ctrl-Z, the bytes after that are noted too, read
+// at offsets once the scan is over (NoteAfterEndMark). Called once, and for
+// each log only when the logs begun before it are scanned or dropped.
 LogScan ScanBegunLog(BegunLogScan* begun, ScanState* scan, LevelTables* tables,
                      ProgressObserver* progress);
 
@@ -74,6 +78,14 @@ LogScan ScanBegunLog(BegunLogScan* begun, ScanState* scan, LevelTables* tables,
 LogScan ScanLogFile(InputFile* log, std::string_view minutes_marker, double hist_last_stamp,
                     ScanState* scan, LevelTables* tables, ProgressObserver* progress,
                     ChunkThreads* threads, const ChunkedScanOptions& options = {},
-                    const ByteKernels& kernels = HostKernels());
+                    const ByteKernels& kernels = HostKernels(),
+                    const ClockBound& clock = ClockBound());
+
+// Notes in *facts the bytes of `log` after the end-of-file mark of its text
+// (facts->end_mark, if its text ended at one): how many, and whether one of
+// them is neither a Ctrl-Z nor a NUL. Reads at offsets up to the first such
+// byte and takes the log's length for the rest; a log that cannot be read
+// so keeps the note as its text left it. ScanLogFile ends with it.
+void NoteAfterEndMark(InputFile* log, LogFacts* facts);
 
 }  // namespace tierlog

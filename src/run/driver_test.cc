@@ -39,7 +39,7 @@ std::string Config() {
 }
 
 // The clock of MemoryEnvironment, as an error-log line begins.
-constexpr std::string_view kStamp = "10-15-1991 19:20:00 ";
+constexpr std::string_view kStamp = "10-15-2000 19:20:00 ";
 constexpr std::string_view kSee = "; see TIERLOG.ERR\n";
 // Set for every run, so that the log is read in several pieces.
 constexpr size_t kReadPiece = 64;
@@ -892,7 +892,9 @@ TEST(DriverChunks, ALargeLogEndsAsOnOneThread) {
     MemoryEnvironment env = LargeBoard(i == 0 ? 1 : 4);
     EXPECT_EQ(RunTierlog("", &env), 0);
     reads[i] = env.native.Count("read", "CALLER1");
-    env.SetFile("CALLER1", *env.Contents("CALLER1") + Call(test::StampAt(999999), 20, 7));
+    // A call after the log's others (StampAt's dates go round from October
+    // to December).
+    env.SetFile("CALLER1", *env.Contents("CALLER1") + Call("12-31-91 (23:59)", 20, 7));
     EXPECT_EQ(RunTierlog("", &env), 0);
     files[i] = env.AllContents();
     out[i] = env.out;
