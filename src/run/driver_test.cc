@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -872,6 +873,26 @@ TEST(Driver, ErrorLogLinesAreSyncedBeforeTheRunEnds) {
   }
 }
 
+// Expects the files of two runs the same, naming those that differ and
+// showing only the small ones: gtest's diff of a large log runs out of
+// memory.
+void ExpectSameFiles(const std::map<std::string, std::string>& files,
+                     const std::map<std::string, std::string>& expected) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : files) names.insert(name);
+  for (const auto& [name, bytes] : expected) names.insert(name);
+  for (const std::string& name : names) {
+    const auto found = files.find(name);
+    const auto wanted = expected.find(name);
+    ASSERT_TRUE(found != files.end() && wanted != expected.end()) << name << " in one run only";
+    if (found->second.size() < 4096 && wanted->second.size() < 4096) {
+      EXPECT_EQ(found->second, wanted->second) << name;
+    } else {
+      EXPECT_TRUE(found->second == wanted->second) << name << " differs";
+    }
+  }
+}
+
 // A board whose log is large enough to be scanned in chunks.
 MemoryEnvironment LargeBoard(int threads) {
   MemoryEnvironment env;
@@ -900,7 +921,7 @@ TEST(DriverChunks, ALargeLogEndsAsOnOneThread) {
     out[i] = env.out;
     err[i] = env.err;
   }
-  EXPECT_EQ(files[1], files[0]);
+  ExpectSameFiles(files[1], files[0]);
   EXPECT_EQ(out[1], out[0]);
   EXPECT_EQ(err[1], err[0]);
   EXPECT_EQ(files[0].count("REPORT.TXT"), 1u);
@@ -940,6 +961,75 @@ TEST(DriverChunks, ConvertedLineEndsAreToldByTheTextBeforeItsCtrlZ) {
   }
   EXPECT_EQ(err[1], err[0]);
   EXPECT_NE(err[0].find("line ends look converted"), std::string::npos) << err[0];
+}
+
+// A board of three logs, each large enough for chunks: while a log is
+// merged, the next one is opened and its chunks scanned. Whatever befalls a
+// log, the run on four threads leaves what it leaves on one: the files, the
+// error log, the screen, stderr and the exit status.
+TEST(DriverChunks, ABoardOfLargeLogsEndsAsOnOneThreadWhateverBefallsALog) {
+  // (The same calls in each: their stamps go round within a few months.)
+  const std::string calls = test::CallsOfSize(size_t{9} << 20);
+  const std::string logs[3] = {calls, calls, calls};
+  // A line put in a few calls before a log's end.
+  auto near_end = [](std::string text, const std::string& line) {
+    text.insert(text.find("\r\n", text.size() - 600) + 2, line + "\r\n");
+    return text;
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::string> logs;  // CALLER1 ..., none where empty
+    std::vector<NativeFault> faults;
+    int status;
+    int second_opens;  // how often CALLER2 is opened on four threads (on one: at most 1)
+  };
+  const NativeFault open_fails{
+      .call = "open", .name = "CALLER2", .error = ErrorCode::kPermissionDenied, .persists = true};
+  const Case kCases[] = {
+      {"three logs", {logs[0], logs[1], logs[2]}, {}, 0, 1},
+      {"the second not found", {logs[0], "", logs[2]}, {}, 3, 2},
+      {"the second cannot be opened", {logs[0], logs[1], logs[2]}, {open_fails}, 2, 2},
+      {"the first declines near its end",
+       {near_end(logs[0], test::MinutesLine(" 2.5")), logs[1], logs[2]},
+       {},
+       0,
+       1},
+      {"the first ends the run near its end (error 6)",
+       {near_end(logs[0], test::DatedLine("1E-99-99 (99:99)")), logs[1], logs[2]},
+       {},
+       2,
+       1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> files[2];
+    std::string out[2], err[2];
+    int status[2], opens[2];
+    for (int i = 0; i < 2; ++i) {
+      MemoryEnvironment env;
+      env.scan_threads = i == 0 ? 1 : 4;
+      std::string config = Config();
+      env.SetFile("TIERLOG.CFG", "CALLER,1,2,3" + config.substr(config.find("\r\n")));
+      for (size_t log = 0; log < c.logs.size(); ++log) {
+        if (!c.logs[log].empty()) env.SetFile("CALLER" + std::to_string(log + 1), c.logs[log]);
+      }
+      for (const NativeFault& fault : c.faults) env.native.Inject(fault);
+      status[i] = RunTierlog("", &env);
+      files[i] = env.AllContents();
+      out[i] = env.out;
+      err[i] = env.err;
+      opens[i] = env.native.Count("open", "CALLER2");
+    }
+    EXPECT_EQ(status[1], status[0]);
+    EXPECT_EQ(status[0], c.status) << err[0];
+    ExpectSameFiles(files[1], files[0]);
+    EXPECT_EQ(out[1], out[0]);
+    EXPECT_EQ(err[1], err[0]);
+    // CALLER2 was opened ahead of its turn; what failed then was met again
+    // at its turn, and after an error in CALLER1 it was dropped unread.
+    EXPECT_EQ(opens[0], c.status == 2 && c.second_opens == 1 ? 0 : 1);
+    EXPECT_EQ(opens[1], c.second_opens);
+  }
 }
 
 }  // namespace
