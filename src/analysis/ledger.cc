@@ -1,0 +1,244 @@
+// The ledger's rows: written, read back and judged against the history.
+#include "analysis/ledger.h"
+
+#include <charconv>
+#include <limits>
+#include <system_error>
+
+#include "common/csv.h"
+
+namespace tierlog {
+namespace {
+
+constexpr size_t kFields = 8;
+enum Field { kDay, kLevel, kCalls, kMinutes, kNewUserAborts, kFromStamp, kToStamp, kRunStamp };
+
+std::string StampField(double stamp) {
+  char digits[32];
+  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, stamp);
+  return std::string(digits, written.ptr);
+}
+
+// A whole number of digits, with a "-" in front where `signed_value`,
+// within the 32-bit range; nullopt for any other text.
+std::optional<int32_t> WholeField(std::string_view text, bool signed_value) {
+  const bool negative = signed_value && text.starts_with('-');
+  if (negative) text.remove_prefix(1);
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (negative) value = -value;
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(value);
+}
+
+std::optional<double> StampFromField(std::string_view text) {
+  double value = 0;
+  const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || read.ec != std::errc() || read.ptr != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Whether exactly the fields `filled` hold text.
+bool FilledExactly(const std::vector<std::string>& fields, std::initializer_list<Field> filled) {
+  for (size_t i = 0; i < kFields; ++i) {
+    bool wanted = false;
+    for (Field f : filled) wanted = wanted || f == static_cast<Field>(i);
+    if (fields[i].empty() == wanted) return false;
+  }
+  return true;
+}
+
+// One row read: of a day (its level, or its new users' aborted log-ins), or
+// the end of a block.
+struct Row {
+  enum Kind { kLevelRow, kNewUserRow, kEndRow } kind = kLevelRow;
+  CallDay day = kUndatedDay;
+  LevelCount count;
+  int32_t new_user_aborts = 0;
+  LedgerBlock end;  // kEndRow: its stamps
+};
+
+// The row of `fields`, or what is wrong with them in *fault.
+std::optional<Row> ReadRow(const std::vector<std::string>& fields, std::string* fault) {
+  if (fields.size() != kFields) {
+    *fault = std::to_string(fields.size()) + " fields where a row has " + std::to_string(kFields);
+    return std::nullopt;
+  }
+  Row row;
+  if (FilledExactly(fields, {kFromStamp, kToStamp, kRunStamp})) {
+    std::optional<double> from = StampFromField(fields[kFromStamp]);
+    std::optional<double> to = StampFromField(fields[kToStamp]);
+    std::optional<double> run = StampFromField(fields[kRunStamp]);
+    if (!from || !to || !run) {
+      *fault = "an end row whose stamps are not numbers";
+      return std::nullopt;
+    }
+    row.kind = Row::kEndRow;
+    row.end.from_stamp = *from;
+    row.end.to_stamp = *to;
+    row.end.run_stamp = *run;
+    return row;
+  }
+  const std::optional<CallDay> day = DayFromText(fields[kDay]);
+  if (!day) {
+    *fault = "the day \"" + fields[kDay] + "\", which is no MM-DD-YY";
+    return std::nullopt;
+  }
+  row.day = *day;
+  if (FilledExactly(fields, {kDay, kNewUserAborts})) {
+    std::optional<int32_t> aborts = WholeField(fields[kNewUserAborts], false);
+    if (!aborts) {
+      *fault = "new user aborts that are no count";
+      return std::nullopt;
+    }
+    row.kind = Row::kNewUserRow;
+    row.new_user_aborts = *aborts;
+    return row;
+  }
+  if (FilledExactly(fields, {kDay, kLevel, kCalls, kMinutes})) {
+    std::optional<int32_t> level = WholeField(fields[kLevel], false);
+    std::optional<int32_t> calls = WholeField(fields[kCalls], false);
+    std::optional<int32_t> minutes = WholeField(fields[kMinutes], true);
+    if (!level || *level > 255 || !calls || !minutes) {
+      *fault = "a level, calls or minutes that are out of their range or no numbers";
+      return std::nullopt;
+    }
+    row.count = {static_cast<int16_t>(*level), *calls, *minutes};
+    return row;
+  }
+  *fault = "a row with its fields in the wrong columns";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string LedgerName(std::string_view history_name) {
+  const size_t component = history_name.find_last_of("/\\") + 1;  // 0 where there is none
+  const std::string_view last = history_name.substr(component);
+  const size_t dot = last.rfind('.');
+  std::string name(history_name.substr(0, dot == std::string_view::npos ? history_name.size()
+                                                                        : component + dot));
+  bool lower = false;
+  bool upper = false;
+  for (char c : last) {
+    lower = lower || (c >= 'a' && c <= 'z');
+    upper = upper || (c >= 'A' && c <= 'Z');
+  }
+  lower = lower && !upper;
+  return name + (lower ? ".ldg" : ".LDG");
+}
+
+std::string LedgerBlockText(const LedgerBlock& block) {
+  std::string text;
+  for (const DayCounts& day : block.days) {
+    const std::string day_text = DayText(day.day);
+    for (const LevelCount& count : day.levels) {
+      text += CsvRecord({day_text, std::to_string(count.level), std::to_string(count.calls),
+                         std::to_string(count.minutes), "", "", "", ""});
+    }
+    if (day.new_user_aborts != 0) {
+      text += CsvRecord({day_text, "", "", "", std::to_string(day.new_user_aborts), "", "", ""});
+    }
+  }
+  text += CsvRecord({"", "", "", "", "", StampField(block.from_stamp), StampField(block.to_stamp),
+                     StampField(block.run_stamp)});
+  return text;
+}
+
+LedgerContents ReadLedger(std::string_view bytes) {
+  LedgerContents contents;
+  if (bytes.empty()) return contents;
+  LedgerContents::Rest rest;
+  int64_t line = 1;
+  size_t at = 0;
+  if (bytes.starts_with(kLedgerHeader)) {
+    contents.header_length = kLedgerHeader.size();
+    at = contents.header_length;
+    ++line;
+  } else {
+    rest.fault = "the first line is not the ledger's header";
+  }
+  LedgerBlock block;
+  size_t whole = at;  // the end of the last whole block
+  int64_t whole_line = line;
+  while (rest.fault.empty() && at < bytes.size()) {
+    std::optional<CsvRead> record = ReadCsvRecord(bytes.substr(at));
+    if (!record) {
+      rest.fault = "a line cut short, or not comma-separated values";
+      break;
+    }
+    std::optional<Row> row = ReadRow(record->fields, &rest.fault);
+    if (!row) break;
+    at += record->length;
+    ++line;
+    switch (row->kind) {
+      case Row::kLevelRow:
+      case Row::kNewUserRow:
+        if (block.days.empty() || block.days.back().day != row->day) {
+          block.days.push_back(DayCounts{.day = row->day, .levels = {}, .new_user_aborts = 0});
+        }
+        if (row->kind == Row::kLevelRow) {
+          block.days.back().levels.push_back(row->count);
+        } else {
+          block.days.back().new_user_aborts += row->new_user_aborts;
+        }
+        break;
+      case Row::kEndRow:
+        block.from_stamp = row->end.from_stamp;
+        block.to_stamp = row->end.to_stamp;
+        block.run_stamp = row->end.run_stamp;
+        contents.blocks.push_back(std::move(block));
+        contents.block_ends.push_back(at);
+        block = LedgerBlock();
+        whole = at;
+        whole_line = line;
+        break;
+    }
+  }
+  if (whole == bytes.size()) return contents;
+  // Rows that no end row closes, or the line that breaks off.
+  rest.line = rest.fault.empty() ? whole_line : line;
+  if (rest.fault.empty()) rest.fault = "rows that no end row closes";
+  // The last line of the rest, when it is whole, may be its block's end row.
+  const std::string_view tail = bytes.substr(whole);
+  if (tail.ends_with("\r\n")) {
+    const size_t start =
+        tail.size() >= 3 ? tail.rfind("\r\n", tail.size() - 3) : std::string_view::npos;
+    const size_t from = start == std::string_view::npos ? 0 : start + 2;
+    std::optional<CsvRead> record = ReadCsvRecord(tail.substr(from));
+    std::string ignored;
+    std::optional<Row> row = record ? ReadRow(record->fields, &ignored) : std::nullopt;
+    if (row && row->kind == Row::kEndRow) rest.to_stamp = row->end.to_stamp;
+  }
+  contents.rest = rest;
+  return contents;
+}
+
+LedgerJudgement JudgeLedger(const LedgerContents& contents, double history_stamp) {
+  LedgerJudgement judgement;
+  while (judgement.reached < contents.blocks.size() &&
+         contents.blocks[judgement.reached].to_stamp <= history_stamp) {
+    ++judgement.reached;
+  }
+  judgement.kept_length = judgement.reached > 0 ? contents.block_ends[judgement.reached - 1]
+                                                : contents.header_length;
+  const std::optional<LedgerContents::Rest>& rest = contents.rest;
+  // A block cut short is the last run's, which the history has not reached;
+  // one that it has reached was whole when the history moved on.
+  if (rest && rest->to_stamp && *rest->to_stamp <= history_stamp) {
+    judgement.damaged = true;
+    judgement.line = rest->line;
+    judgement.fault = rest->fault;
+  }
+  return judgement;
+}
+
+}  // namespace tierlog

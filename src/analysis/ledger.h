@@ -1,0 +1,107 @@
+// The ledger beside the history: what each run that wrote the history added
+// to it, per day. Text with CR LF line ends that a spreadsheet reads as
+// comma-separated values, a header line, then one block per run, appended:
+// a row per day and level for the calls and minutes the run counted, a row
+// per day for the new users' aborted log-ins, and an end row with the
+// history's last stamps before and after the run and the run's own time.
+//
+//   Day,Level,Calls,Minutes,New user aborts,From stamp,To stamp,Run at
+//   03-29-94,0,2,1,,,,
+//   03-29-94,10,5,120,,,,
+//   03-29-94,,,,1,,,
+//   ,,,,,9403282301,9403292258,9403300415
+//
+// A block is the history's when the history's last stamp has reached the
+// block's To stamp. The history's stamp never moves back and every run that
+// counts a call moves it on, so with the history intact only the last block
+// can be unreached: its run appended it and was cut off before the new
+// history was in place. A run drops the blocks from the first unreached one
+// on before it appends its own; the runs after count their calls again.
+// Where the history was put back to an older copy, or begun anew, the blocks
+// it no longer holds go the same way, so that the ledger's sums are always
+// the history's counts since the ledger began.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/call_day.h"
+
+namespace tierlog {
+
+// The header line, with its CR LF.
+inline constexpr std::string_view kLedgerHeader =
+    "Day,Level,Calls,Minutes,New user aborts,From stamp,To stamp,Run at\r\n";
+
+// The calls and minutes of one level on one day.
+struct LevelCount {
+  int16_t level = 0;
+  int32_t calls = 0;
+  int32_t minutes = 0;
+  bool operator==(const LevelCount&) const = default;
+};
+
+// What one run counted of one day.
+struct DayCounts {
+  CallDay day = kUndatedDay;
+  std::vector<LevelCount> levels;  // ascending, each level once, none all 0
+  int32_t new_user_aborts = 0;
+  bool operator==(const DayCounts&) const = default;
+};
+
+// One run's block.
+struct LedgerBlock {
+  double from_stamp = 0;  // the history's last stamp before the run; 0 without history data
+  double to_stamp = 0;    // the last stamp the run wrote to the history
+  double run_stamp = 0;   // when the run was, as a CallStamp of the clock
+  std::vector<DayCounts> days;  // ascending days
+  bool operator==(const LedgerBlock&) const = default;
+};
+
+// The ledger of the history `history_name`: the name with the extension of
+// its last component (after its last ".") replaced by LDG, or LDG added
+// where it has none; in lower case where that component has lower-case
+// letters and no upper-case ones. SECURITY.HST gives SECURITY.LDG, and
+// bbs\hist gives bbs\hist.ldg.
+std::string LedgerName(std::string_view history_name);
+
+// The rows of `block`, its end row last, each with its CR LF.
+std::string LedgerBlockText(const LedgerBlock& block);
+
+// What a ledger's bytes hold.
+struct LedgerContents {
+  std::vector<LedgerBlock> blocks;  // the whole blocks, in file order
+  std::vector<size_t> block_ends;   // the offset just past each one's end row
+  size_t header_length = 0;         // 0 where not even the header is whole
+  // What follows the header and the whole blocks, when it is not empty: a
+  // block that a run was cut off while appending, or bytes that no run
+  // writes. The 1-based line where they break off, what is wrong there,
+  // and the To stamp where their last line is an end row.
+  struct Rest {
+    int64_t line = 0;
+    std::string fault;
+    std::optional<double> to_stamp;
+  };
+  std::optional<Rest> rest;
+};
+
+// Reads a ledger's bytes (an empty text is a ledger not begun).
+LedgerContents ReadLedger(std::string_view bytes);
+
+// What of a ledger is the history's, whose last stamp is `history_stamp`.
+struct LedgerJudgement {
+  size_t reached = 0;      // the blocks from the first that the history reached
+  size_t kept_length = 0;  // the bytes of the header and those blocks
+  // The ledger is damaged: bytes that no run writes, or a block cut short
+  // whose end row the history has reached. The line and what is wrong.
+  bool damaged = false;
+  int64_t line = 0;
+  std::string fault;
+};
+LedgerJudgement JudgeLedger(const LedgerContents& contents, double history_stamp);
+
+}  // namespace tierlog

@@ -1,0 +1,161 @@
+#include "analysis/ledger.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tierlog {
+namespace {
+
+const LedgerBlock kFirst = {
+    .from_stamp = 0,
+    .to_stamp = 9403292258,
+    .run_stamp = 9403300415,
+    .days = {{.day = 940328, .levels = {{0, 2, 1}, {10, 5, 120}}, .new_user_aborts = 1},
+             {.day = 940329, .levels = {{20, 1, -3}}, .new_user_aborts = 0}},
+};
+const LedgerBlock kSecond = {
+    .from_stamp = 9403292258,
+    .to_stamp = 9403302301,
+    .run_stamp = 9403310415,
+    .days = {{.day = 940330, .levels = {{255, 2147483647, -2147483647}}, .new_user_aborts = 7},
+             {.day = kUndatedDay, .levels = {{10, 1, 4}}, .new_user_aborts = 0}},
+};
+const LedgerBlock kEmpty = {.from_stamp = 9403302301, .to_stamp = 9403302301, .run_stamp = 9404010415, .days = {}};
+
+std::string Ledger(std::initializer_list<LedgerBlock> blocks) {
+  std::string text(kLedgerHeader);
+  for (const LedgerBlock& block : blocks) text += LedgerBlockText(block);
+  return text;
+}
+
+TEST(Ledger, TheNameIsTheHistorysWithAnotherExtension) {
+  struct Case {
+    std::string_view history;
+    std::string_view ledger;
+  };
+  constexpr Case kCases[] = {
+      {"SECURITY.HST", "SECURITY.LDG"},
+      {"security.hst", "security.ldg"},
+      {"Security.hst", "Security.LDG"},
+      {"HIST", "HIST.LDG"},
+      {"C:\\BBS.DIR\\HIST", "C:\\BBS.DIR\\HIST.LDG"},
+      {"bbs.d/hist.dat", "bbs.d/hist.ldg"},
+      {"A.B.C", "A.B.LDG"},
+      {"X.", "X.LDG"},
+      {"&1.", "&1.LDG"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.history);
+    EXPECT_EQ(LedgerName(c.history), c.ledger);
+  }
+}
+
+TEST(Ledger, BlocksAreWrittenAsRowsAndReadBack) {
+  EXPECT_EQ(LedgerBlockText(kFirst),
+            "03-28-94,0,2,1,,,,\r\n"
+            "03-28-94,10,5,120,,,,\r\n"
+            "03-28-94,,,,1,,,\r\n"
+            "03-29-94,20,1,-3,,,,\r\n"
+            ",,,,,0,9403292258,9403300415\r\n");
+  const std::string text = Ledger({kFirst, kSecond, kEmpty});
+  const LedgerContents contents = ReadLedger(text);
+  EXPECT_EQ(contents.blocks, (std::vector<LedgerBlock>{kFirst, kSecond, kEmpty}));
+  EXPECT_EQ(contents.header_length, kLedgerHeader.size());
+  EXPECT_EQ(contents.block_ends.back(), text.size());
+  EXPECT_FALSE(contents.rest.has_value());
+  EXPECT_TRUE(ReadLedger("").blocks.empty());
+  EXPECT_FALSE(ReadLedger("").rest.has_value());
+}
+
+// The blocks the history holds are kept, from the first: a history put
+// back to a copy from before the second run keeps only the first block.
+TEST(Ledger, TheBlocksFromTheFirstUnreachedOneAreDropped) {
+  const std::string text = Ledger({kFirst, kSecond, kEmpty});
+  const LedgerContents contents = ReadLedger(text);
+  struct Case {
+    double history_stamp;
+    size_t reached;
+  };
+  constexpr Case kCases[] = {
+      {0, 0}, {9403292257, 0}, {9403292258, 1}, {9403302300, 1}, {9403302301, 3}, {9999999999, 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.history_stamp);
+    const LedgerJudgement judged = JudgeLedger(contents, c.history_stamp);
+    EXPECT_EQ(judged.reached, c.reached);
+    EXPECT_EQ(judged.kept_length,
+              c.reached == 0 ? kLedgerHeader.size() : contents.block_ends[c.reached - 1]);
+    EXPECT_FALSE(judged.damaged);
+  }
+}
+
+// A power cut while a block is appended leaves a start of its bytes, and
+// perhaps zeros where the file's length went further than its data: the
+// block is not read, and it is no damage, as the history never reached it.
+TEST(Ledger, ABlockCutShortIsTheRunsThatTheHistoryDidNotReach) {
+  const std::string whole = Ledger({kFirst});
+  const std::string block = LedgerBlockText(kSecond);
+  for (size_t cut = 0; cut <= block.size(); ++cut) {
+    for (size_t zeros : {size_t{0}, size_t{5}, block.size() - cut}) {
+      SCOPED_TRACE(std::to_string(cut) + " bytes, " + std::to_string(zeros) + " zeros");
+      const std::string text = whole + block.substr(0, cut) + std::string(zeros, '\0');
+      const LedgerContents contents = ReadLedger(text);
+      const bool all = cut == block.size();
+      ASSERT_EQ(contents.blocks.size(), all ? 2u : 1u);
+      EXPECT_EQ(contents.blocks[0], kFirst);
+      const LedgerJudgement judged = JudgeLedger(contents, kFirst.to_stamp);
+      EXPECT_EQ(judged.reached, 1u);
+      EXPECT_EQ(judged.kept_length, whole.size());
+      EXPECT_FALSE(judged.damaged);
+    }
+  }
+  // The first append of a ledger holds its header too.
+  for (size_t cut = 0; cut < whole.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    const LedgerJudgement judged = JudgeLedger(ReadLedger(whole.substr(0, cut)), 0);
+    EXPECT_EQ(judged.reached, 0u);
+    EXPECT_EQ(judged.kept_length, cut < kLedgerHeader.size() ? 0 : kLedgerHeader.size());
+    EXPECT_FALSE(judged.damaged);
+  }
+}
+
+// Rows that no run writes, in a block that the history has reached: an edit
+// by hand, a spreadsheet that saved the file in its own form.
+TEST(Ledger, RowsThatNoRunWritesInAReachedBlockAreDamage) {
+  struct Case {
+    std::string_view row;
+    std::string_view fault;  // the start of it
+  };
+  constexpr Case kCases[] = {
+      {"3/28/1994,10,5,120,,,,\r\n", "the day \"3/28/1994\""},
+      {"03-28-94,10,5,120\r\n", "4 fields"},
+      {"03-28-94,256,5,120,,,,\r\n", "a level, calls or minutes"},
+      {"03-28-94,10,-5,120,,,,\r\n", "a level, calls or minutes"},
+      {"03-28-94,10,2147483648,120,,,,\r\n", "a level, calls or minutes"},
+      {"03-28-94,10, 5,120,,,,\r\n", "a level, calls or minutes"},
+      {"03-28-94,,,,x,,,\r\n", "new user aborts"},
+      {"03-28-94,10,,120,,,,\r\n", "a row with its fields in the wrong columns"},
+      {",,,,,0,x,1\r\n", "an end row"},
+      {"03-28-94,10,5,120,,,,\n", "a line cut short"},
+      {"\"03-28-94,10,5,120,,,,\r\n", "a line cut short"},
+  };
+  const std::string header(kLedgerHeader);
+  const std::string first = LedgerBlockText(kFirst);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.row);
+    const std::string text = header + first + std::string(c.row) + LedgerBlockText(kSecond);
+    const LedgerJudgement judged = JudgeLedger(ReadLedger(text), kSecond.to_stamp);
+    EXPECT_TRUE(judged.damaged);
+    EXPECT_EQ(judged.line, 7);
+    EXPECT_TRUE(judged.fault.starts_with(c.fault)) << judged.fault;
+    EXPECT_EQ(judged.reached, 1u);
+  }
+  const LedgerJudgement headless = JudgeLedger(ReadLedger(first), kFirst.to_stamp);
+  EXPECT_TRUE(headless.damaged);
+  EXPECT_EQ(headless.line, 1);
+  EXPECT_EQ(headless.fault, "the first line is not the ledger's header");
+}
+
+}  // namespace
+}  // namespace tierlog
