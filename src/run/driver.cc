@@ -400,6 +400,8 @@ int RunTierlog(std::string_view command_tail, Environment* env) {
     case CommandKind::kRefused: return Refuse(command.refusal, command.usage_follows, env);
     case CommandKind::kView:
     case CommandKind::kHtml:
+    case CommandKind::kPeriod:
+    case CommandKind::kExport:
     case CommandKind::kDryRun:
     case CommandKind::kReport: break;
   }
