@@ -32,6 +32,7 @@
 #include "run/error_log.h"
 #include "run/log_list.h"
 #include "run/output_guard.h"
+#include "run/period_command.h"
 #include "run/run_end.h"
 #include "run/status_display.h"
 #include "run/usage.h"
@@ -414,6 +415,9 @@ int RunTierlog(std::string_view command_tail, Environment* env) {
   // the path was meant, and no directory is a configuration.
   if (!command.cut_word.empty() && env->IsDirectory(command.config_name)) {
     return Refuse(PathRefusal(command.cut_word), false, env);
+  }
+  if (command.kind == CommandKind::kPeriod || command.kind == CommandKind::kExport) {
+    return RunPeriodCommand(command, env);
   }
   if (command.kind == CommandKind::kDryRun) {
     DryRunEnvironment dry(env);

@@ -9,7 +9,7 @@
 #   folder. Nothing else includes run/.
 # - Outside platform/ only the C++ standard library's headers are included
 #   with <...> (and the compiler's SIMD intrinsics); GoogleTest only in tests;
-#   the JSON library only in export/.
+#   the JSON library only in export/ and in tests, which read what it writes.
 # - A production file (not *_test.cc) includes headers of these folders only,
 #   so no test helper is reachable from the program.
 # Prints one line per offending include and exits 1 when there is any.
@@ -68,7 +68,7 @@ while IFS=: read -r file number line; do
     [ "$layer" = platform ] && continue
     [[ $standard_headers == *" $header "* ]] && continue
     [[ $header =~ ^[a-z0-9]*intrin\.h$ ]] && continue
-    $test_file && [[ $header == gtest/* || $header == gmock/* ]] && continue
+    $test_file && [[ $header == gtest/* || $header == gmock/* || $header == nlohmann/* ]] && continue
     [[ " ${libraries[$layer]-} " == *" $header "* ]] && continue
     fail "$file:$number: system header <$header> outside platform/"
   elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
