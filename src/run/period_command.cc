@@ -3,30 +3,23 @@
 #include "run/period_command.h"
 
 #include <cstdio>
-#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/call_day.h"
-#include "analysis/history_file.h"
-#include "analysis/ledger.h"
 #include "analysis/period.h"
 #include "analysis/subcategory_totals.h"
 #include "common/error.h"
-#include "common/line_reader.h"
-#include "config/config_reader.h"
 #include "export/report_export.h"
 #include "report/report.h"
 #include "run/dry_run.h"
+#include "run/ledger_reading.h"
 #include "run/run_end.h"
 
 namespace tierlog {
 namespace {
-
-// A name as the lines show it: in double quotes, so that a blank shows.
-std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 // A stamp as its text "MM-DD-YY (HH:MM)", or as the number where it is none.
 std::string StampShown(double stamp) {
@@ -45,14 +38,6 @@ class StringOutput : public ByteSink {
  private:
   std::string bytes_;
 };
-
-// Every byte of a file, as it stands (the ledger: no Ctrl-Z ends it).
-std::string ReadAllBytes(InputFile* file) {
-  std::string bytes;
-  char piece[1 << 16];
-  for (size_t count; (count = file->Read(piece, sizeof piece)) > 0;) bytes.append(piece, count);
-  return bytes;
-}
 
 // The line of one gap of the ledger in the period.
 std::string GapLine(const PeriodGap& gap, std::string_view ledger) {
@@ -80,103 +65,69 @@ std::string GapLine(const PeriodGap& gap, std::string_view ledger) {
   return start;
 }
 
-// One command: what it has read so far, and how it ends.
+// One command: what it has read, and how it ends.
 class PeriodCommand {
  public:
-  PeriodCommand(const Command& command, Environment* env)
-      : command_(command), env_(env), files_(env->Files()) {}
+  PeriodCommand(const Command& command, Environment* env) : command_(command), env_(env) {}
 
   int Run();
 
  private:
-  // Ends with `status` after the line `text` (the start "tierlog: " given).
+  // Ends with `status` after the line "tierlog: " `text`.
   int End(int status, const std::string& text) {
     env_->WriteStderr(StderrLine("tierlog: " + text));
     return status;
   }
-  // Reads the configuration; false when that ended the command, with
-  // *status set.
-  bool ReadConfig(int* status);
-  // Reads the ledger's blocks that the history holds; false as above.
-  bool ReadLedgerBlocks(int* status);
+  // The end of a reading that got no further than `end`.
+  int EndOfReading(ReadingEnd end);
   int Write(const LevelTables& tables, const ScanState& period, bool from_ledger);
 
   const Command& command_;
   Environment* env_;
-  FileSystem* files_;
   std::string doing_;  // what is read or written now, for an error's line
-  ConfigData config_;
-  ScanState scan_;
-  HistoryState history_;
-  LevelTables history_tables_;
-  std::string ledger_name_;
-  std::vector<LedgerBlock> blocks_;
+  LedgerReading read_;
 };
 
-bool PeriodCommand::ReadConfig(int* status) {
-  const std::string& name = command_.config_name;
-  doing_ = "opening configuration file " + Quoted(name);
-  std::unique_ptr<InputFile> file = files_->OpenForReading(name, ReadMode::kNormal);
-  if (file == nullptr) {
-    *status = End(kExitFailure, "configuration file " + Quoted(name) + " not found (looked for in " +
-                                    env_->LookupDirectory(name) + ")");
-    return false;
+int PeriodCommand::EndOfReading(ReadingEnd end) {
+  const std::string& config = command_.config_name;
+  const std::string& history = read_.config.history_name;
+  switch (end) {
+    case ReadingEnd::kRead: break;
+    case ReadingEnd::kConfigNotFound:
+      return End(kExitFailure, "configuration file " + Quoted(config) +
+                                   " not found (looked for in " + env_->LookupDirectory(config) +
+                                   ")");
+    case ReadingEnd::kNoHistory:
+      return End(kExitFailure,
+                 "the configuration " + Quoted(config) + " names no history (an & item), so " +
+                     (command_.period ? "there is no ledger of days" : "there are no counts") +
+                     " to take the numbers from");
+    case ReadingEnd::kNoLedger:
+      return End(kExitNoData, "no ledger " + Quoted(read_.ledger_name) +
+                                  " yet: the next run that writes the history " +
+                                  Quoted(history) + " begins it");
+    case ReadingEnd::kDamaged:
+      return End(kExitFailure, "the ledger " + Quoted(read_.ledger_name) +
+                                   " is damaged at line " + std::to_string(read_.judged.line) +
+                                   " (" + read_.judged.fault +
+                                   "), which no run writes: move it aside, and the next run "
+                                   "begins a new one");
   }
-  doing_ = "reading configuration file " + Quoted(name);
-  const std::string text = ReadAllText(file.get());
-  file.reset();
-  int64_t line = 0;
-  try {
-    ReadConfiguration(text, &config_, &line);
-  } catch (const Error&) {
-    if (line > 0) doing_ += ", line " + std::to_string(line);
-    throw;
-  }
-  if (config_.history_name.empty()) {
-    *status = End(kExitFailure,
-                  "the configuration " + Quoted(name) + " names no history (an & item), so " +
-                      (command_.period ? "there is no ledger of days" : "there are no counts") +
-                      " to take the numbers from");
-    return false;
-  }
-  return true;
-}
-
-bool PeriodCommand::ReadLedgerBlocks(int* status) {
-  ledger_name_ = LedgerName(config_.history_name);
-  doing_ = "opening ledger " + Quoted(ledger_name_);
-  std::unique_ptr<InputFile> file = files_->OpenForReading(ledger_name_, ReadMode::kShared);
-  if (file == nullptr) {
-    *status = End(kExitNoData, "no ledger " + Quoted(ledger_name_) +
-                                   " yet: the next run that writes the history " +
-                                   Quoted(config_.history_name) + " begins it");
-    return false;
-  }
-  doing_ = "reading ledger " + Quoted(ledger_name_);
-  const LedgerContents contents = ReadLedger(ReadAllBytes(file.get()));
-  const LedgerJudgement judged = JudgeLedger(contents, history_.hist_last_stamp);
-  if (judged.damaged) {
-    *status = End(kExitFailure, "the ledger " + Quoted(ledger_name_) + " is damaged at line " +
-                                    std::to_string(judged.line) + " (" + judged.fault +
-                                    "), which no run writes: move it aside, and the next run "
-                                    "begins a new one");
-    return false;
-  }
-  blocks_.assign(contents.blocks.begin(), contents.blocks.begin() +
-                                              static_cast<std::ptrdiff_t>(judged.reached));
-  return true;
+  return kExitSuccess;
 }
 
 int PeriodCommand::Write(const LevelTables& tables, const ScanState& period, bool from_ledger) {
+  const ConfigData& config = read_.config;
+  const HistoryState& history = read_.history;
   doing_ = command_.kind == CommandKind::kExport ? "exporting the numbers"
                                                  : "writing the report of the period";
-  Totals totals = ComputeTotals(config_.level_class, tables);
+  Totals totals = ComputeTotals(config.level_class, tables);
   if (totals.total_minutes == 0) {
     const std::string where =
         from_ledger ? "the period " + std::string(period.first_text.view()) + " to " +
                           std::string(period.last_text.view()) + " of the ledger " +
-                          Quoted(ledger_name_)
-                    : "the history " + Quoted(config_.history_name);
+                          Quoted(read_.ledger_name)
+                    : "the history " + Quoted(config.history_name);
     return End(kExitNoData, "no minutes in " + where + ": nothing written");
   }
   bool written = false;
@@ -184,18 +135,18 @@ int PeriodCommand::Write(const LevelTables& tables, const ScanState& period, boo
     ExportPeriod covered{.first_text = period.first_text,
                          .last_text = period.last_text,
                          .from_ledger = from_ledger,
-                         .hist_first_text = history_.hist_first_text,
-                         .hist_last_text = history_.hist_last_text,
-                         .hist_last_stamp = history_.hist_last_stamp};
+                         .hist_first_text = history.hist_first_text,
+                         .hist_last_text = history.hist_last_text,
+                         .hist_last_stamp = history.hist_last_stamp};
     if (command_.export_form == ExportForm::kCsv) {
-      written = env_->WriteStdoutBytes(ExportCsv(config_, tables, totals, covered));
+      written = env_->WriteStdoutBytes(ExportCsv(config, tables, totals, covered));
     } else {
-      written = env_->WriteStdout(ExportJson(config_, tables, totals, covered));
+      written = env_->WriteStdout(ExportJson(config, tables, totals, covered));
     }
   } else {
     StringOutput report;
     LevelTables folded = tables;
-    WriteReport(command_.options.report, config_, period, totals, &folded, &report);
+    WriteReport(command_.options.report, config, period, totals, &folded, &report);
     written = env_->StdoutIsTerminal() ? env_->WriteStdoutBytes(ReportOnTerminal(report.bytes()))
                                        : env_->WriteStdoutBytes(report.bytes());
   }
@@ -204,37 +155,38 @@ int PeriodCommand::Write(const LevelTables& tables, const ScanState& period, boo
 }
 
 int PeriodCommand::Run() {
-  int status = kExitSuccess;
   try {
-    if (!ReadConfig(&status)) return status;
-    doing_ = "reading history " + Quoted(config_.history_name);
-    ReadHistory(config_.history_name, files_, &scan_, &history_, &history_tables_);
+    const ReadingEnd end = ReadLedgerFiles(command_.config_name, command_.period.has_value(),
+                                           env_->Files(), &read_, &doing_);
+    if (end != ReadingEnd::kRead) return EndOfReading(end);
     if (!command_.period) {
       // The numbers of the report of the history's counts, as the last run
       // wrote it.
       ScanState period;
-      period.first_text = history_.hist_first_text;
-      period.last_text = history_.hist_last_text;
-      return Write(history_tables_, period, false);
+      period.first_text = read_.history.hist_first_text;
+      period.last_text = read_.history.hist_last_text;
+      return Write(read_.history_tables, period, false);
     }
-    if (!ReadLedgerBlocks(&status)) return status;
     const DateTime now = env_->LocalNow();
     const Period period =
-        ResolvePeriod(*command_.period, DayOf(now.year % 100, now.month, now.day), blocks_);
+        ResolvePeriod(*command_.period, DayOf(now.year % 100, now.month, now.day), read_.blocks);
     doing_ = "adding up the period";
-    const LevelTables sums = SumPeriod(blocks_, period);
+    const LevelTables sums = SumPeriod(read_.blocks, period);
     ScanState named;
     named.first_text = period.first_text;
     named.last_text = period.last_text;
-    status = Write(sums, named, true);
+    const int status = Write(sums, named, true);
     if (status != kExitSuccess) return status;
-    const std::vector<PeriodGap> gaps = FindPeriodGaps(blocks_, period);
-    for (const PeriodGap& gap : gaps) env_->WriteStderr(StderrLine(GapLine(gap, ledger_name_)));
+    const std::vector<PeriodGap> gaps = FindPeriodGaps(read_.blocks, period);
+    for (const PeriodGap& gap : gaps) {
+      env_->WriteStderr(StderrLine(GapLine(gap, read_.ledger_name)));
+    }
     return gaps.empty() ? kExitSuccess : kExitLogsMissing;
   } catch (const Error& error) {
     return End(kExitFailure, ErrorWords(error.code()) + " " + doing_ + "; nothing written");
   } catch (const std::bad_alloc&) {
-    return End(kExitFailure, ErrorWords(ErrorCode::kOutOfMemory) + " " + doing_ + "; nothing written");
+    return End(kExitFailure,
+               ErrorWords(ErrorCode::kOutOfMemory) + " " + doing_ + "; nothing written");
   }
 }
 
