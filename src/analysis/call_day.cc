@@ -33,6 +33,17 @@ CallDay DayOf(int year, int month, int day) {
   return year * 10000 + month * 100 + day;
 }
 
+CallDay PreviousDay(CallDay day) {
+  int year = day / 10000;
+  int month = day / 100 % 100;
+  if (day % 100 > 1) return day - 1;
+  if (--month == 0) {
+    month = 12;
+    year = (year + 99) % 100;
+  }
+  return DayOf(year, month, DaysInMonth(year, month));
+}
+
 std::string DayText(CallDay day) {
   std::string text;
   PutTwoDigits(day / 100 % 100, &text);

@@ -26,6 +26,10 @@ int DaysInMonth(int year, int month);
 // The day of year, month and day, or kUndatedDay when they are no date.
 CallDay DayOf(int year, int month, int day);
 
+// The day before `day` (a date); 12-31-99 before 01-01-00, as the two-digit
+// years go round.
+CallDay PreviousDay(CallDay day);
+
 // "MM-DD-YY"; "00-00-00" for kUndatedDay.
 std::string DayText(CallDay day);
 

@@ -43,6 +43,11 @@ TEST(CallDay, DaysBoundTheStampsOfTheirMinutes) {
   EXPECT_EQ(DaysInMonth(94, 2), 28);
   EXPECT_EQ(DaysInMonth(96, 2), 29);
   EXPECT_EQ(DaysInMonth(94, 12), 31);
+  EXPECT_EQ(PreviousDay(940302), 940301);
+  EXPECT_EQ(PreviousDay(940301), 940228);
+  EXPECT_EQ(PreviousDay(960301), 960229);
+  EXPECT_EQ(PreviousDay(940101), 931231);
+  EXPECT_EQ(PreviousDay(101), 991231);
 }
 
 TEST(CallDay, OnlyStampsOfADateAndTimeHaveTheirText) {

@@ -49,10 +49,14 @@ constexpr std::string_view kBodyStart =
     // The line end right after <pre> is not part of its text.
     "<pre class=\"screen\">\n";
 
+constexpr std::string_view kScreenEnd = "</pre>\n";
 constexpr std::string_view kPageEnd =
-    "</pre>\n"
     "</body>\n"
     "</html>\n";
+
+// The block below the screen: as wide, with the page's background between.
+constexpr std::string_view kBelowStart = "<div style=\"width: 770px; margin: 24px auto 0;\">\n";
+constexpr std::string_view kBelowEnd = "</div>\n";
 
 void AppendEscaped(std::string_view bytes, std::string* out) {
   for (char c : bytes) {
@@ -169,7 +173,7 @@ std::string DisplayPageTitle(const std::vector<DisplayPiece>& pieces) {
 }
 
 std::string DisplayPageHtml(const std::vector<DisplayPiece>& pieces,
-                            std::string_view fallback_title) {
+                            std::string_view fallback_title, std::string_view below) {
   std::string title = DisplayPageTitle(pieces);
   if (title.empty()) title = fallback_title;
   std::string out(kPageStart);
@@ -180,6 +184,12 @@ std::string DisplayPageHtml(const std::vector<DisplayPiece>& pieces,
   PageBody body(&out);
   for (const DisplayStep& step : LayOutDisplay(pieces)) body.Add(step);
   body.Finish();
+  out += kScreenEnd;
+  if (!below.empty()) {
+    out += kBelowStart;
+    out += below;
+    out += kBelowEnd;
+  }
   out += kPageEnd;
   return out;
 }

@@ -25,8 +25,9 @@ std::string DisplayPageTitle(const std::vector<DisplayPiece>& pieces);
 // LayOutDisplay(pieces); glyphs are code page 437 as UTF-8 with "&", "<" and
 // ">" escaped; text before the first colour code is light grey on black;
 // "@WAIT@" and form feeds are a page rule; "@CLS@" leaves no trace; empty
-// rows at the end are left out.
+// rows at the end are left out. `below`, where it is not empty, is markup
+// put below the screen block (a chart), in a block of its own as wide.
 std::string DisplayPageHtml(const std::vector<DisplayPiece>& pieces,
-                            std::string_view fallback_title);
+                            std::string_view fallback_title, std::string_view below = {});
 
 }  // namespace tierlog
