@@ -129,7 +129,7 @@ status=$(night 11)
 copy=SECURITY.HST.$("$real_date" -u -d "@$((first_night + 10 * 86400))" +%Y-%m-%d-%H%M%S)
 expected="2026-03-11 04:15 tierlog ended with status 3 in $board
 tierlog: the error log TIERLOG.ERR could not be written (error 75 (path/file access error)); its line was: MM-DD-YYYY HH:MM:SS  53  File not found: CALLER2
-tierlog: caller log CALLER2 not found (looked for in $board): *
+tierlog: caller log \"CALLER2\" not found (looked for in \"$board\"): *
 the history from before this run is in SECURITY.HST.BAK and $copy"
 masked() { sed -E 's/[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} /MM-DD-YYYY HH:MM:SS /; s/^(tierlog: caller log .*\): ).*/\1*/'; }
 [ "$(masked <"$scratch/mail")" = "$expected" ] ||

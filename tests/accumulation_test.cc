@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,15 +16,6 @@ namespace {
 // time, LogList CALLER,1,2,3, report SECURITY.RPT, history SECURITY.HST.
 constexpr std::array<std::string_view, 3> kLogs = {"CALLER1", "CALLER2", "CALLER3"};
 using Logs = std::array<std::string, kLogs.size()>;
-
-std::string SampleFile(std::string_view name) {
-  std::ifstream in(std::string(TIERLOG_SOURCE_DIR) + "/examples/bbs/" + std::string(name),
-                   std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // YYMMDDHHMM of a dated line that begins MM-DD-YY (HH:MM).
 long long StampOf(std::string_view line) {
@@ -65,7 +54,7 @@ void RunOver(const ScopedTempDir& dir, const Logs& logs) {
 
 TEST(Accumulation, RunsWhileTheLogsGrowCountLikeOneRunOverTheWholeLogs) {
   Logs full;
-  for (size_t i = 0; i < kLogs.size(); ++i) full[i] = SampleFile(kLogs[i]);
+  for (size_t i = 0; i < kLogs.size(); ++i) full[i] = SampleBoardFile(kLogs[i]);
   // One more call on the first node after everything else.
   Logs grown = full;
   grown[0] +=
@@ -73,7 +62,7 @@ TEST(Accumulation, RunsWhileTheLogsGrowCountLikeOneRunOverTheWholeLogs) {
       "03-31-94 (08:15) Node 1  MARY SMITH  (14400) (12)  Akron, OH\r\n"
       "      Caller Security: 30\r\n"
       "      Minutes Used: 9\r\n";
-  const std::string config = SampleFile("TIERLOG.CFG");
+  const std::string config = SampleBoardFile("TIERLOG.CFG");
 
   ScopedTempDir whole;
   whole.Write("TIERLOG.CFG", config);

@@ -95,7 +95,10 @@ ThreadStarts CountThreadStarts(const std::string& record) {
 constexpr int kThreadLimitedUser = 64777;
 
 TEST(ChunkedScanEndToEnd, ThreadsTheSystemRefusesLeaveTheOneThreadRunsBytes) {
-  if (!CanRunUnprivileged() || !CanTrace()) TIERLOG_SKIP_WITHOUT("needs root, setpriv and strace");
+  if (const std::string problem = UnprivilegedRunProblem(); !problem.empty()) {
+    TIERLOG_SKIP_WITHOUT(problem);
+  }
+  if (!CanTrace()) TIERLOG_SKIP_WITHOUT("strace is missing or may not trace here");
   const std::string config = "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n";
   const std::string log = CallsOfSize(size_t{20} << 20);  // five chunks: four threads asked for
 
@@ -131,7 +134,7 @@ TEST(ChunkedScanEndToEnd, ThreadsTheSystemRefusesLeaveTheOneThreadRunsBytes) {
         board.path(),
         {"/usr/bin/prlimit", "--nproc=" + limit + ":" + limit, "/usr/bin/setpriv",
          "--reuid=" + user, "--regid=" + user, "--clear-groups", std::string(kStrace), "-f", "-qq",
-         "-e", "trace=clone,clone3", "-o", trace.File("record"), TIERLOG_BINARY},
+         "-e", "trace=clone,clone3", "-o", trace.File("record"), UnprivilegedBinary()},
         options);
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, expected.out);

@@ -42,25 +42,26 @@ TEST(DriverEndToEnd, FilesNotFoundAreNamedWithTheDirectoryTheyWereLookedForIn) {
   RunResult up = RunTierlogIn(dir.path(), {});
   EXPECT_EQ(up.exit_status, 2);
   EXPECT_EQ(up.err,
-            "tierlog: error 53 (file not found) opening configuration file TIERLOG.CFG "
-            "(looked for in " +
-                Canonical(dir) + "); nothing written; see TIERLOG.ERR\n");
+            "tierlog: error 53 (file not found) opening configuration file \"TIERLOG.CFG\" "
+            "(looked for in \"" +
+                Canonical(dir) + "\"); nothing written; see TIERLOG.ERR\n");
 
   // Named on the command line, the configuration is found, but the names in
   // it are taken from the current directory still.
   RunResult named = RunTierlogIn(dir.path(), {"BOARD\\TIERLOG.CFG"});
   EXPECT_EQ(named.exit_status, 1);
   EXPECT_EQ(named.err,
-            "tierlog: no caller log processed: CALLER1 and CALLER2 not found (looked "
-            "for in " +
-                Canonical(dir) + "); nothing written; see TIERLOG.ERR\n");
+            "tierlog: no caller log processed: \"CALLER1\" and \"CALLER2\" not found (looked "
+            "for in \"" +
+                Canonical(dir) + "\"); nothing written; see TIERLOG.ERR\n");
 
   // From the board's directory, with CALLER2 missing: the report is written
   // without it.
   RunResult in_board = RunTierlogIn(dir.File("board"), {});
   EXPECT_EQ(in_board.exit_status, 3);
-  EXPECT_EQ(in_board.err, "tierlog: caller log CALLER2 not found (looked for in " + Canonical(dir) +
-                              "/board): its calls are not in this report; "
+  EXPECT_EQ(in_board.err, "tierlog: caller log \"CALLER2\" not found (looked for in \"" +
+                              Canonical(dir) +
+                              "/board\"): its calls are not in this report; "
                               "report written; see TIERLOG.ERR\n");
   EXPECT_TRUE(dir.Exists("board/REPORT.TXT"));
 }
@@ -197,11 +198,11 @@ TEST(DriverEndToEnd, OutputsTheSystemRefusesSayWhyOnStderr) {
   };
   const Case cases[] = {
       {"report in a missing directory", "CALLER1\r\nNODIR\\R.TXT\r\n10 Users\r\n*Members\r\n",
-       "tierlog: error 76 (path not found) creating report NODIR\\R.TXT; nothing written; see "
-       "TIERLOG.ERR\n"},
+       "tierlog: error 76 (path not found) creating report \"NODIR\\R.TXT\"; nothing written; "
+       "see TIERLOG.ERR\n"},
       {"report named after the caller log", "CALLER1\r\ncaller1\r\n10 Users\r\n*Members\r\n",
-       "tierlog: error 55 (file already open) checking report name caller1: it leads to the "
-       "same file as caller log CALLER1; nothing written; see TIERLOG.ERR\n"},
+       "tierlog: error 55 (file already open) checking report name \"caller1\": it leads to the "
+       "same file as caller log \"CALLER1\"; nothing written; see TIERLOG.ERR\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,6 +213,74 @@ TEST(DriverEndToEnd, OutputsTheSystemRefusesSayWhyOnStderr) {
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.err, c.err);
     EXPECT_TRUE(dir.Exists("TIERLOG.ERR"));
+  }
+}
+
+// The mistakes of a name that keep it from its file, each told in the line
+// that names it, which quotes every name; a dry run's line says that it
+// wrote nothing and sends no one to TIERLOG.ERR.
+TEST(DriverEndToEnd, NamesNotFoundGetTheHintThatFitsThem) {
+  struct Case {
+    std::string name;
+    std::string config;  // TIERLOG.CFG
+    std::vector<std::string> args;
+    int exit_status;
+    std::string err;  // all of stderr, {DIR} for the run's directory
+  };
+  const std::string rest = "\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n";
+  const Case kCases[] = {
+      {"a log named with a drive letter",
+       "C:\\PCB\\CALLER1" + rest,
+       {},
+       2,
+       "tierlog: error 76 (path not found) opening caller log \"C:\\PCB\\CALLER1\" (drive "
+       "letters mean nothing on this system); nothing written; see TIERLOG.ERR\n"},
+      {"a configuration named with a drive letter",
+       "",
+       {"c:\\pcb\\tierlog.cfg"},
+       2,
+       "tierlog: error 76 (path not found) opening configuration file \"C:\\PCB\\TIERLOG.CFG\" "
+       "(drive letters mean nothing on this system); nothing written; see TIERLOG.ERR\n"},
+      {"a configuration that begins with a byte-order mark",
+       "\xEF\xBB\xBF"
+       "CALLER1" +
+           rest,
+       {},
+       1,
+       "tierlog: no caller log processed: \"\u2229\u2557\u2510CALLER1\" not found (looked for "
+       "in \"{DIR}\"; the configuration begins with a UTF-8 byte-order mark, which became part "
+       "of the name: save it without one); nothing written; see TIERLOG.ERR\n"},
+      {"a log name with a blank at its end",
+       "CALLER1 " + rest,
+       {},
+       1,
+       "tierlog: no caller log processed: \"CALLER1 \" not found (looked for in \"{DIR}\"; a "
+       "blank at the end of a name is part of it); nothing written; see TIERLOG.ERR\n"},
+      {"a dry run",
+       "CALLER,1,2" + rest,
+       {"--dry-run"},
+       3,
+       "{LINE}tierlog: caller log \"CALLER2\" not found (looked for in \"{DIR}\"): its calls are "
+       "not in this report; nothing written (a dry run)\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    if (!c.config.empty()) dir.Write("TIERLOG.CFG", c.config);
+    dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25));
+    ScopedTempDir capture;
+    RunResult run = RunTierlogIn(dir.path(), c.args, capture.path());
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    std::string err = c.err;
+    if (size_t at = err.find("{DIR}"); at != std::string::npos) err.replace(at, 5, Canonical(dir));
+    // The dry run's error-log line, as it would be appended, comes first.
+    if (err.starts_with("{LINE}")) {
+      const size_t end = run.err.find("\r\n");
+      ASSERT_NE(end, std::string::npos) << run.err;
+      EXPECT_TRUE(run.err.substr(0, end).ends_with("  53  File not found: CALLER2")) << run.err;
+      err.replace(0, 6, run.err.substr(0, end + 2));
+    }
+    EXPECT_EQ(run.err, err);
   }
 }
 
@@ -237,15 +306,15 @@ void ExpectOnlyPrintable(std::string_view text) {
 
 TEST(DriverEndToEnd, NamesOnStderrCannotActOnTheTerminal) {
   // ESC [ 2 J clears a terminal, BEL rings it, byte 155 is a one-byte CSI.
-  const std::string shown_config = "A\u2190[2J\u2022.CFG";
+  const std::string shown_config = "\"A\u2190[2J\u2022.CFG\"";
   {
     SCOPED_TRACE("configuration name from the command line");
     ScopedTempDir dir;
     RunResult run = RunTierlogIn(dir.path(), {"a\x1b[2J\x07.cfg"});
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.err, "tierlog: error 53 (file not found) opening configuration file " +
-                           shown_config + " (looked for in " + Canonical(dir) +
-                           "); nothing written; see TIERLOG.ERR\n");
+                           shown_config + " (looked for in \"" + Canonical(dir) +
+                           "\"); nothing written; see TIERLOG.ERR\n");
   }
   {
     SCOPED_TRACE("caller log name from the configuration");
@@ -256,7 +325,7 @@ TEST(DriverEndToEnd, NamesOnStderrCannotActOnTheTerminal) {
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.err,
               "tierlog: error 76 (path not found) opening caller log "
-              "NODIR\\\u2190[31mC\u263a\u2302\u00a2; nothing written; see TIERLOG.ERR\n");
+              "\"NODIR\\\u2190[31mC\u263a\u2302\u00a2\"; nothing written; see TIERLOG.ERR\n");
   }
   {
     SCOPED_TRACE("the error log's line written to stderr instead");
@@ -265,10 +334,10 @@ TEST(DriverEndToEnd, NamesOnStderrCannotActOnTheTerminal) {
     RunResult run = RunTierlogIn(dir.path(), {"a\x1b[2J\x07.cfg"});
     EXPECT_EQ(run.exit_status, 2);
     ExpectOnlyPrintable(run.err);
-    EXPECT_NE(run.err.find(" 53  File not found: " + shown_config + "\n"), std::string::npos)
+    EXPECT_NE(run.err.find(" 53  File not found: A\u2190[2J\u2022.CFG\n"), std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("opening configuration file " + shown_config + " (looked for in " +
-                           Canonical(dir) + "); nothing written; could not write TIERLOG.ERR\n"),
+    EXPECT_NE(run.err.find("opening configuration file " + shown_config + " (looked for in \"" +
+                           Canonical(dir) + "\"); nothing written; could not write TIERLOG.ERR\n"),
               std::string::npos)
         << run.err;
   }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "support/caller_log.h"
+#include "support/end_lines.h"
+#include "support/required_tools.h"
 #include "support/run_binary.h"
 
 namespace tierlog::test {
@@ -49,12 +51,6 @@ Snapshot AgedSnapshot(const ScopedTempDir& dir) {
   }
   fs::last_write_time(dir.path(), past);
   return CurrentSnapshot(dir);
-}
-
-void CopySampleBoard(const ScopedTempDir& dir) {
-  for (const auto& entry : fs::directory_iterator(fs::path(TIERLOG_SOURCE_DIR) / "examples/bbs")) {
-    fs::copy_file(entry.path(), dir.File(entry.path().filename().string()));
-  }
 }
 
 // The run of `args` in `dir`, its output kept outside it; as the user 65534
@@ -198,6 +194,15 @@ TEST(DryRunEndToEnd, EachEndEndsAsTheRealRunAndTouchesNothing) {
       {"report named after the caller log: error 55",
        {{"TIERLOG.CFG", config("caller1", "HIST.DAT")}, {"CALLER1", log}},
        2},
+      {"report named after the lock file: error 55",
+       {{"TIERLOG.CFG", config("tierlog.lck", "HIST.DAT")}, {"CALLER1", log}},
+       2},
+      // The lock is not taken, but a lock file the real run cannot use is
+      // refused the same way.
+      {"lock file that is a directory: error 75",
+       {{"TIERLOG.CFG", config("REPORT.TXT", "HIST.DAT")}, {"CALLER1", log}},
+       2,
+       {"TIERLOG.LCK"}},
       // The history is refused where it is opened, before the logs are read.
       {"history named after a directory: error 75",
        {{"TIERLOG.CFG", config("REPORT.TXT", "HDIR")}, {"CALLER1", log}},
@@ -220,11 +225,16 @@ TEST(DryRunEndToEnd, EachEndEndsAsTheRealRunAndTouchesNothing) {
        {{"TIERLOG.CFG", config("REPORT.TXT", "report.txt")}, {"CALLER1", log}},
        2},
   };
-  const bool can_drop_privileges = CanRunUnprivileged();
+  const std::string unprivileged_problem = UnprivilegedRunProblem();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const bool unprivileged = !c.read_only.empty();
-    if (unprivileged && !can_drop_privileges) continue;  // root writes any file
+    if (unprivileged && !unprivileged_problem.empty()) {
+      // Root writes any file: the row needs another user.
+      if (ToolsRequired())
+        ADD_FAILURE() << unprivileged_problem << " (TIERLOG_REQUIRE_TOOLS is set)";
+      continue;
+    }
     ScopedTempDir dry_dir;
     ScopedTempDir real_dir;
     for (const ScopedTempDir* dir : {&dry_dir, &real_dir}) {
@@ -244,10 +254,11 @@ TEST(DryRunEndToEnd, EachEndEndsAsTheRealRunAndTouchesNothing) {
     }
     EXPECT_EQ(dry.exit_status, real.exit_status);
     // The lines the real run appends to TIERLOG.ERR come first on stderr,
-    // CR LF and all, then its end line.
+    // CR LF and all, then its end lines, which say that a dry run wrote
+    // nothing.
     std::string appended = real_dir.Read("TIERLOG.ERR").substr(old_log.size());
     EXPECT_EQ(Masked(WithDirectoryMasked(dry.err, dry_dir)),
-              Masked(WithDirectoryMasked(appended + real.err, real_dir)));
+              Masked(WithDirectoryMasked(appended + AsDryRunLines(real.err), real_dir)));
     EXPECT_EQ(dry.out, c.status == 0 || c.status == 3 ? real_dir.Read("REPORT.TXT") : "");
   }
 }

@@ -70,61 +70,62 @@ std::vector<FaultCase> FaultCases() {
          d.Write("TIERLOG.CFG", Config("CALLER1", "NODIR\\REPORT.TXT", "HIST.DAT"));
        },
        " 76  Terminal Error ", false, true,
-       "error 76 (path not found) creating report NODIR\\REPORT.TXT; history updated, no report "
-       "written"},
+       "error 76 (path not found) creating report \"NODIR\\REPORT.TXT\"; history updated, no "
+       "report written"},
       {"report path through a regular file",
        [](const ScopedTempDir& d) {
          d.Write("TIERLOG.CFG", Config("CALLER1", "CALLER1\\REPORT.TXT", "HIST.DAT"));
        },
        " 76  Terminal Error ", false, true,
-       "error 76 (path not found) creating report CALLER1\\REPORT.TXT; history updated, no report "
-       "written"},
+       "error 76 (path not found) creating report \"CALLER1\\REPORT.TXT\"; history updated, no "
+       "report written"},
       {"report path a directory", [](const ScopedTempDir& d) { MakeDirectory(d, "REPORT.TXT"); },
        " 75  Terminal Error ", false, false,
-       "error 75 (path/file access error) creating report REPORT.TXT; history updated, no report "
-       "written"},
+       "error 75 (path/file access error) creating report \"REPORT.TXT\"; history updated, no "
+       "report written"},
       {"report on a full device",
        [](const ScopedTempDir& d) {
          Replace(d, "REPORT.TXT");
          fs::create_symlink("/dev/full", d.File("REPORT.TXT"));
        },
        " 61  Terminal Error ", false, false,
-       "error 61 (disk full) writing report REPORT.TXT; history updated, no report written"},
+       "error 61 (disk full) writing report \"REPORT.TXT\"; history updated, no report written"},
       {"history file a directory", [](const ScopedTempDir& d) { MakeDirectory(d, "HIST.DAT"); },
        " 75  Terminal Error ", false, true,
-       "error 75 (path/file access error) reading history file HIST.DAT; nothing written"},
+       "error 75 (path/file access error) reading history file \"HIST.DAT\"; nothing written"},
       {"history on a full device",
        [](const ScopedTempDir& d) {
          Replace(d, "HIST.DAT");
          fs::create_symlink("/dev/full", d.File("HIST.DAT"));
        },
        " 61  Terminal Error ", false, true,
-       "error 61 (disk full) writing history file HIST.DAT; nothing written"},
+       "error 61 (disk full) writing history file \"HIST.DAT\"; nothing written"},
       {"history directory missing",
        [](const ScopedTempDir& d) {
          d.Write("TIERLOG.CFG", Config("CALLER1", "REPORT.TXT", "NODIR\\HIST.DAT"));
        },
        " 76  Terminal Error ", true, true,
-       "error 76 (path not found) reading history file NODIR\\HIST.DAT; nothing written"},
+       "error 76 (path not found) reading history file \"NODIR\\HIST.DAT\"; nothing written"},
       {"caller log a directory", [](const ScopedTempDir& d) { MakeDirectory(d, "CALLER1"); },
        " 75  Terminal Error ", true, true,
-       "error 75 (path/file access error) opening caller log CALLER1; nothing written"},
+       "error 75 (path/file access error) opening caller log \"CALLER1\"; nothing written"},
       {"configuration file a directory",
        [](const ScopedTempDir& d) { MakeDirectory(d, "TIERLOG.CFG"); }, " 75  Terminal Error ",
        true, true,
-       "error 75 (path/file access error) opening configuration file TIERLOG.CFG; nothing written"},
+       "error 75 (path/file access error) opening configuration file \"TIERLOG.CFG\"; nothing "
+       "written"},
       {"log list directory missing",
        [](const ScopedTempDir& d) {
          d.Write("TIERLOG.CFG", Config("NODIR\\CALLER,1", "REPORT.TXT", "HIST.DAT"));
        },
        " 76  Terminal Error ", true, true,
-       "error 76 (path not found) opening caller log NODIR\\CALLER1; nothing written"},
+       "error 76 (path not found) opening caller log \"NODIR\\CALLER1\"; nothing written"},
       {"log list path through a regular file",
        [](const ScopedTempDir& d) {
          d.Write("TIERLOG.CFG", Config("CALLER1\\CALLER1", "REPORT.TXT", "HIST.DAT"));
        },
        " 76  Terminal Error ", true, true,
-       "error 76 (path not found) opening caller log CALLER1\\CALLER1; nothing written"},
+       "error 76 (path not found) opening caller log \"CALLER1\\CALLER1\"; nothing written"},
   };
 }
 
@@ -173,23 +174,34 @@ TEST(FaultInjection, ErrorLogThatCannotBeWrittenIsReportedOnStderr) {
 }
 
 TEST(FaultInjection, UnprivilegedUserMeetsFileModes) {
-  if (!CanRunUnprivileged()) TIERLOG_SKIP_WITHOUT("needs root and setpriv");
+  if (const std::string problem = UnprivilegedRunProblem(); !problem.empty()) {
+    TIERLOG_SKIP_WITHOUT(problem);
+  }
   struct Case {
     std::string name;
     std::function<void(const ScopedTempDir&)> inject;
     bool history_kept;
+    std::string err;  // the line on stderr
   };
   const Case cases[] = {
       {"read-only history file",
-       [](const ScopedTempDir& d) { fs::permissions(d.File("HIST.DAT"), fs::perms(0444)); }, true},
+       [](const ScopedTempDir& d) { fs::permissions(d.File("HIST.DAT"), fs::perms(0444)); }, true,
+       "tierlog: error 75 (path/file access error) writing history file \"HIST.DAT\": the "
+       "history must be a file, and it and its directory writable by the user that runs tierlog "
+       "(a read-only history is refused before anything is written); nothing written; see "
+       "TIERLOG.ERR\n"},
       {"unreadable configuration file",
-       [](const ScopedTempDir& d) { fs::permissions(d.File("TIERLOG.CFG"), fs::perms(0)); }, true},
+       [](const ScopedTempDir& d) { fs::permissions(d.File("TIERLOG.CFG"), fs::perms(0)); }, true,
+       "tierlog: error 75 (path/file access error) opening configuration file \"TIERLOG.CFG\"; "
+       "nothing written; see TIERLOG.ERR\n"},
       {"read-only report file",
        [](const ScopedTempDir& d) {
          fs::permissions(d.File("HIST.DAT"), fs::perms(0666));
          fs::permissions(d.File("REPORT.TXT"), fs::perms(0444));
        },
-       false},
+       false,
+       "tierlog: error 75 (path/file access error) creating report \"REPORT.TXT\"; history "
+       "updated, no report written; see TIERLOG.ERR\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,6 +215,7 @@ TEST(FaultInjection, UnprivilegedUserMeetsFileModes) {
 
     RunResult run = RunTierlogUnprivilegedIn(dir.path(), {});
     EXPECT_EQ(run.exit_status, 2) << run.err;
+    EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(ErrorLogBodies(dir), (Bodies{" 75  Terminal Error "}));
     if (c.history_kept) {
       EXPECT_EQ(dir.Read("HIST.DAT"), history);

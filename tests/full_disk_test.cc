@@ -120,9 +120,9 @@ TEST(FullDisk, ErrorLogLineGoesInWholeOrNotAtAll) {
     std::string log = dir.Read("after/TIERLOG.ERR");
     ASSERT_EQ(log.substr(0, old_log.size()), old_log);
     const std::string end_line =
-        "tierlog: error 53 (file not found) opening configuration file TIERLOG.CFG (looked for "
-        "in " +
-        fs::canonical(dir.path()).string() + "/disk); nothing written; ";
+        "tierlog: error 53 (file not found) opening configuration file \"TIERLOG.CFG\" (looked for "
+        "in \"" +
+        fs::canonical(dir.path()).string() + "/disk\"); nothing written; ";
     if (c.fits) {
       EXPECT_EQ(log.substr(old_log.size() + 20), " 53  File not found: TIERLOG.CFG\r\n");
       EXPECT_EQ(dir.Read("stderr"), end_line + "see TIERLOG.ERR\n");
@@ -193,9 +193,10 @@ TEST(FullDisk, ReportThatCannotBeWrittenLeavesTheOldOne) {
   std::string log = dir.Read("after/TIERLOG.ERR");
   ASSERT_EQ(log.substr(0, old_line.size()), old_line);
   EXPECT_EQ(log.substr(old_line.size() + 20), " 61  Terminal Error \r\n");
-  EXPECT_EQ(dir.Read("stderr"),
-            "tierlog: error 61 (disk full) writing report REPORT.TXT; history updated, no report "
-            "written; see TIERLOG.ERR\n");
+  EXPECT_EQ(
+      dir.Read("stderr"),
+      "tierlog: error 61 (disk full) writing report \"REPORT.TXT\"; history updated, no report "
+      "written; see TIERLOG.ERR\n");
   // The history was replaced before the report.
   std::string history = dir.Read("after/HIST.DAT");
   ASSERT_EQ(history.size(), 2090u);

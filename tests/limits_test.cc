@@ -147,7 +147,7 @@ TEST(Limits, CountsAtTheirRangeFromTheHistoryRaiseOverflow) {
     dir.Write("CALLER1", c.log);
     RunResult run = RunTierlogIn(dir.path(), {});
     EXPECT_EQ(run.exit_status, 2);
-    EXPECT_EQ(run.err, "tierlog: error 6 (overflow) reading caller log CALLER1, line " +
+    EXPECT_EQ(run.err, "tierlog: error 6 (overflow) reading caller log \"CALLER1\", line " +
                            std::to_string(c.line) + "; nothing written; see TIERLOG.ERR\n");
     EXPECT_EQ(ErrorLogBodies(dir), (Bodies{" 6  Terminal Error "}));
     EXPECT_EQ(dir.Read("HIST.DAT"), record);  // ended before the history write

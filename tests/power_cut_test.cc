@@ -3,8 +3,9 @@
 // and every state a power cut during or after the run could leave. In each:
 // the history and the report are each as they were or as the run leaves
 // them, a new report never stands beside the old history, every line the
-// error log held stays whole, and once the run has ended nothing it wrote
-// can be lost.
+// error log held stays whole (the lines after its Ctrl-Z mark too), the next
+// run begins its line on a line of its own, and once the run has ended
+// nothing it wrote can be lost.
 #include "support/power_cut.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,14 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/system_file_system.h"
 #include "run/driver.h"
+#include "run/error_log.h"
 #include "run/run_end.h"
 #include "support/caller_log.h"
 #include "support/memory_environment.h"
@@ -58,7 +62,7 @@ void Prepare(const Layout& layout, MemoryEnvironment* env) {
   env->native.AddFile("TIERLOG.CFG", Config(layout));
   env->native.AddFile("CALLER1", kFirstCalls);
   if (layout.earlier_run) {
-    ASSERT_EQ(RunTierlog("", env), kExitLogsMissing);
+    ASSERT_EQ(RunTierlog("", env), kExitNeedsAction);
     env->native.disk.directories[""].erase("TIERLOG.ERR");
     env->native.AddFile("CALLER1", kGrownCalls);
   }
@@ -74,8 +78,17 @@ std::unique_ptr<MemoryEnvironment> RecordedRun(const Layout& layout) {
   Prepare(layout, env.get());
   if (::testing::Test::HasFatalFailure()) return nullptr;
   const int status = RunTierlog("", env.get());
-  EXPECT_EQ(status, kExitLogsMissing) << env->err;
-  return status == kExitLogsMissing ? std::move(env) : nullptr;
+  EXPECT_EQ(status, kExitNeedsAction) << env->err;
+  return status == kExitNeedsAction ? std::move(env) : nullptr;
+}
+
+// Whole lines of an earlier error log, `size` bytes of them.
+std::string EarlierLines(size_t size) {
+  const std::string line = "01-01-2026 00:00:00 an earlier line\r\n";
+  std::string lines;
+  while (size - lines.size() >= 2 * line.size()) lines += line;
+  // The last line makes up the rest.
+  return lines + "01-02-2026 00:00:00 " + std::string(size - lines.size() - 22, '+') + "\r\n";
 }
 
 const Layout kLayouts[] = {
@@ -85,11 +98,52 @@ const Layout kLayouts[] = {
      "01-01-2026 00:00:00 an earlier line\r\n01-02-2026 00:00:00 another\r\n\x1a"},
     // The error log is made in a directory that holds neither.
     {"report and history in directories of their own", "HIST/HIST.DAT", "OUT/REPORT.TXT", true, ""},
+    // The run's first line is written across the end of the first sector.
+    {"error log whose new lines cross a sector", "HIST.DAT", "REPORT.TXT", true, EarlierLines(490)},
+    // A DOS editor's mark, then a line a batch file appended after it.
+    {"error log with a line after its Ctrl-Z", "HIST.DAT", "REPORT.TXT", true,
+     EarlierLines(100) + "\x1a" + "SHELL LINE\r\n"},
+    // The same, the line moved back across the end of the first sector.
+    {"error log with a line after its Ctrl-Z across a sector", "HIST.DAT", "REPORT.TXT", true,
+     EarlierLines(510) + "\x1a\x1a" + "SHELL LINE\r\n"},
 };
 
 // The part of an error log that holds its whole lines: up to an end-of-file
 // mark, where it has one.
 std::string Lines(const std::string& log) { return log.substr(0, log.find('\x1a')); }
+
+// The text an error log holds after its end-of-file mark (Ctrl-Z bytes left
+// out), which a run keeps; empty where only padding follows the mark.
+std::string KeptText(const std::string& log) {
+  const size_t mark = log.find('\x1a');
+  if (mark == std::string::npos) return "";
+  std::string kept;
+  for (char c : log.substr(mark)) {
+    if (c != '\x1a') kept += c;
+  }
+  return kept.find_first_not_of('\0') == std::string::npos ? "" : kept;
+}
+
+// The lines of `text` that end in CR LF, with the Ctrl-Z bytes left out.
+std::vector<std::string> WholeLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\x1a') continue;
+    line += c;
+    if (line.ends_with("\r\n")) lines.push_back(std::exchange(line, ""));
+  }
+  return lines;
+}
+
+// Whether every line of `lines` is in `within` too, in the same order.
+bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& within) {
+  size_t at = 0;
+  for (const std::string& line : within) {
+    if (at < lines.size() && line == lines[at]) ++at;
+  }
+  return at == lines.size();
+}
 
 // What `change` did, for a failure message.
 std::string Described(const DiskChange& change) {
@@ -115,6 +169,26 @@ std::string Shown(const std::optional<std::string>& bytes) {
   return bytes ? std::to_string(bytes->size()) + " bytes" : "none";
 }
 
+// From every state of the error log in `logs`, a run that logs one line
+// begins it on a line of its own.
+void ExpectNextLineOnALineOfItsOwn(const std::set<std::string>& logs) {
+  const std::string body = " 53  File not found: NEXT.CFG";
+  for (const std::string& log : logs) {
+    MemoryEnvironment next;
+    if (!log.empty()) next.native.AddFile("TIERLOG.ERR", log);
+    RunTierlog("NEXT.CFG", &next);
+    const std::string line = ErrorLogLine(next.now, body);
+    const std::string after = next.native.disk.Contents("TIERLOG.ERR").value_or("");
+    const bool own_line = after.ends_with(line) && (after.size() == line.size() ||
+                                                    after[after.size() - line.size() - 1] == '\n');
+    if (!own_line) {
+      ADD_FAILURE() << "after a cut that left " << log.size()
+                    << " bytes in the error log, the next line is not on a line of its own";
+      return;
+    }
+  }
+}
+
 TEST(PowerCut, EveryStateKeepsEachFileOldOrNewAndAFinishedRunLosesNothing) {
   for (const Layout& layout : kLayouts) {
     SCOPED_TRACE(layout.what);
@@ -129,6 +203,9 @@ TEST(PowerCut, EveryStateKeepsEachFileOldOrNewAndAFinishedRunLosesNothing) {
     const auto old_report = before.Contents(layout.report);
     const auto new_report = after.Contents(layout.report);
     const std::string old_lines = Lines(before.Contents("TIERLOG.ERR").value_or(""));
+    const std::vector<std::string> kept_lines =
+        WholeLines(KeptText(before.Contents("TIERLOG.ERR").value_or("")));
+    std::set<std::string> logs;  // every state of the error log
     ASSERT_TRUE(new_history && new_report && new_history != old_history &&
                 new_report != old_report);
     ASSERT_GT(after.Contents("TIERLOG.ERR").value_or("").size(), old_lines.size());
@@ -141,6 +218,7 @@ TEST(PowerCut, EveryStateKeepsEachFileOldOrNewAndAFinishedRunLosesNothing) {
       const auto history = state.Contents(layout.history);
       const auto report = state.Contents(layout.report);
       const std::string log = state.Contents("TIERLOG.ERR").value_or("");
+      logs.insert(log);
       const bool ended = done == changes.size();
       std::string found;
       if (history != old_history && history != new_history) {
@@ -151,6 +229,9 @@ TEST(PowerCut, EveryStateKeepsEachFileOldOrNewAndAFinishedRunLosesNothing) {
         found = "the new report stands beside the old history";
       } else if (!log.starts_with(old_lines)) {
         found = "a line the error log held is gone or torn";
+      } else if (!InOrder(kept_lines, WholeLines(log.substr(old_lines.size())))) {
+        // A cut while the text is moved across a sector may leave it twice.
+        found = "a line after the error log's Ctrl-Z is gone or torn";
       } else if (ended && history != new_history) {
         found = "the run ended and its history is lost";
       } else if (ended && report != new_report) {
@@ -166,6 +247,7 @@ TEST(PowerCut, EveryStateKeepsEachFileOldOrNewAndAFinishedRunLosesNothing) {
     });
     EXPECT_EQ(fault, "");
     EXPECT_GT(states, changes.size());
+    ExpectNextLineOnALineOfItsOwn(logs);
   }
 }
 

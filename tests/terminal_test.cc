@@ -248,16 +248,16 @@ TEST(TerminalScreen, FinalScreenStaysAndTheShellGoesOnBelowIt) {
        "10 Users\r\n*Members\r\n",
        {"", c1, c3},
        Extended(StatusRows("CALLER3"), 17, {final_row}),
-       "tierlog: caller log CALLER1 not found (looked for in {DIR}): its calls are not in this "
-       "report; report written; see TIERLOG.ERR"},
+       "tierlog: caller log \"CALLER1\" not found (looked for in \"{DIR}\"): its calls are not "
+       "in this report; report written; see TIERLOG.ERR"},
       {"nothing read",
        "10 Users\r\n*Members\r\n",
        {"", "", ""},
        Extended(StatusRows("CALLER3"), 13,
                 {Indented("ERROR: CALLER3 not found!"), "", "", "", nothing_read,
                  Indented("*** Aborting -- No caller file(s) processed ***")}),
-       "tierlog: no caller log processed: CALLER1, CALLER2 and CALLER3 not found (looked for in "
-       "{DIR}); nothing written; see TIERLOG.ERR"},
+       "tierlog: no caller log processed: \"CALLER1\", \"CALLER2\" and \"CALLER3\" not found "
+       "(looked for in \"{DIR}\"); nothing written; see TIERLOG.ERR"},
       {"configuration warnings",
        "10 Users\r\n*Members\r\n20 Extra\r\n",
        {c1, c2, Call("10-16-91 (08:05)", 30, 7)},
@@ -432,8 +432,7 @@ TEST(TerminalScreen, BytesOfTheConfigurationNeverActOnTheTerminal) {
   // Escape sequences that would clear the screen, home the cursor, ring the
   // bell and go back a character, were they passed through.
   dir.Write("TIERLOG.CFG",
-            "CALLER1\r\nREPORT.TXT\r\n"
-            "\"@A\x1b[2J\x1b[1;1HB\x07\x08\r\n\x7f\x80\xb0\xe9\xffZ\"\r\n"
+            "CALLER1\r\nREPORT.TXT\r\n\"@A\x1b[2J\x1b[1;1HB\x07\x08\r\n\x7f\x80\xb0\xe9\xffZ\"\r\n"
             "10 Users\r\n*Members\r\n");
   dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25));
   TmuxRun run(dir.path(), {});

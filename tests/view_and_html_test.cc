@@ -111,9 +111,9 @@ TEST(ViewAndHtml, FailuresExitWith2AndChangeNoFile) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {{"--view", "GONE.RPT"}, "tierlog: GONE.RPT: error 53 (file not found)\n"},
-      {{"--html", "NO\\SUCH\\DIR"}, "tierlog: NO\\SUCH\\DIR: error 76 (path not found)\n"},
-      {{"--view", "SUB"}, "tierlog: SUB: error 75 (path/file access error)\n"},
+      {{"--view", "GONE.RPT"}, "tierlog: \"GONE.RPT\": error 53 (file not found)\n"},
+      {{"--html", "NO\\SUCH\\DIR"}, "tierlog: \"NO\\SUCH\\DIR\": error 76 (path not found)\n"},
+      {{"--view", "SUB"}, "tierlog: \"SUB\": error 75 (path/file access error)\n"},
       {{"--view"}, "tierlog: --view takes exactly one file name (names end at a blank)\n"},
       {{"--HTML", "BLT1", "BLT1"},
        "tierlog: --html takes exactly one file name (names end at a blank)\n"},

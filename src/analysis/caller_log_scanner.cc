@@ -52,6 +52,7 @@ __attribute__((noinline)) int32_t AddMinutesText(int32_t slot, std::string_view 
 struct RunCounts {
   LevelTables* tables;
   ProgressForm* form;
+  int64_t* minutes_lines;
 
   __attribute__((always_inline)) void DatedLine() { *form = ProgressForm::kCounting; }
   __attribute__((always_inline)) void AbortedLogin() {
@@ -67,6 +68,7 @@ struct RunCounts {
   }
   // Whole minutes in the common form are added as they are.
   __attribute__((always_inline)) void Minutes(int16_t level, std::string_view line) {
+    ++*minutes_lines;
     int32_t& slot = tables->level_minutes[static_cast<size_t>(level)];
     const std::string_view text = line.substr(kMinutesPosition - 1);
     const int32_t whole = CommonWholeNumber(text);
@@ -82,6 +84,8 @@ struct LineState {
   double last_stamp;
   double log_max;   // the largest stamp of this log's dated lines so far
   int64_t handled;  // lines of this log whose steps are all done
+  int64_t dated_lines;
+  int64_t minutes_lines;
   CallState call;
   bool skipping;  // lines are passed over: the history holds them
   ProgressForm form;
@@ -109,12 +113,13 @@ __attribute__((always_inline)) inline void TakeStamp(const LogRules& r, PaddedVi
     s.last_stamp = stamp;
   }
   s.log_max = std::max(s.log_max, stamp);
+  ++s.dated_lines;
 }
 
 // The steps of a line that is counted.
 __attribute__((always_inline)) inline void Count(const LogRules& r, PaddedView line, bool dated,
                                                  LineState& s) {
-  RunCounts counts{r.tables, &s.form};
+  RunCounts counts{r.tables, &s.form, &s.minutes_lines};
   CountLine(r.lines, line, dated, s.call, counts);
 }
 
@@ -130,6 +135,8 @@ class Scanner {
                scan->last_stamp,
                position.dated ? scan->log_stamp : kBelowAnyStamp,
                position.lines,
+               scan->dated_lines,
+               scan->minutes_lines,
                {scan->current_level, scan->security_counted, scan->login_pending,
                 scan->new_user_pending},
                PassedOverForHistory(hist_last_stamp, scan->log_stamp, scan->last_stamp),
@@ -196,6 +203,8 @@ class Scanner {
     ScanState* scan = rules_.scan;
     scan->first_stamp = s.first_stamp;
     scan->last_stamp = s.last_stamp;
+    scan->dated_lines = s.dated_lines;
+    scan->minutes_lines = s.minutes_lines;
     scan->current_level = s.call.current_level;
     scan->security_counted = s.call.security_counted;
     scan->login_pending = s.call.login_pending;

@@ -466,21 +466,34 @@ TEST(CallerLogScanner, HistoryStampSkipsWhatTheHistoryHolds) {
     double hist;
     std::vector<std::vector<std::string>> logs;
     int32_t at_10, at_20, at_30, at_40, minutes_20, minutes_0;
+    // Every dated line is counted, passed over or not; minutes lines only
+    // where they are counted.
+    int64_t dated_lines, minutes_lines;
   };
   const Case kCases[] = {
-      {"no history", 0, {old_log}, 1, 1, 0, 0, 7, 0},
-      {"an equal stamp is skipped", 9110151920, {old_log}, 0, 1, 0, 0, 7, 0},
-      {"one below", 9110151919, {old_log}, 1, 1, 0, 0, 7, 0},
-      {"all held", 9110152030, {old_log}, 0, 0, 0, 0, 0, 0},
-      {"no history, two nodes", 0, {old_log, other_node}, 1, 1, 1, 1, 7, 0},
+      {"no history", 0, {old_log}, 1, 1, 0, 0, 7, 0, 2, 2},
+      {"an equal stamp is skipped", 9110151920, {old_log}, 0, 1, 0, 0, 7, 0, 2, 1},
+      {"one below", 9110151919, {old_log}, 1, 1, 0, 0, 7, 0, 2, 2},
+      {"all held", 9110152030, {old_log}, 0, 0, 0, 0, 0, 0, 2, 0},
+      {"no history, two nodes", 0, {old_log, other_node}, 1, 1, 1, 1, 7, 0, 4, 4},
       // Each log is judged by its own stamps, whatever the order of the logs.
-      {"two nodes", 9110152000, {old_log, other_node}, 0, 1, 0, 1, 7, 0},
-      {"two nodes, the other first", 9110152000, {other_node, old_log}, 0, 1, 0, 1, 7, 0},
-      {"a log all held, after a newer one", 9110152035, {other_node, old_log}, 0, 0, 0, 1, 0, 0},
+      {"two nodes", 9110152000, {old_log, other_node}, 0, 1, 0, 1, 7, 0, 4, 2},
+      {"two nodes, the other first", 9110152000, {other_node, old_log}, 0, 1, 0, 1, 7, 0, 4, 2},
+      {"a log all held, after a newer one",
+       9110152035,
+       {other_node, old_log},
+       0,
+       0,
+       0,
+       1,
+       0,
+       0,
+       4,
+       1},
       // Lines before a log's first dated line belong to the last call read.
-      {"head counted with its call", 9110152000, {open_end, continued}, 0, 1, 0, 0, 7, 0},
-      {"head held with its call", 9110152030, {open_end, continued}, 0, 0, 0, 0, 0, 0},
-      {"no history, head and older call", 0, {open_end, continued}, 0, 1, 1, 0, 7, 0},
+      {"head counted with its call", 9110152000, {open_end, continued}, 0, 1, 0, 0, 7, 0, 2, 1},
+      {"head held with its call", 9110152030, {open_end, continued}, 0, 0, 0, 0, 0, 0, 2, 0},
+      {"no history, head and older call", 0, {open_end, continued}, 0, 1, 1, 0, 7, 0, 2, 2},
       // Without history a later log is counted from its first line on, even
       // when its first dated line reads as stamp 0.
       {"no history, an undated stamp",
@@ -491,7 +504,9 @@ TEST(CallerLogScanner, HistoryStampSkipsWhatTheHistoryHolds) {
        0,
        0,
        7,
-       5},
+       5,
+       3,
+       3},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -504,6 +519,8 @@ TEST(CallerLogScanner, HistoryStampSkipsWhatTheHistoryHolds) {
     EXPECT_EQ(run.tables.level_minutes[20], c.minutes_20);
     EXPECT_EQ(run.tables.level_minutes[0], c.minutes_0);
     EXPECT_EQ(run.tables.level_calls[0], 0);
+    EXPECT_EQ(run.scan.dated_lines, c.dated_lines);
+    EXPECT_EQ(run.scan.minutes_lines, c.minutes_lines);
   }
 }
 

@@ -6,8 +6,14 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
+
+#include "analysis/scan_steps.h"
+#include "common/byte_kernels.h"
+#include "common/error.h"
 
 namespace tierlog {
 namespace {
@@ -77,7 +83,37 @@ std::string ReadFrom(BinaryFile* file, int64_t offset) {
   return bytes;
 }
 
+// The CallStamp of a stamp text, as the scanner reads it from a dated line;
+// NaN where the scanner would raise Error(6) (a number beyond a double), as
+// no run stores such a text.
+double StampOfText(const StampText& text) {
+  char line[StampText::kLength + PaddedView::kSlack] = {};
+  std::memcpy(line, text.data(), StampText::kLength);
+  try {
+    return CallStamp(PaddedView(line, StampText::kLength));
+  } catch (const Error&) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+}
+
+// Whether a run writes `text`: the start of a dated line, or NULs.
+bool WrittenByARun(const StampText& text) { return text.data()[2] == '-' || text == StampText(); }
+
 }  // namespace
+
+HistoryDamage CheckHistoryRecord(int64_t length, const HistoryState& history,
+                                 const LevelTables& tables) {
+  HistoryDamage damage;
+  if (length > 0 && length < static_cast<int64_t>(kHistoryRecordSize)) damage.short_length = length;
+  damage.negative_count = tables.new_user_aborts < 0 ||
+                          std::any_of(tables.level_calls.begin(), tables.level_calls.end(),
+                                      [](int32_t calls) { return calls < 0; });
+  damage.last_text_undated = !WrittenByARun(history.hist_last_text);
+  damage.first_text_undated = !WrittenByARun(history.hist_first_text);
+  damage.stamp_unlike_text = !(StampOfText(history.hist_last_text) == history.hist_last_stamp);
+  damage.first_after_last = StampOfText(history.hist_first_text) > history.hist_last_stamp;
+  return damage;
+}
 
 void ReadHistory(std::string_view history_name, FileSystem* files, ScanState* scan,
                  HistoryState* history, LevelTables* tables) {
@@ -88,7 +124,8 @@ void ReadHistory(std::string_view history_name, FileSystem* files, ScanState* sc
   // A missing file is left missing: it is made when it is written.
   std::unique_ptr<BinaryFile> file = files->OpenForBinaryReading(history_name);
   if (file == nullptr) return;
-  if (file->Length() > 0) {
+  const int64_t length = file->Length();
+  if (length > 0) {
     Record record = ReadRecord(file.get());
     history->hist_last_stamp = std::bit_cast<double>(GetLittleEndian(record, kLastStampOffset, 8));
     GetText(record, kLastTextOffset, &history->hist_last_text);
@@ -101,15 +138,25 @@ void ReadHistory(std::string_view history_name, FileSystem* files, ScanState* sc
       tables->level_minutes[level] = static_cast<int32_t>(
           static_cast<uint32_t>(GetLittleEndian(record, kLevelMinutesOffset + 4 * level, 4)));
     }
+    history->damage = CheckHistoryRecord(length, *history, *tables);
   }
   file->Close();
 }
 
-void WriteHistory(std::string_view history_name, FileSystem* files, ScanState* scan,
+bool WriteHistory(std::string_view history_name, FileSystem* files, ScanState* scan,
                   HistoryState* history, const LevelTables& tables) {
-  if (history_name.empty()) return;
+  if (history_name.empty()) return false;
   if (history->hist_last_stamp == 0) history->hist_first_text = scan->first_text;
   scan->first_text = history->hist_first_text;
+  // Every call up to the history's stamp that was ever counted stays
+  // counted: moving the stamp back would count the calls in between again.
+  // A stamp unlike its text is none a run wrote, and holds nothing.
+  const bool kept =
+      !history->damage.stamp_unlike_text && history->hist_last_stamp > scan->last_stamp;
+  if (kept) {
+    scan->last_stamp = history->hist_last_stamp;
+    scan->last_text = history->hist_last_text;
+  }
 
   Record record{};
   PutLittleEndian(&record, kLastStampOffset, 8, std::bit_cast<uint64_t>(scan->last_stamp));
@@ -136,6 +183,7 @@ void WriteHistory(std::string_view history_name, FileSystem* files, ScanState* s
   // In place and on the disk before the report is begun, so that a report
   // never shows counts that a power loss could take back from the history.
   file->Close();
+  return kept;
 }
 
 }  // namespace tierlog

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -158,6 +159,159 @@ TEST(HistoryFile, RunsAccumulateOnlyNewCalls) {
   EXPECT_EQ(third.tables.level_minutes[20], 3);
   EXPECT_EQ(third.scan.first_text.view(), "10-15-91 (19:20)");
   EXPECT_EQ(disk.Record().value_or("").substr(8, 16), "10-16-91 (07:00)");
+}
+
+TEST(HistoryFile, StoredStampNeverMovesBack) {
+  HistoryDisk disk;
+  std::string grown = std::string(kLog) + std::string(kMore);
+  HistoryRun full(disk.Files(), grown);
+  const std::optional<std::string> record = disk.Record();
+
+  // A run over the log as it was before: nothing in it is new, the history
+  // keeps its stamp and text, and the report's period ends where its counts
+  // do.
+  HistoryRun older(disk.Files(), kLog);
+  EXPECT_EQ(disk.Record(), record);
+  EXPECT_EQ(older.scan.last_stamp, 9110160700.0);
+  EXPECT_EQ(older.scan.last_text.view(), "10-16-91 (07:00)");
+  EXPECT_EQ(older.scan.first_text.view(), "10-15-91 (19:20)");
+  EXPECT_EQ(older.tables.level_calls, full.tables.level_calls);
+
+  // So the next run over the whole log counts nothing twice.
+  HistoryRun again(disk.Files(), grown);
+  EXPECT_EQ(disk.Record(), record);
+  EXPECT_EQ(again.tables.level_calls, full.tables.level_calls);
+  EXPECT_EQ(again.tables.level_minutes, full.tables.level_minutes);
+}
+
+TEST(HistoryFile, WriteSaysWhetherTheHistorysStampWasKept) {
+  struct Case {
+    std::string_view name;
+    double hist, run;
+    bool kept;
+  };
+  const Case kCases[] = {
+      {"logs end later", 9110152005, 9110160700, false},
+      {"logs end at the stamp: a rerun", 9110152005, 9110152005, false},
+      {"logs end before it", 9110160700, 9110152005, true},
+      {"no history data", 0, 9110152005, false},
+      {"a history stamp unlike its text", 9911160700, 9110152005, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    HistoryDisk disk;
+    ScanState scan;
+    scan.last_stamp = c.run;
+    scan.last_text.Assign("run");
+    HistoryState history;
+    history.hist_last_stamp = c.hist;
+    history.hist_last_text.Assign("history");
+    history.damage.stamp_unlike_text = c.hist == 9911160700;
+    EXPECT_EQ(WriteHistory(kName, disk.Files(), &scan, &history, LevelTables()), c.kept);
+    EXPECT_EQ(scan.last_stamp, c.kept ? c.hist : c.run);
+    EXPECT_EQ(disk.Record().value_or("").substr(8, 16),
+              StampText(c.kept ? "history" : "run").view());
+  }
+}
+
+TEST(HistoryFile, RecordsThatNoRunWritesAreTold) {
+  // A record as a run writes it, and the same with one thing wrong.
+  HistoryState sound;
+  sound.hist_last_stamp = 9403302158;
+  sound.hist_last_text.Assign("03-30-94 (21:58)");
+  sound.hist_first_text.Assign("03-01-94 (00:43)");
+  LevelTables tables;
+  tables.level_calls[10] = 344;
+  tables.level_minutes[3] = -5;  // minutes come from the logs as they stand
+  struct Case {
+    std::string_view name;
+    int64_t length;
+    void (*change)(HistoryState*, LevelTables*);
+    HistoryDamage expected;
+  };
+  auto none = [](HistoryState*, LevelTables*) {};
+  const Case kCases[] = {
+      {"as a run writes it", 2090, none, {}},
+      {"longer: a run keeps what follows the record", 4000, none, {}},
+      {"shorter", 1000, none, {.short_length = 1000}},
+      {"a negative count of calls",
+       2090,
+       [](HistoryState*, LevelTables* t) { t->level_calls[255] = -1; },
+       {.negative_count = true}},
+      {"negative new users' aborted log-ins",
+       2090,
+       [](HistoryState*, LevelTables* t) { t->new_user_aborts = -3; },
+       {.negative_count = true}},
+      {"a last text that is no date",
+       2090,
+       [](HistoryState* h, LevelTables*) { h->hist_last_text.Assign("Lakeside BBS his"); },
+       {.last_text_undated = true, .stamp_unlike_text = true}},
+      {"a first text that is no date",
+       2090,
+       [](HistoryState* h, LevelTables*) { h->hist_first_text.Assign("0301940043 hist"); },
+       {.first_text_undated = true}},
+      {"a stamp unlike its text",
+       2090,
+       [](HistoryState* h, LevelTables*) { h->hist_last_stamp = 9403151142; },
+       {.stamp_unlike_text = true}},
+      {"a stamp that is no number",
+       2090,
+       [](HistoryState* h, LevelTables*) { h->hist_last_stamp = std::nan(""); },
+       {.stamp_unlike_text = true}},
+      // Its stamp would end a run with Error(6): no run stores it.
+      {"a last date whose number is beyond a double",
+       2090,
+       [](HistoryState* h, LevelTables*) { h->hist_last_text.Assign("E9-99-19 (99:99)"); },
+       {.stamp_unlike_text = true}},
+      {"the first text after the last",
+       2090,
+       [](HistoryState* h, LevelTables*) { h->hist_first_text.Assign("03-31-94 (08:15)"); },
+       {.first_after_last = true}},
+      // Texts that no dated line set, as a run over logs stamped 00-00-00
+      // leaves them.
+      {"texts never set",
+       2090,
+       [](HistoryState* h, LevelTables*) {
+         h->hist_last_text = StampText();
+         h->hist_first_text = StampText();
+         h->hist_last_stamp = 0;
+       },
+       {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    HistoryState history = sound;
+    LevelTables changed = tables;
+    c.change(&history, &changed);
+    const HistoryDamage damage = CheckHistoryRecord(c.length, history, changed);
+    EXPECT_EQ(damage.short_length, c.expected.short_length);
+    EXPECT_EQ(damage.negative_count, c.expected.negative_count);
+    EXPECT_EQ(damage.last_text_undated, c.expected.last_text_undated);
+    EXPECT_EQ(damage.first_text_undated, c.expected.first_text_undated);
+    EXPECT_EQ(damage.stamp_unlike_text, c.expected.stamp_unlike_text);
+    EXPECT_EQ(damage.first_after_last, c.expected.first_after_last);
+    EXPECT_EQ(damage.Any(), c.expected.Any());
+  }
+}
+
+TEST(HistoryFile, ReadTellsWhatOfTheFileNoRunWrites) {
+  HistoryDisk disk;
+  HistoryRun first(disk.Files(), kLog);
+  EXPECT_FALSE(first.history.damage.Any());
+  HistoryRun second(disk.Files(), kLog);
+  EXPECT_FALSE(second.history.damage.Any());
+
+  // Cut short, it is still read as far as it goes.
+  disk.SetFile(kName, disk.Record().value_or("").substr(0, 1000));
+  HistoryRun cut(disk.Files(), "");
+  EXPECT_EQ(cut.history.damage.short_length, 1000);
+  EXPECT_EQ(cut.history.hist_last_text.view(), "10-15-91 (20:05)");
+  EXPECT_EQ(cut.tables.level_calls[10], 1);
+
+  // An empty file is a history not begun.
+  disk.SetFile(kName, "");
+  HistoryRun empty(disk.Files(), "");
+  EXPECT_FALSE(empty.history.damage.Any());
 }
 
 TEST(HistoryFile, ShortFileReadsZerosBeyondItsEnd) {

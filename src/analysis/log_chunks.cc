@@ -79,6 +79,7 @@ struct ChunkCounter {
   __attribute__((always_inline)) void Minutes(int16_t level, std::string_view line) {
     const int32_t whole = CommonWholeNumber(line.substr(kMinutesPosition - 1));
     if (whole < 0) throw Declined{ChunkedScan::kMinutesForm};
+    ++counts->minutes_lines;
     counts->level_minutes[static_cast<size_t>(level)] += whole;
   }
 };
@@ -109,12 +110,13 @@ class ChunkScanner {
     if (result_->dated) {
       // The body's lines on a copy of the state in locals, stored back once.
       ChunkResult& r = *result_;
-      State s{r.min_stamp, r.max_stamp, r.lines, r.end_call, r.resumes};
+      State s{r.min_stamp, r.max_stamp, r.lines, r.dated_lines, r.end_call, r.resumes};
       if (first_dated) Step(line, s);
       while (lines.Next(&line)) Step(line, s);
       r.min_stamp = s.min_stamp;
       r.max_stamp = s.max_stamp;
       r.lines = s.lines;
+      r.dated_lines = s.dated_lines;
       r.end_call = s.call;
       r.resumes = s.resumes;
     }
@@ -126,6 +128,7 @@ class ChunkScanner {
     double min_stamp;
     double max_stamp;
     int64_t lines;
+    int64_t dated_lines;
     CallState call;
     bool resumes;
   };
@@ -152,6 +155,7 @@ class ChunkScanner {
         s.max_stamp = stamp;
       }
       if (!s.resumes && stamp > hist_last_stamp_) Resume(s);
+      ++s.dated_lines;
     }
     ChunkCounter counter{&result_->counts};
     CountLine(lines_, line, dated, s.call, counter);
@@ -308,6 +312,7 @@ ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, Chunk
   scan.log_stamp = std::max(log_before, result.max_stamp);
   position.dated = true;
   position.lines += result.lines - result.prefix_lines;
+  scan.dated_lines += result.dated_lines;
   if (skipping && !result.resumes) {
     position.form = ProgressForm::kPassing;
     return ChunkedScan::kScanned;
@@ -318,6 +323,7 @@ ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, Chunk
   if (scan.login_pending) --less.level_calls[0];
   if (scan.new_user_pending) --less.new_user_aborts;
   if (!AddCounts(result.counts, less, &merge->tables)) return ChunkedScan::kOutOfRange;
+  scan.minutes_lines += result.counts.minutes_lines - less.minutes_lines;
   scan.current_level = result.end_call.current_level;
   scan.security_counted = result.end_call.security_counted;
   scan.login_pending = result.end_call.login_pending;

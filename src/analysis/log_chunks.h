@@ -72,6 +72,7 @@ struct ChunkCounts {
   std::array<int64_t, kLevelCount> level_calls{};
   std::array<int64_t, kLevelCount> level_minutes{};
   int64_t new_user_aborts = 0;
+  int64_t minutes_lines = 0;
 };
 
 // What the scan of one chunk found.
@@ -92,6 +93,7 @@ struct ChunkResult {
 
   // From the first dated line on, when there is one.
   bool dated = false;
+  int64_t dated_lines = 0;
   // The smallest and the largest stamp, each with the text of the first
   // dated line that has it.
   double min_stamp = std::numeric_limits<double>::infinity();

@@ -34,6 +34,10 @@ struct ScanState {
   bool security_counted = false;  // the current call's security line was counted
   bool login_pending = false;     // a call opened that no security line closed yet
   bool new_user_pending = false;  // the last dated line held "NEW USER"
+  // Counts over the run, so that the run can tell what each log gave: the
+  // dated lines read (passed over or counted) and the minutes lines counted.
+  int64_t dated_lines = 0;
+  int64_t minutes_lines = 0;
   // When an error ends the scan of a log: the 1-based number of the line it
   // was handling (for a failed read, the line being read); 0 otherwise.
   int64_t error_line = 0;

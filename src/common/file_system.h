@@ -67,7 +67,27 @@ class AppendFile {
   // write fails part of the way (a full disk), the file is cut back to its
   // length before it, and the write raises.
   virtual void Append(std::string_view bytes) = 0;
+  // Writes `bytes` over the file's bytes from `offset` on, where they end
+  // within the file: the one change made to bytes already in it (the
+  // end-of-file marks dropped from the error log's last bytes).
+  virtual void WriteAt(int64_t offset, std::string_view bytes) = 0;
+  // Returns once what has been written to the file is on the storage device:
+  // where a change must last before the next one is made.
+  virtual void Sync() = 0;
   virtual void Close() = 0;
+};
+
+// A lock file that is there and cannot be used, so that its lock can be
+// neither taken nor passed over.
+struct UnusableLockFile {
+  enum Why {
+    kLink,        // a symbolic link: a lock file is never followed
+    kNotAFile,    // a directory, a device or a pipe
+    kCannotOpen,  // a file this user may not open
+    kCannotLock,  // the system refuses to lock it
+  };
+  std::string path;  // as the system names it
+  Why why = kCannotOpen;
 };
 
 // The lock of the files a run replaces, taken by the run from before it reads
@@ -75,14 +95,29 @@ class AppendFile {
 // advisory: it keeps out only other runs of this program. Where it is taken
 // for the first time, the temporary files that earlier runs left beside
 // those files (a run ended between making one and moving it into place) are
-// removed.
+// removed, except the files the run reads and writes.
 class OutputLock {
  public:
   virtual ~OutputLock() = default;
   // Takes the lock, waiting up to `wait_milliseconds` (0: not at all) while
   // another run holds it; false when it is still held elsewhere then. May be
-  // called again after false.
+  // called again after false. Raises Error(75) when a lock file is there
+  // that cannot be used (Unusable() says which).
   virtual bool Take(int64_t wait_milliseconds) = 0;
+  // The lock file that made Take() raise; nullopt before that.
+  virtual std::optional<UnusableLockFile> Unusable() const = 0;
+};
+
+// A symbolic link that a run does not follow to write. In a directory that
+// every user may write and that is sticky (where only the owner of an entry
+// may remove or rename it, as in /tmp), anyone may have put a link there to
+// make the run write over a file the link names: such a link is followed only
+// when it belongs to the user running or to the directory's owner.
+struct RefusedLink {
+  std::string link;        // the link, as the system names it
+  std::string directory;   // the directory it is in
+  uint64_t owner = 0;      // its owner's user number
+  std::string owner_name;  // the owner's user name; empty where the system has none
 };
 
 // Which file a name leads to, for telling whether two names are one file. For
@@ -139,8 +174,26 @@ class FileSystem {
   // `names` (the history and the report) at once. Never raises: a name that
   // cannot be replaced (a directory that does not exist or may not be
   // written, a device) needs no lock, is passed over, and fails where it is
-  // written.
-  virtual std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>& names) = 0;
+  // written. The removal of left temporary files passes over every file that
+  // a name of `kept` leads to (the run's configuration, caller logs, history
+  // and report), whatever it is named.
+  virtual std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>& names,
+                                                       const std::vector<std::string>& kept) = 0;
+  // The lock file that LockForReplacing() takes for `name`, as the system
+  // names it ("HIST/TIERLOG.LCK"); nullopt where `name` needs no lock. Never
+  // raises; creates nothing.
+  virtual std::optional<std::string> LockFileOf(std::string_view name) = 0;
+  // A lock file of LockForReplacing(`names`) that is there and cannot be
+  // used, as far as that shows without taking the lock; nullopt when there
+  // is none. Never raises; creates nothing: a dry run's look at the lock it
+  // does not take.
+  virtual std::optional<UnusableLockFile> FindUnusableLockFile(
+      const std::vector<std::string>& names) = 0;
+  // The first symbolic link on the way to `name` that a write of it (a
+  // replacement, an append, a lock file beside it) does not follow
+  // (RefusedLink), the write raising Error(75) instead; nullopt when there is
+  // none. Reads follow every link. Never raises.
+  virtual std::optional<RefusedLink> FindRefusedLink(std::string_view name) = 0;
   // The file that `name` leads to, the name resolved as the opens resolve it:
   // a symbolic link is followed to the end of its chain, whether or not a
   // file is there yet. nullopt when it leads nowhere that a file could be (an

@@ -16,4 +16,9 @@ namespace tierlog {
 // found, "the current directory" stands in its place.
 std::string LookupDirectory(std::string_view name);
 
+// Whether a name that begins with a letter and ":" names a drive on this
+// system: on Windows it does; on POSIX "C:" is a directory name like any
+// other, which a name not found may have to be told.
+extern const bool kNamesHaveDrives;
+
 }  // namespace tierlog

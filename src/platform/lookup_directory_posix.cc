@@ -37,4 +37,6 @@ std::string LookupDirectory(std::string_view name) {
   return directory;
 }
 
+const bool kNamesHaveDrives = false;
+
 }  // namespace tierlog

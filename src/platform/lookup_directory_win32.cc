@@ -24,4 +24,6 @@ std::string LookupDirectory(std::string_view name) {
   return Utf8FromWide(full);
 }
 
+const bool kNamesHaveDrives = true;
+
 }  // namespace tierlog

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_system.h"
+
 namespace tierlog {
 
 // How an existing file is opened to be read, or a file that cannot be
@@ -40,6 +42,10 @@ class NativeFile {
   // Reads up to `size` bytes from `offset`; fewer at the end of the file.
   // `offset` is not negative and `offset + size` fits in 64 bits.
   virtual size_t ReadAt(int64_t offset, char* buffer, size_t size) = 0;
+  // Writes all of `bytes` from `offset` on (not negative, `offset` plus
+  // their size within 64 bits), also in a file opened for appending, and
+  // leaves the file position where it was.
+  virtual void WriteAt(int64_t offset, std::string_view bytes) = 0;
   virtual int64_t Length() = 0;
   // Cuts or extends the file to `length` (not negative).
   virtual void Truncate(int64_t length) = 0;
@@ -48,8 +54,9 @@ class NativeFile {
   virtual void Sync() = 0;
   // Takes the exclusive lock of this file (a lock file) unless another open
   // of it holds the lock; never waits. True when this open holds the lock
-  // now, and also where the file system offers no locks. The lock goes when
-  // the file is closed.
+  // now, false while another holds it; raises when the system refuses the
+  // lock for another reason (a file system without locks). The lock goes
+  // when the file is closed.
   virtual bool TryLock() = 0;
   // Closes the file; raises when the system reports a failure. No other
   // operation is called after it.
@@ -96,6 +103,14 @@ struct NativeLocation {
   // to nothing yet), and `volume` and `file` are those of the directory it
   // would be created in.
   std::string new_name;
+};
+
+// A lock file as OpenLockFile() finds it: open, or none that can be made
+// there (`file` null, `unusable` empty), or one that is there and cannot be
+// used.
+struct NativeLockFile {
+  std::unique_ptr<NativeFile> file;
+  std::optional<UnusableLockFile::Why> unusable;
 };
 
 // Names given as `name` are DOS-style, not empty and hold no NUL character;
@@ -159,9 +174,18 @@ class NativeFiles {
   // no links, no directories); empty when it cannot be listed. Never raises.
   virtual std::vector<std::string> ListFiles(const NativePath& directory) = 0;
 
-  // Opens the lock file `path`, creating it empty when it is missing;
-  // nullptr when it can be neither created nor opened. Never raises.
-  virtual std::unique_ptr<NativeFile> OpenLockFile(const NativePath& path) = 0;
+  // Opens the lock file `path` (a regular file, never a link), creating it
+  // empty when it is missing and `create`; no file when none is there and
+  // none can be made (a directory where no file may be made, a full disk) or
+  // is to be made. Never raises.
+  virtual NativeLockFile OpenLockFile(const NativePath& path, bool create) = 0;
+
+  // The first symbolic link on the way to `name`, as a write resolves it,
+  // that a write does not follow (RefusedLink: in a sticky directory that
+  // every user may write, a link of neither the user running nor the
+  // directory's owner); nullopt when there is none. PlanReplacement() and
+  // OpenForAppending() raise Error(75) for such a link. Never raises.
+  virtual std::optional<RefusedLink> FindRefusedLink(std::string_view name) = 0;
 };
 
 // The system's own calls.

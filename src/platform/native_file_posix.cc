@@ -1,13 +1,16 @@
 // Files on POSIX: descriptors, with DOS-style names resolved to host paths.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +101,86 @@ int FollowLinks(std::string* path) {
   }
 }
 
+// The directory above `resolved`, a path without links ("" for the root,
+// "." or ".." first for a relative one): taken from the text, as no link can
+// lead elsewhere.
+std::string ParentOf(const std::string& resolved) {
+  if (resolved.empty()) return "";
+  if (resolved == "." || resolved == ".." || resolved.ends_with("/..")) return resolved + "/..";
+  return resolved.substr(0, resolved.find_last_of('/'));
+}
+
+// The user name of `uid`; empty where the system has none.
+std::string UserName(uid_t uid) {
+  std::vector<char> buffer(16384);
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+    return "";
+  }
+  return found->pw_name;
+}
+
+// The first link on the way to `path` that a write does not follow (see
+// RefusedLink), the path resolved component by component and every link
+// followed as the system follows it; nullopt when there is none, or when the
+// path leads nowhere (the write fails by itself there).
+std::optional<RefusedLink> RefusedLinkOn(const std::string& path) {
+  constexpr int kMaxLinks = 40;  // as many as Linux follows
+  std::deque<std::string> rest;
+  auto put_in_front = [&rest](const std::string& text) {
+    std::vector<std::string> parts;
+    for (size_t start = 0; start <= text.size();) {
+      size_t end = std::min(text.find('/', start), text.size());
+      if (end > start) parts.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    rest.insert(rest.begin(), parts.begin(), parts.end());
+  };
+  // The part resolved so far holds no link; a relative path is taken from
+  // the current directory, so that the link is named by a path that says
+  // where it is.
+  std::string resolved = ".";
+  if (path.starts_with('/')) {
+    resolved = "";
+  } else if (char* current = ::getcwd(nullptr, 0); current != nullptr) {
+    resolved = current;
+    std::free(current);
+    if (resolved == "/") resolved = "";
+  }
+  put_in_front(path);
+  for (int links = 0; !rest.empty();) {
+    const std::string part = std::move(rest.front());
+    rest.pop_front();
+    if (part == ".") continue;
+    if (part == "..") {
+      resolved = ParentOf(resolved);
+      continue;
+    }
+    const std::string next = resolved + "/" + part;
+    struct stat link;
+    if (::lstat(next.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+      resolved = next;
+      continue;
+    }
+    struct stat directory;
+    const std::string within = resolved.empty() ? "/" : resolved;
+    if (::stat(within.c_str(), &directory) == 0 && (directory.st_mode & S_ISVTX) != 0 &&
+        (directory.st_mode & S_IWOTH) != 0 && link.st_uid != ::geteuid() &&
+        link.st_uid != directory.st_uid) {
+      return RefusedLink{next, within, static_cast<uint64_t>(link.st_uid), UserName(link.st_uid)};
+    }
+    if (++links > kMaxLinks) return std::nullopt;
+    std::string target(static_cast<size_t>(link.st_size > 0 ? link.st_size : 255) + 1, '\0');
+    ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<size_t>(length) >= target.size()) return std::nullopt;
+    target.resize(static_cast<size_t>(length));
+    if (target.starts_with('/')) resolved = "";
+    put_in_front(target);
+  }
+  return std::nullopt;
+}
+
 class PosixFile : public NativeFile {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
@@ -144,6 +227,32 @@ class PosixFile : public NativeFile {
     return done;
   }
 
+  // pwrite() on a descriptor opened with O_APPEND writes at the end on
+  // Linux, whatever the offset: the flag is taken off the open file for the
+  // write, which no other process shares.
+  void WriteAt(int64_t offset, std::string_view bytes) override {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0) RaiseErrno(errno, FileOperation::kWrite);
+    const bool appending = (flags & O_APPEND) != 0;
+    if (appending && ::fcntl(fd_, F_SETFL, flags & ~O_APPEND) != 0) {
+      RaiseErrno(errno, FileOperation::kWrite);
+    }
+    int failure = 0;
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t written = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                 static_cast<off_t>(offset + static_cast<int64_t>(done)));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        failure = written < 0 ? errno : EIO;  // never loop forever
+        break;
+      }
+      done += static_cast<size_t>(written);
+    }
+    if (appending && ::fcntl(fd_, F_SETFL, flags) != 0 && failure == 0) failure = errno;
+    if (failure != 0) RaiseErrno(failure, FileOperation::kWrite);
+  }
+
   int64_t Length() override {
     struct stat info;
     if (::fstat(fd_, &info) != 0) RaiseErrno(errno, FileOperation::kRead);
@@ -164,14 +273,16 @@ class PosixFile : public NativeFile {
     if (failure != 0 && failure != EINVAL) RaiseErrno(failure, FileOperation::kWrite);
   }
 
-  // Only another holder of the lock refuses it (EWOULDBLOCK); where the file
-  // system offers no locks the run goes on without.
+  // Another holder of the lock refuses it with EWOULDBLOCK; any other
+  // refusal raises.
   bool TryLock() override {
     int result;
     do {
       result = ::flock(fd_, LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
-    return result == 0 || errno != EWOULDBLOCK;
+    if (result == 0) return true;
+    if (errno == EWOULDBLOCK) return false;
+    RaiseErrno(errno, FileOperation::kOpenForWriting);
   }
 
   void Close() override {
@@ -250,6 +361,7 @@ class PosixNativeFiles : public NativeFiles {
   // the one it names, and known to be created by this open (O_EXCL).
   NativeAppendFile OpenForAppending(std::string_view name) override {
     std::string path = ResolveDosName(name);
+    if (RefusedLinkOn(path)) Raise(ErrorCode::kPathFileAccessError);
     int followed = FollowLinks(&path);
     if (followed != 0) RaiseErrno(followed, FileOperation::kOpenForWriting);
     for (;;) {
@@ -280,6 +392,7 @@ class PosixNativeFiles : public NativeFiles {
 
   NativeReplacement PlanReplacement(std::string_view name) override {
     std::string path = ResolveDosName(name);
+    if (RefusedLinkOn(path)) Raise(ErrorCode::kPathFileAccessError);
     int followed = FollowLinks(&path);
     if (followed != 0) RaiseErrno(followed, FileOperation::kOpenForWriting);
     NativeReplacement replacement;
@@ -403,12 +516,26 @@ class PosixNativeFiles : public NativeFiles {
   // Opened for reading and writing where the file may be written, for
   // reading where it may only be read (made by another user): flock() needs
   // either. A link is never followed, so that no file is made where it
-  // points.
-  std::unique_ptr<NativeFile> OpenLockFile(const NativePath& path) override {
-    int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0666);
-    if (fd < 0) fd = OpenRetrying(path, O_RDONLY | O_NOFOLLOW);
-    if (fd < 0) return nullptr;
-    return std::make_unique<PosixFile>(fd);
+  // points; nor does the open wait for a named pipe's writer.
+  NativeLockFile OpenLockFile(const NativePath& path, bool create) override {
+    int fd = OpenRetrying(path, O_RDWR | (create ? O_CREAT : 0) | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0) fd = OpenRetrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    struct stat info;
+    if (fd < 0) {
+      // Nothing there: no file may be made in this directory.
+      if (::lstat(path.c_str(), &info) != 0) return {};
+      if (S_ISLNK(info.st_mode)) return {nullptr, UnusableLockFile::kLink};
+      return {nullptr,
+              S_ISREG(info.st_mode) ? UnusableLockFile::kCannotOpen : UnusableLockFile::kNotAFile};
+    }
+    auto file = std::make_unique<PosixFile>(fd);
+    if (::fstat(fd, &info) != 0) return {nullptr, UnusableLockFile::kCannotOpen};
+    if (!S_ISREG(info.st_mode)) return {nullptr, UnusableLockFile::kNotAFile};
+    return {std::move(file), std::nullopt};
+  }
+
+  std::optional<RefusedLink> FindRefusedLink(std::string_view name) override {
+    return RefusedLinkOn(ResolveDosName(name));
   }
 };
 

@@ -99,6 +99,21 @@ class WindowsFile : public NativeFile {
     return done;
   }
 
+  // At an offset of its own, whether or not the handle appends.
+  void WriteAt(int64_t offset, std::string_view bytes) override {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      OVERLAPPED position = At(offset + static_cast<int64_t>(done));
+      DWORD written = 0;
+      if (!::WriteFile(handle_, bytes.data() + done, TransferSize(bytes.size() - done), &written,
+                       &position)) {
+        RaiseLastError(FileOperation::kWrite);
+      }
+      if (written == 0) Raise(ErrorCode::kDeviceIoError);  // never loop forever
+      done += written;
+    }
+  }
+
   int64_t Length() override {
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(handle_, &size)) RaiseLastError(FileOperation::kRead);
@@ -128,15 +143,22 @@ class WindowsFile : public NativeFile {
   }
 
   // The lock of a lock file is its first byte, which nobody reads or
-  // writes. Only another holder refuses it; where the file system offers no
-  // locks the run goes on without.
+  // writes. Another holder refuses it with a lock violation; any other
+  // refusal raises.
   bool TryLock() override {
     OVERLAPPED at = At(0);
     if (::LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
       return true;
     }
     const DWORD code = ::GetLastError();
-    return code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING;
+    if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) return false;
+    RaiseWindowsError(code, FileOperation::kOpenForWriting);
+  }
+
+  // The file's attributes (FILE_ATTRIBUTE_...); 0 when the system gives none.
+  DWORD Attributes() {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return ::GetFileInformationByHandle(handle_, &info) ? info.dwFileAttributes : 0;
   }
 
   // Waits for the appenders' lock; it goes when the handle is closed. A file
@@ -514,17 +536,39 @@ class WindowsNativeFiles : public NativeFiles {
   }
 
   // Others may open, lock and remove it meanwhile; a link is never
-  // followed, so that no file is made where it points.
-  std::unique_ptr<NativeFile> OpenLockFile(const NativePath& path) override {
+  // followed (the link itself is opened, and refused), so that no file is
+  // made where it points.
+  NativeLockFile OpenLockFile(const NativePath& path, bool create) override {
     const std::wstring wide = OpenedPath(GivenPath(path));
     const DWORD kAccesses[] = {GENERIC_READ | GENERIC_WRITE, GENERIC_READ};
     for (DWORD access : kAccesses) {
-      HANDLE handle = ::CreateFileW(wide.c_str(), access, kDenyNone, nullptr, OPEN_ALWAYS,
+      HANDLE handle = ::CreateFileW(wide.c_str(), access, kDenyNone, nullptr,
+                                    create ? OPEN_ALWAYS : OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-      if (handle != INVALID_HANDLE_VALUE) return std::make_unique<WindowsFile>(handle);
+      if (handle == INVALID_HANDLE_VALUE) continue;
+      auto file = std::make_unique<WindowsFile>(handle);
+      const DWORD attributes = file->Attributes();
+      if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return {nullptr, UnusableLockFile::kLink};
+      }
+      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || ::GetFileType(handle) != FILE_TYPE_DISK) {
+        return {nullptr, UnusableLockFile::kNotAFile};
+      }
+      return {std::move(file), std::nullopt};
     }
-    return nullptr;
+    // Nothing there: no file may be made in this folder.
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return {};
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return {nullptr, UnusableLockFile::kLink};
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {nullptr, UnusableLockFile::kNotAFile};
+    return {nullptr, UnusableLockFile::kCannotOpen};
   }
+
+  // Windows has no sticky directories that every user may write: a folder's
+  // access list says who may make and remove its files, and a symbolic link
+  // needs a right that ordinary users lack. Every link is followed as
+  // before.
+  std::optional<RefusedLink> FindRefusedLink(std::string_view) override { return std::nullopt; }
 };
 
 }  // namespace

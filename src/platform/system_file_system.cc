@@ -36,11 +36,18 @@ constexpr std::string_view kTemporarySuffix = ".TMP";
 // How long a wait for the lock sleeps between tries.
 constexpr std::chrono::milliseconds kLockRetry{50};
 
-// Raises 52 for an empty name and 64 for a name no system can hold (one with
-// a NUL character in it).
+// Why `name` cannot name a file on any system: 52 for an empty name, 64 for
+// one with a NUL character in it; nullopt for a name the system may be asked
+// about.
+std::optional<ErrorCode> NameFault(std::string_view name) {
+  if (name.empty()) return ErrorCode::kBadFileNameOrNumber;
+  if (name.find('\0') != std::string_view::npos) return ErrorCode::kBadFileName;
+  return std::nullopt;
+}
+
+// Raises the fault of NameFault(), if any.
 void CheckName(std::string_view name) {
-  if (name.empty()) Raise(ErrorCode::kBadFileNameOrNumber);
-  if (name.find('\0') != std::string_view::npos) Raise(ErrorCode::kBadFileName);
+  if (std::optional<ErrorCode> fault = NameFault(name)) Raise(*fault);
 }
 
 // A negative offset, or one whose end does not fit in 64 bits, is refused
@@ -252,6 +259,16 @@ class SystemAppendFile : public AppendFile, private CheckedFile {
     Noted();
   }
 
+  void WriteAt(int64_t offset, std::string_view bytes) override {
+    NativeFile& file = RequireOpen();
+    CheckRange(offset, bytes.size());
+    if (bytes.empty()) return;
+    file.WriteAt(offset, bytes);
+    Noted();
+  }
+
+  void Sync() override { RequireOpen().Sync(); }
+
   void Close() override { CloseFile(); }
 
  private:
@@ -274,26 +291,46 @@ class SystemAppendFile : public AppendFile, private CheckedFile {
   AppendedFile where_;
 };
 
+// The lock file in `directory` (as in NativeReplacement), without a leading
+// "./", as the lines about it show it.
+NativePath LockPathIn(const NativePath& directory) {
+  NativePath path = directory + std::string(kLockFileName);
+  return path.starts_with("./") ? path.substr(2) : path;
+}
+
 // One directory's lock file, known by the system's numbers for it so that
 // two names in one directory take one lock, and every run takes the locks
-// in the same order.
+// in the same order; or one that is there and cannot be used.
 struct DirectoryLock {
   std::unique_ptr<NativeFile> file;
+  NativePath path;
   NativePath directory;
   uint64_t volume = 0;
   uint64_t number = 0;
+  std::optional<UnusableLockFile::Why> unusable;
 };
 
 class SystemOutputLock : public OutputLock {
  public:
-  SystemOutputLock(NativeFiles* native, std::vector<DirectoryLock> locks)
-      : native_(native), locks_(std::move(locks)) {}
+  SystemOutputLock(NativeFiles* native, std::vector<DirectoryLock> locks,
+                   std::vector<std::string> kept)
+      : native_(native), locks_(std::move(locks)), kept_(std::move(kept)) {}
 
   bool Take(int64_t wait_milliseconds) override {
+    for (const DirectoryLock& lock : locks_) {
+      if (lock.unusable) Refuse(lock, *lock.unusable);
+    }
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_milliseconds);
     while (taken_ < locks_.size()) {
-      if (locks_[taken_].file->TryLock()) {
+      const DirectoryLock& lock = locks_[taken_];
+      bool taken = false;
+      try {
+        taken = lock.file->TryLock();
+      } catch (const Error&) {
+        Refuse(lock, UnusableLockFile::kCannotLock);
+      }
+      if (taken) {
         ++taken_;
         continue;
       }
@@ -309,22 +346,46 @@ class SystemOutputLock : public OutputLock {
     return true;
   }
 
+  std::optional<UnusableLockFile> Unusable() const override { return unusable_; }
+
  private:
+  [[noreturn]] void Refuse(const DirectoryLock& lock, UnusableLockFile::Why why) {
+    unusable_ = UnusableLockFile{lock.path, why};
+    Raise(ErrorCode::kPathFileAccessError);
+  }
+
   // Under the lock no other run of this program is writing in these
   // directories, so every temporary file there was left by a run that ended
-  // before moving it into place.
+  // before moving it into place; unless it is one of the run's own files
+  // under such a name.
   void RemoveLeftTemporaries() {
+    std::vector<std::pair<uint64_t, uint64_t>> own;
+    for (const std::string& name : kept_) {
+      if (NameFault(name)) continue;
+      std::optional<NativeLocation> location = native_->Locate(name);
+      if (location && location->new_name.empty()) {
+        own.emplace_back(location->volume, location->file);
+      }
+    }
     for (const DirectoryLock& lock : locks_) {
       for (const std::string& name : native_->ListFiles(lock.directory)) {
-        if (IsTemporaryName(name)) native_->Remove(lock.directory + name);
+        if (!IsTemporaryName(name)) continue;
+        const NativePath path = lock.directory + name;
+        std::optional<NativeLocation> location = native_->Locate(path);
+        const bool kept =
+            location && std::find(own.begin(), own.end(),
+                                  std::make_pair(location->volume, location->file)) != own.end();
+        if (!kept) native_->Remove(path);
       }
     }
   }
 
   NativeFiles* native_;
   std::vector<DirectoryLock> locks_;
+  std::vector<std::string> kept_;
   size_t taken_ = 0;
   bool cleared_ = false;
+  std::optional<UnusableLockFile> unusable_;
 };
 
 class SystemFileSystem : public FileSystem {
@@ -374,27 +435,52 @@ class SystemFileSystem : public FileSystem {
     }
   }
 
-  std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>& names) override {
+  std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>& names,
+                                               const std::vector<std::string>& kept) override {
     std::vector<DirectoryLock> locks;
     for (const std::string& name : names) {
       std::optional<DirectoryLock> lock = LockOf(name);
       if (!lock) continue;
       bool known = std::any_of(locks.begin(), locks.end(), [&](const DirectoryLock& other) {
-        return other.volume == lock->volume && other.number == lock->number;
+        return lock->unusable || other.unusable
+                   ? other.path == lock->path
+                   : other.volume == lock->volume && other.number == lock->number;
       });
       if (!known) locks.push_back(std::move(*lock));
     }
     std::sort(locks.begin(), locks.end(), [](const DirectoryLock& a, const DirectoryLock& b) {
       return std::tie(a.volume, a.number) < std::tie(b.volume, b.number);
     });
-    return std::make_unique<SystemOutputLock>(native_, std::move(locks));
+    return std::make_unique<SystemOutputLock>(native_, std::move(locks), kept);
+  }
+
+  std::optional<std::string> LockFileOf(std::string_view name) override {
+    std::optional<NativeReplacement> replaced = ReplacedIn(name);
+    if (!replaced) return std::nullopt;
+    return LockPathIn(replaced->directory);
+  }
+
+  std::optional<UnusableLockFile> FindUnusableLockFile(
+      const std::vector<std::string>& names) override {
+    for (const std::string& name : names) {
+      std::optional<std::string> path = LockFileOf(name);
+      if (!path) continue;
+      NativeLockFile opened = native_->OpenLockFile(*path, false);
+      if (opened.unusable) return UnusableLockFile{*path, *opened.unusable};
+    }
+    return std::nullopt;
+  }
+
+  std::optional<RefusedLink> FindRefusedLink(std::string_view name) override {
+    if (NameFault(name)) return std::nullopt;
+    return native_->FindRefusedLink(name);
   }
 
   // A name not there yet is known by its directory and its last component,
   // compared without regard to the case of ASCII letters, as the opens
   // resolve names.
   std::optional<FileIdentity> IdentifyFile(std::string_view name) override {
-    if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
+    if (NameFault(name)) return std::nullopt;
     std::optional<NativeLocation> location = native_->Locate(name);
     if (!location) return std::nullopt;
     return FileIdentity{location->volume, location->file, UpperAscii(location->new_name)};
@@ -427,12 +513,11 @@ class SystemFileSystem : public FileSystem {
     Raise(ErrorCode::kPathFileAccessError);
   }
 
-  // The lock file of the directory where `name` is replaced; nullopt where
-  // there is nothing to lock: a name that cannot be replaced (its write
-  // fails later, where it always did), or a directory where no lock file can
-  // be made (nothing can be replaced there either).
-  std::optional<DirectoryLock> LockOf(std::string_view name) {
-    if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
+  // How `name` is replaced where it needs a lock; nullopt where it cannot be
+  // replaced (its write fails later, where it always did) or is written in
+  // place.
+  std::optional<NativeReplacement> ReplacedIn(std::string_view name) {
+    if (NameFault(name)) return std::nullopt;
     NativeReplacement replacement;
     try {
       replacement = native_->PlanReplacement(name);
@@ -440,13 +525,27 @@ class SystemFileSystem : public FileSystem {
       return std::nullopt;
     }
     if (replacement.in_place) return std::nullopt;
-    const NativePath path = replacement.directory + std::string(kLockFileName);
+    return replacement;
+  }
+
+  // The lock file of the directory where `name` is replaced; nullopt where
+  // there is nothing to lock: a name that needs no lock, or a directory where
+  // no lock file can be made (nothing can be replaced there either).
+  std::optional<DirectoryLock> LockOf(std::string_view name) {
+    std::optional<NativeReplacement> replaced = ReplacedIn(name);
+    if (!replaced) return std::nullopt;
     DirectoryLock lock;
-    lock.file = native_->OpenLockFile(path);
-    if (lock.file == nullptr) return std::nullopt;
-    std::optional<NativeLocation> location = native_->Locate(path);
+    lock.path = LockPathIn(replaced->directory);
+    lock.directory = replaced->directory;
+    NativeLockFile opened = native_->OpenLockFile(lock.path, true);
+    if (opened.unusable) {
+      lock.unusable = opened.unusable;
+      return lock;
+    }
+    if (opened.file == nullptr) return std::nullopt;
+    lock.file = std::move(opened.file);
+    std::optional<NativeLocation> location = native_->Locate(lock.path);
     if (!location) return std::nullopt;
-    lock.directory = replacement.directory;
     lock.volume = location->volume;
     lock.number = location->file;
     return lock;

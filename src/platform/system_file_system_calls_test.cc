@@ -180,14 +180,19 @@ TEST(SystemFileSystemCalls, LockIsTakenPerDirectoryAndClearsWhatEarlierRunsLeft)
                                          "TIERLOG-ab-2CD.TMP",     "tierlog-ab12cd.tmp",
                                          "TIERLOG-ab12CD.TXT",     "XTIERLOG-ab12CD.TMP",
                                          "TIERLOG-ab12CD.TMP.TMP", "OUT/TIERLOG-ab12CD.TMP"};
+  // Files of the run under names of that form: kept, by what the names lead
+  // to.
+  const std::vector<std::string> own = {"TIERLOG-CONFIG.TMP", "HIST/TIERLOG-LOG001.TMP"};
   for (const std::string& name : left) native.AddFile(name, "left");
   for (const std::string& name : kept) native.AddFile(name, "kept");
+  for (const std::string& name : own) native.AddFile(name, "own");
   native.MarkLasting();
   std::unique_ptr<FileSystem> files = NewSystemFileSystem(&native);
 
   native.lock_held_elsewhere = true;
   std::unique_ptr<OutputLock> lock =
-      files->LockForReplacing({"HIST\\HIST.DAT", "REPORT.TXT", "NODIR\\REPORT.TXT", ".\\x"});
+      files->LockForReplacing({"HIST\\HIST.DAT", "REPORT.TXT", "NODIR\\REPORT.TXT", ".\\x"},
+                              {".\\TIERLOG-CONFIG.TMP", "HIST\\TIERLOG-LOG001.TMP", "NOT.THERE"});
   EXPECT_FALSE(lock->Take(0));
   EXPECT_FALSE(lock->Take(30));  // waits, then gives up
   for (const std::string& name : left) EXPECT_TRUE(native.disk.Contents(name)) << name;
@@ -215,11 +220,41 @@ TEST(SystemFileSystemCalls, LockIsTakenPerDirectoryAndClearsWhatEarlierRunsLeft)
   EXPECT_EQ(Calls(calls.end() - static_cast<ptrdiff_t>(taken.size()), calls.end()), taken);
   for (const std::string& name : left) EXPECT_FALSE(native.disk.Contents(name)) << name;
   for (const std::string& name : kept) EXPECT_EQ(native.disk.Contents(name), "kept") << name;
+  for (const std::string& name : own) EXPECT_EQ(native.disk.Contents(name), "own") << name;
   EXPECT_EQ(native.disk.Contents("HIST/HIST.DAT"), "history");
   EXPECT_EQ(native.disk.Contents("REPORT.TXT"), "report");
   lock.reset();
   EXPECT_EQ(Calls(native.calls.end() - 2, native.calls.end()),
             (Calls{"drop HIST/TIERLOG.LCK", "drop TIERLOG.LCK"}));
+}
+
+// A lock file that cannot be used is never passed over: Take() raises 75
+// before any lock is tried or anything removed, and says which file and why.
+TEST(SystemFileSystemCalls, LockFileThatCannotBeUsedIsRefusedNotPassedOver) {
+  const struct {
+    NativeFault fault;
+    UnusableLockFile::Why why;
+  } kCases[] = {
+      {{"open-lock", 1, "HIST/TIERLOG.LCK", ErrorCode::kPathFileAccessError},
+       UnusableLockFile::kCannotOpen},
+      {{"lock", 1, "HIST/TIERLOG.LCK", ErrorCode::kPathFileAccessError},
+       UnusableLockFile::kCannotLock},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.fault.call);
+    RecordingNativeFiles native;
+    native.AddFile("HIST/HIST.DAT", "history");
+    native.AddFile("TIERLOG-ab12CD.TMP", "left");
+    native.Inject(c.fault);
+    std::unique_ptr<FileSystem> files = NewSystemFileSystem(&native);
+    std::unique_ptr<OutputLock> lock =
+        files->LockForReplacing({"REPORT.TXT", "HIST\\HIST.DAT"}, {});
+    EXPECT_EQ(RaisedNumber([&] { lock->Take(0); }), 75);
+    ASSERT_TRUE(lock->Unusable().has_value());
+    EXPECT_EQ(lock->Unusable()->path, "HIST/TIERLOG.LCK");
+    EXPECT_EQ(lock->Unusable()->why, c.why);
+    EXPECT_EQ(native.disk.Contents("TIERLOG-ab12CD.TMP"), "left");
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "platform/system_file_system.h"
 #include "support/expect_error.h"
+#include "support/required_tools.h"
 #include "support/scoped_temp_dir.h"
 #include "support/system_files.h"
 
@@ -215,6 +216,73 @@ TEST_F(SystemFileSystemPosixTest, AppendFileIsLockedAndWritesAtTheEndWhateverOth
   EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   ::close(other);
   EXPECT_EQ(dir_.Read("LOG"), "first\r\nsecond\r\n");
+}
+
+// In a sticky directory that every user may write, a link is followed to
+// write only when it belongs to the user running or to the directory's
+// owner; every other way there goes as before. Root gives links away
+// (lchown) to build them.
+TEST_F(SystemFileSystemPosixTest, WritesFollowNoLinkAnotherUserPutInASharedStickyDirectory) {
+  if (::geteuid() != 0) TIERLOG_SKIP_WITHOUT("needs root, to give links to another user");
+  constexpr uid_t kOther = 65534;
+  auto directory = [&](const std::string& name, mode_t mode, uid_t owner) {
+    ASSERT_EQ(::mkdir(dir_.File(name).c_str(), 0700), 0);
+    ASSERT_EQ(::chown(dir_.File(name).c_str(), owner, owner), 0);
+    ASSERT_EQ(::chmod(dir_.File(name).c_str(), mode), 0);
+  };
+  auto link = [&](const std::string& target, const std::string& name, uid_t owner) {
+    ASSERT_EQ(::symlink(target.c_str(), dir_.File(name).c_str()), 0);
+    ASSERT_EQ(::lchown(dir_.File(name).c_str(), owner, owner), 0);
+  };
+  directory("shared", 01777, 0);       // as /tmp
+  directory("theirs", 01777, kOther);  // sticky, shared, of the other user
+  directory("group", 01775, 0);        // sticky, not every user's
+  directory("open", 0777, 0);          // every user's, not sticky
+  dir_.Write("target", "root's file");
+  link("../target", "shared/other", kOther);
+  link("../target", "shared/mine", 0);
+  link("../target", "theirs/other", kOther);
+  link("../target", "group/other", kOther);
+  link("../target", "open/other", kOther);
+  link("../shared/other", "open/hop", 0);  // a chain whose second link is refused
+  link("../open", "shared/dir", kOther);   // a directory on the way
+  link("../sub", "open/dir", kOther);
+  struct Case {
+    std::string name;
+    std::string refused;  // the link reported; empty: none
+  };
+  const Case kCases[] = {
+      {"shared/other", "shared/other"},
+      {"shared/mine", ""},
+      {"theirs/other", ""},
+      {"group/other", ""},
+      {"open/other", ""},
+      {"open/hop", "shared/other"},
+      {"shared/dir/NEW", "shared/dir"},
+      {"open/dir/NEW", ""},
+      {"SHARED/OTHER", "shared/other"},  // a DOS-style name in another case
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::optional<RefusedLink> refused = files_->FindRefusedLink(dir_.File(c.name));
+    if (c.refused.empty()) {
+      EXPECT_FALSE(refused.has_value()) << refused->link;
+      continue;
+    }
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->link, dir_.File(c.refused));
+    EXPECT_EQ(refused->directory, dir_.File("shared"));
+    EXPECT_EQ(refused->owner, kOther);
+    ExpectError(75, [&] { files_->CreateForWriting(dir_.File(c.name)); });
+    ExpectError(75, [&] { files_->CheckForWriting(dir_.File(c.name)); });
+    ExpectError(75, [&] { files_->OpenForAppending(dir_.File(c.name)); });
+    // Reads follow it.
+    if (!c.name.ends_with("NEW")) {
+      EXPECT_NE(files_->OpenForReading(dir_.File(c.name), ReadMode::kNormal), nullptr);
+    }
+  }
+  EXPECT_EQ(dir_.Read("target"), "root's file");
+  EXPECT_FALSE(dir_.Exists("sub/NEW"));
 }
 
 TEST_F(SystemFileSystemPosixTest, IdentityFollowsLinksAsTheOpensDoWhetherOrNotTheTargetExists) {

@@ -300,18 +300,23 @@ TEST_F(SystemFileSystemTest, AppendFileAddsAtTheEndAndCutsBack) {
   ASSERT_EQ(log->ReadAt(9, buffer, sizeof buffer), 6u);
   EXPECT_EQ(std::string(buffer, 6), "cond\r\n");
   log->Truncate(7);
+  // A write in place leaves the appends at the end, also where the system
+  // appends by a flag of the open file.
+  log->WriteAt(1, "IR");
   log->Append("third\r\n");
+  log->Sync();
   ExpectError(57, [&] { log->ReadAt(-1, buffer, 1); });
   ExpectError(57, [&] { log->Truncate(-1); });
+  ExpectError(57, [&] { log->WriteAt(-1, "x"); });
   log->Close();
-  EXPECT_EQ(dir_.Read("Log"), "first\r\nthird\r\n");
+  EXPECT_EQ(dir_.Read("Log"), "fIRst\r\nthird\r\n");
   ExpectError(52, [&] { log->Append("late"); });
 
   // An existing file is appended to, whatever the case asked for.
   std::unique_ptr<AppendFile> again = files_->OpenForAppending(dir_.File("LOG"));
   again->Append("fourth\r\n");
   again->Close();
-  EXPECT_EQ(dir_.Read("Log"), "first\r\nthird\r\nfourth\r\n");
+  EXPECT_EQ(dir_.Read("Log"), "fIRst\r\nthird\r\nfourth\r\n");
 
   ExpectError(75, [&] { files_->OpenForAppending(dir_.File("sub")); });
   ExpectError(76, [&] { files_->OpenForAppending(dir_.File("nodir/log")); });

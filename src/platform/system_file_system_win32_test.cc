@@ -330,10 +330,10 @@ TEST_F(SystemFileSystemWin32Test, IdentityOfNamesByDriveAndDirectory) {
 
 TEST_F(SystemFileSystemWin32Test, LockOfReplacedFilesIsHeldByOneRunAtATime) {
   const std::vector<std::string> names = {dir_.File("REPORT.TXT")};
-  std::unique_ptr<OutputLock> first = files_->LockForReplacing(names);
+  std::unique_ptr<OutputLock> first = files_->LockForReplacing(names, {});
   ASSERT_TRUE(first->Take(0));
   std::unique_ptr<FileSystem> other_run = NewSystemFileSystem();
-  std::unique_ptr<OutputLock> second = other_run->LockForReplacing(names);
+  std::unique_ptr<OutputLock> second = other_run->LockForReplacing(names, {});
   EXPECT_FALSE(second->Take(0));
   EXPECT_FALSE(second->Take(60));  // waits, then gives up
   first.reset();
@@ -346,7 +346,7 @@ TEST_F(SystemFileSystemWin32Test, LockClearsTheTemporaryFilesEarlierRunsLeftAndN
   dir_.Write("TIERLOG-a1B2c.TMP", "kept");
   dir_.Write("TIERLOG-a1B2c3.TMP.BAK", "kept");
   std::filesystem::create_directory(Wide(dir_.File("TIERLOG-dir000.TMP")));
-  std::unique_ptr<OutputLock> lock = files_->LockForReplacing({dir_.File("REPORT.TXT")});
+  std::unique_ptr<OutputLock> lock = files_->LockForReplacing({dir_.File("REPORT.TXT")}, {});
   ASSERT_TRUE(lock->Take(0));
   EXPECT_EQ(NamesIn(dir_),
             (std::set<std::string>{"CALLER1", "TIERLOG-a1B2c.TMP", "TIERLOG-a1B2c3.TMP.BAK",

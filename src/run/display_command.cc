@@ -24,12 +24,13 @@
 namespace tierlog {
 namespace {
 
-// The line on stderr for `message` about the file `name`, whose bytes are
-// shown as their glyphs so that none of them acts on a terminal.
+// The line on stderr for `message` about the file `name`, in double quotes
+// (so that a blank at its end shows), its bytes shown as their glyphs so
+// that none of them acts on a terminal.
 std::string FileMessage(std::string_view name, std::string_view message) {
-  std::string line = "tierlog: ";
+  std::string line = "tierlog: \"";
   AppendCp437AsUtf8(name, &line);
-  return line + ": " + std::string(message) + "\n";
+  return line + "\": " + std::string(message) + "\n";
 }
 
 // The text of the file as every text file of the program is read: up to its

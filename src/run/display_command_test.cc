@@ -76,11 +76,11 @@ TEST(DisplayCommand, FailuresGetOneLineAndStatus2) {
   };
   const Case cases[] = {
       {"missing", missing.Files(), "GONE.RPT", false,
-       "tierlog: GONE.RPT: error 53 (file not found)\n"},
+       "tierlog: \"GONE.RPT\": error 53 (file not found)\n"},
       // The name's bytes are shown as glyphs, never as control codes.
       {"missing, odd name", missing.Files(), "A\x1b[2J\nB", false,
-       "tierlog: A\u2190[2J\u25d9B: error 53 (file not found)\n"},
-      {"unreadable", denied.Files(), "X", false, "tierlog: X: error 70 (permission denied)\n"},
+       "tierlog: \"A\u2190[2J\u25d9B\": error 53 (file not found)\n"},
+      {"unreadable", denied.Files(), "X", false, "tierlog: \"X\": error 70 (permission denied)\n"},
       {"stdout fails", present.Files(), "X", true,
        "tierlog: standard output could not be written\n"},
   };

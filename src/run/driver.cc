@@ -25,6 +25,7 @@
 #include "config/config_reader.h"
 #include "console/console_screen.h"
 #include "platform/environment.h"
+#include "platform/lookup_directory.h"
 #include "report/report.h"
 #include "run/command_line.h"
 #include "run/display_command.h"
@@ -68,6 +69,9 @@ class LineEndWatch : public InputFile {
     const int64_t end = first_[kCtrlZ].load();
     return first_[kLf].load() < end && !(first_[kCr].load() < end);
   }
+  // Whether the log's text, its bytes before the first Ctrl-Z, is not
+  // empty. Every scan reads the log's first bytes.
+  bool HeldText() const { return read_first_byte_.load() && first_[kCtrlZ].load() != 0; }
 
  private:
   enum Byte { kCr, kLf, kCtrlZ };
@@ -75,6 +79,7 @@ class LineEndWatch : public InputFile {
   static constexpr int64_t kNone = std::numeric_limits<int64_t>::max();
 
   void Watch(int64_t offset, std::string_view bytes) {
+    if (offset == 0 && !bytes.empty()) read_first_byte_.store(true);
     const int64_t known = std::max(first_[kCr].load(), first_[kLf].load());
     if (offset >= known) return;
     bytes = bytes.substr(0, static_cast<size_t>(std::min<int64_t>(
@@ -92,6 +97,7 @@ class LineEndWatch : public InputFile {
   InputFile* log_;
   int64_t position_ = 0;  // of Read()
   std::atomic<int64_t> first_[3] = {kNone, kNone, kNone};
+  std::atomic<bool> read_first_byte_ = false;
 };
 
 // Everything one run carries from phase to phase.
@@ -103,7 +109,8 @@ class Run {
         current_log_(config_name_),
         env_(env),
         files_(env->Files()),
-        screen_(screen) {}
+        screen_(screen),
+        dry_run_(command.kind == CommandKind::kDryRun) {}
 
   // Runs the phases and says how the run ended; every failure other than a
   // file not found propagates, with step_ telling where it struck.
@@ -126,10 +133,25 @@ class Run {
   // Opens `name` for reading as CurrentLog. A file that is not found gets
   // its not-found line and gives nullptr; other failures raise.
   std::unique_ptr<InputFile> OpenForReading(std::string_view name, ReadMode mode);
+  // Ends the run before anything is written when a name leads where the
+  // run must not write: Error(55) when the report, the history or the error
+  // log leads to another file of the run or a caller log to the lock file
+  // (clash_), Error(75) when the way to the report, the history or the error
+  // log goes through a link a write does not follow (refused_link_).
+  void CheckNames();
+  // The names of the files the run reads and writes: the configuration, the
+  // caller logs, the history and the report.
+  std::vector<std::string> RunFiles() const;
   // Takes the lock of the history and the report, waiting for another run
-  // that holds it; raises 70 when the wait is over first.
+  // that holds it; raises 70 when the wait is over first, 75 when a lock file
+  // cannot be used.
   void LockOutputs();
   void ScanLogs();
+  // The notices of the logs once the run goes on past them: those not
+  // found, and those that gave no call where the others did.
+  void NoteLogs();
+  // The notice of calls counted this run without a single minutes line.
+  void NoteCallsWithoutMinutes();
   void WriteReportFile(const Totals& totals);
 
   RunOptions options_;
@@ -138,10 +160,12 @@ class Run {
   Environment* env_;
   FileSystem* files_;
   ConsoleScreen* screen_;
+  const bool dry_run_;
   ConfigData config_;
   ScanState scan_;
   HistoryState history_;
   LevelTables tables_;
+  LevelTables history_tables_;               // as the history gave them, before the logs
   std::unique_ptr<OutputLock> output_lock_;  // held to the end of the run
   RunStep step_ = RunStep::kConfigOpen;      // what the run is doing now
   bool last_line_logged_ = true;
@@ -150,8 +174,12 @@ class Run {
   bool config_line_feeds_ = false;  // its first line runs past an LF
   int64_t config_error_line_ = 0;   // the line of the item that failed
   OutputClash clash_;
+  std::optional<RefusedLink> refused_link_;
+  // The error log is one of the files the checks refused: it takes no line.
+  bool error_log_refused_ = false;
   std::vector<LogOutcome> logs_;  // each log of the list once, in list order
   std::set<std::string> seen_logs_;
+  std::vector<Notice> notices_;  // what the sysop must act on, as found
 };
 
 std::unique_ptr<InputFile> Run::OpenForReading(std::string_view name, ReadMode mode) {
@@ -170,6 +198,10 @@ std::string ErrorLogFailure(std::string_view what, const Error& error) {
 bool Run::LogLine(std::string_view body) {
   DateTime now = env_->LocalNow();
   try {
+    if (error_log_refused_) {
+      Raise(clash_.TouchesErrorLog() ? ErrorCode::kFileAlreadyOpen
+                                     : ErrorCode::kPathFileAccessError);
+    }
     AppendErrorLogLine(files_, kErrorLogName, now, body);
     last_line_logged_ = true;
   } catch (const Error& error) {
@@ -204,7 +236,10 @@ EndFacts Run::Facts(RunEnd end, ErrorCode error) const {
     case RunStep::kLogRead: facts.file = current_log_; break;
     case RunStep::kOutputLock:
       facts.file = config_.history_name.empty() ? config_.report_name : config_.history_name;
+      if (output_lock_ != nullptr) facts.unusable_lock = output_lock_->Unusable();
       break;
+    case RunStep::kErrorLogCheck: facts.file = kErrorLogName; break;
+    case RunStep::kLogCheck: facts.file = clash_.output_name; break;
     case RunStep::kHistoryCheck:
     case RunStep::kHistoryRead:
     case RunStep::kHistoryWrite: facts.file = config_.history_name; break;
@@ -222,12 +257,19 @@ EndFacts Run::Facts(RunEnd end, ErrorCode error) const {
   facts.directory = config_directory_;
   facts.logs = logs_;
   if (clash_.output != ClashingOutput::kNone) facts.clash = &clash_;
+  if (refused_link_) facts.refused_link = &*refused_link_;
   facts.config_name = config_name_;
   facts.config_line_feeds = config_line_feeds_;
+  facts.notices = notices_;
+  facts.dry_run = dry_run_;
+  facts.names_have_drives = kNamesHaveDrives;
   return facts;
 }
 
 RunEnd Run::Phases() {
+  // The error log must not be the configuration even where that is not
+  // there yet: its not-found line would make it.
+  CheckNames();
   std::unique_ptr<InputFile> config_file = OpenForReading(config_name_, ReadMode::kNormal);
   if (config_file == nullptr) {
     config_directory_ = env_->LookupDirectory(config_name_);
@@ -240,19 +282,16 @@ RunEnd Run::Phases() {
   ReadConfiguration(config_text, &config_, &config_error_line_);
   // Nothing is written, not even the history created, when an output would
   // take the place of an input.
-  clash_ = FindOutputClash(files_, config_name_, kErrorLogName, config_);
-  switch (clash_.output) {
-    case ClashingOutput::kNone: break;
-    case ClashingOutput::kReport: step_ = RunStep::kReportCheck; Raise(ErrorCode::kFileAlreadyOpen);
-    case ClashingOutput::kHistory:
-      step_ = RunStep::kHistoryCheck;
-      Raise(ErrorCode::kFileAlreadyOpen);
-  }
+  CheckNames();
 
   step_ = RunStep::kOutputLock;
   LockOutputs();
   step_ = RunStep::kHistoryRead;
   ReadHistory(config_.history_name, files_, &scan_, &history_, &tables_);
+  history_tables_ = tables_;
+  if (history_.damage.Any()) {
+    notices_.push_back({.kind = NoticeKind::kHistoryDamaged, .damage = history_.damage});
+  }
   ScanLogs();
 
   ShowFinalRow(scan_, screen_);
@@ -261,31 +300,97 @@ RunEnd Run::Phases() {
     LogLine(kAbortBody);
     return RunEnd::kNothingProcessed;
   }
+  NoteLogs();
 
   step_ = RunStep::kHistoryWrite;
-  WriteHistory(config_.history_name, files_, &scan_, &history_, tables_);
+  const StampText logs_end = scan_.last_text;
+  if (WriteHistory(config_.history_name, files_, &scan_, &history_, tables_)) {
+    notices_.push_back({.kind = NoticeKind::kLogsBeforeHistory,
+                        .stamp = logs_end,
+                        .history_stamp = history_.hist_last_text});
+  }
   step_ = RunStep::kTotals;
   Totals totals = ComputeTotals(config_.level_class, tables_);
   if (totals.total_minutes == 0) {
     ShowNoMinutesEnding(config_.minutes_marker, screen_);
     return RunEnd::kNoMinutes;
   }
+  NoteCallsWithoutMinutes();
   step_ = RunStep::kConfigCheck;
   // Calls at undefined levels (ClassCalls[0]) are only shown; a ConfigState
   // above 0 is logged too.
   ShowConfigurationCheck(totals.class_calls[0] > 0, config_.config_state, screen_);
   if (config_.config_state != ConfigState::kSound) LogLine(ConfigurationErrorBody(config_name_));
   WriteReportFile(totals);
-  bool all_found =
-      std::all_of(logs_.begin(), logs_.end(), [](const LogOutcome& log) { return log.found; });
-  return all_found ? RunEnd::kReportWritten : RunEnd::kLogsMissing;
+  return RunEnd::kReportWritten;
+}
+
+void Run::NoteLogs() {
+  if (std::any_of(logs_.begin(), logs_.end(), [](const LogOutcome& log) { return !log.found; })) {
+    notices_.push_back({.kind = NoticeKind::kLogsNotFound});
+  }
+  // A log emptied by a rotation gives no call and needs no word.
+  for (const LogOutcome& log : logs_) {
+    if (log.found && log.held_text && (!log.dated || log.line_feeds_only)) {
+      notices_.push_back({.kind = NoticeKind::kLogWithoutCalls,
+                          .file = log.name,
+                          .line_feeds_only = log.line_feeds_only});
+    }
+  }
+}
+
+void Run::NoteCallsWithoutMinutes() {
+  if (scan_.minutes_lines > 0) return;
+  // Aborted log-ins (level 0) have no minutes line; a call at a level has.
+  int64_t calls = 0;
+  for (size_t level = 1; level < kLevelCount; ++level) {
+    calls += int64_t{tables_.level_calls[level]} - history_tables_.level_calls[level];
+  }
+  if (calls > 0) notices_.push_back({.kind = NoticeKind::kCallsWithoutMinutes, .count = calls});
+}
+
+void Run::CheckNames() {
+  const RunStep step = step_;
+  struct Output {
+    std::string_view name;
+    RunStep check;
+  };
+  const Output outputs[] = {{config_.report_name, RunStep::kReportCheck},
+                            {config_.history_name, RunStep::kHistoryCheck},
+                            {kErrorLogName, RunStep::kErrorLogCheck}};
+  for (const Output& output : outputs) {
+    if (output.name.empty()) continue;
+    refused_link_ = files_->FindRefusedLink(output.name);
+    if (!refused_link_) continue;
+    step_ = output.check;
+    error_log_refused_ = output.check == RunStep::kErrorLogCheck;
+    Raise(ErrorCode::kPathFileAccessError);
+  }
+  clash_ = FindOutputClash(files_, config_name_, kErrorLogName, config_);
+  switch (clash_.output) {
+    case ClashingOutput::kNone: step_ = step; return;
+    case ClashingOutput::kReport: step_ = RunStep::kReportCheck; break;
+    case ClashingOutput::kHistory: step_ = RunStep::kHistoryCheck; break;
+    case ClashingOutput::kErrorLog: step_ = RunStep::kErrorLogCheck; break;
+    case ClashingOutput::kCallerLog: step_ = RunStep::kLogCheck; break;
+  }
+  error_log_refused_ = clash_.TouchesErrorLog();
+  Raise(ErrorCode::kFileAlreadyOpen);
+}
+
+std::vector<std::string> Run::RunFiles() const {
+  std::vector<std::string> names = {config_name_, config_.report_name};
+  if (!config_.history_name.empty()) names.push_back(config_.history_name);
+  LogListWalker logs(config_.log_list);
+  for (std::string name; logs.Next(&name);) names.push_back(name);
+  return names;
 }
 
 void Run::LockOutputs() {
   std::vector<std::string> names;
   if (!config_.history_name.empty()) names.push_back(config_.history_name);
   names.push_back(config_.report_name);
-  output_lock_ = files_->LockForReplacing(names);
+  output_lock_ = files_->LockForReplacing(names, RunFiles());
   if (output_lock_->Take(0)) return;
   ShowLockWait(config_, kLockWaitSeconds, screen_);
   screen_->DrawNow();
@@ -318,9 +423,14 @@ void Run::ScanLogs() {
     } else {
       step_ = RunStep::kLogRead;
       LineEndWatch watched(log.get());
+      const int64_t dated_before = scan_.dated_lines;
       ScanLogFile(&watched, config_.minutes_marker, history_.hist_last_stamp, &scan_, &tables_,
                   &progress, chunks);
-      if (outcome != nullptr) outcome->line_feeds_only = watched.LineFeedsOnly();
+      if (outcome != nullptr) {
+        outcome->line_feeds_only = watched.LineFeedsOnly();
+        outcome->held_text = watched.HeldText();
+        outcome->dated = scan_.dated_lines > dated_before;
+      }
     }
     screen_->Refresh();
   }
@@ -362,7 +472,7 @@ int RunReport(const Command& command, Environment* env) {
   // The screen first: on a terminal the line then stands below it.
   screen.Finish();
   env->WriteStderr(EndLine(end));
-  return ExitStatus(end.end);
+  return ExitStatus(end);
 }
 
 // Refuses a word of the tail that is no option here, with one line that

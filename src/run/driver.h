@@ -18,15 +18,17 @@ inline constexpr int kLockWaitSeconds = 60;
 // (files, stdout, stderr, the clock) is reached through `env`.
 //
 // Returns the exit status of a report run (run/run_end.h):
-// - 0: the report was written;
+// - 0: the report was written, with nothing to act on;
 // - 1: no report for lack of data (no caller log processed, no minutes);
 // - 2: a failure (configuration not found, a terminal error, an unknown
 //   "--" option, a -C DIR that is no directory, a configuration written as
 //   a path with "/": the last three before anything is touched);
-// - 3: the report was written; look at stderr: its line says what the
-//   report lacks or what else needs the sysop (caller logs that were not
-//   found, whose calls the report does not hold).
-// Every end but 0 leaves one line on stderr that says why.
+// - 3: the report was written; look at stderr: a line for each thing the
+//   sysop must act on before the next run (the notices of run/run_end.h:
+//   caller logs not found or that gave no call, calls without a minutes
+//   line, logs that end before the history, a damaged history).
+// Every end but 0 leaves on stderr a line that says why (and, after an end
+// without a report, one for each notice found by then).
 //
 // Help and the version return 0. A display command (--view, --html) returns
 // 0, or 2 when its file cannot be read or shown. "--dry-run" (in any case)

@@ -98,10 +98,11 @@ TEST(Driver, ReportWithoutSomeLogsEndsWithStatus3AndOneLineNamingThemAll) {
   env.SetFile("NODES\\CALLER3", Call("10-15-91 (18:00)", 10, 5));
   EXPECT_EQ(RunTierlog("", &env), 3);
   EXPECT_EQ(env.err,
-            "tierlog: caller logs NODES\\CALLER1 and NODES\\CALLER4 not found (looked for in "
-            "/board/NODES): their calls are not in this report, and once the history HIST.DAT has "
-            "moved past them they will not be counted later: restore the history from its copy "
-            "before the next run; history updated, report written; see TIERLOG.ERR\n");
+            "tierlog: caller logs \"NODES\\CALLER1\" and \"NODES\\CALLER4\" not found (looked for "
+            "in \"/board/NODES\"): their calls are not in this report, and once the history "
+            "\"HIST.DAT\" has moved past them they will not be counted later: restore the history "
+            "from its copy before the next run; history updated, report written; see "
+            "TIERLOG.ERR\n");
   EXPECT_EQ(LogBodies(env),
             (Bodies{" 53  File not found: NODES\\CALLER1", " 53  File not found: NODES\\CALLER4",
                     " 53  File not found: NODES\\CALLER1"}));
@@ -141,8 +142,9 @@ TEST(Driver, ErrorLogLineReplacesACtrlZMark) {
 
 TEST(Driver, ErrorLogWithoutMarkIsAppendedTo) {
   MemoryEnvironment env;
-  std::string old(300, 'x');
+  std::string old(298, 'x');
   old[10] = '\x1a';  // not within the last 128 bytes
+  old += "\r\n";
   env.SetFile("TIERLOG.ERR", old);
   RunTierlog("", &env);
   const std::string log = env.Contents("TIERLOG.ERR").value_or("");
@@ -191,8 +193,8 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
        "",
        call,
        2,
-       "tierlog: error 53 (file not found) opening configuration file TIERLOG.CFG (looked for in "
-       "/board); nothing written" +
+       "tierlog: error 53 (file not found) opening configuration file \"TIERLOG.CFG\" (looked "
+       "for in \"/board\"); nothing written" +
            see_log,
        {" 53  File not found: TIERLOG.CFG"},
        ""},
@@ -200,9 +202,9 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
        "CALLER1\nREPORT.TXT\n10 Users\n*Members\n",
        call,
        2,
-       "tierlog: error 62 (input past end of file) reading configuration file TIERLOG.CFG, line "
-       "1; the first line of TIERLOG.CFG runs past a line feed: its line ends look converted "
-       "(the configuration needs CR LF); nothing written" +
+       "tierlog: error 62 (input past end of file) reading configuration file \"TIERLOG.CFG\", "
+       "line 1; the first line of \"TIERLOG.CFG\" runs past a line feed: its line ends look "
+       "converted (the configuration needs CR LF); nothing written" +
            see_log,
        {" 62  Terminal Error "},
        ""},
@@ -210,8 +212,8 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
        "CALLER1\nREPORT.TXT\r\n10 Users\r\n*Members\r\n",
        call,
        1,
-       "tierlog: no caller log processed: CALLER1\u25d9REPORT.TXT not found (looked for in "
-       "/board); the first line of TIERLOG.CFG runs past a line feed: its line ends look "
+       "tierlog: no caller log processed: \"CALLER1\u25d9REPORT.TXT\" not found (looked for in "
+       "\"/board\"); the first line of \"TIERLOG.CFG\" runs past a line feed: its line ends look "
        "converted (the configuration needs CR LF); nothing written" +
            see_log,
        {" 53  File not found: CALLER1\nREPORT.TXT", "Aborting - Caller file(s) not found"},
@@ -220,8 +222,8 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
        "CALLER1\r\nREPORT.TXT\r\n10\r\n*Members\r\n",
        call,
        2,
-       "tierlog: error 5 (illegal function call) reading configuration file TIERLOG.CFG, line 3; "
-       "nothing written" +
+       "tierlog: error 5 (illegal function call) reading configuration file \"TIERLOG.CFG\", "
+       "line 3; nothing written" +
            see_log,
        {" 5  Terminal Error "},
        ""},
@@ -229,8 +231,8 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
        "CALLER1\r\nREPORT.TXT\r\n10",
        call,
        2,
-       "tierlog: error 5 (illegal function call) reading configuration file TIERLOG.CFG, line 3; "
-       "nothing written" +
+       "tierlog: error 5 (illegal function call) reading configuration file \"TIERLOG.CFG\", "
+       "line 3; nothing written" +
            see_log,
        {" 5  Terminal Error "},
        ""},
@@ -238,7 +240,7 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
        "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n",
        "*****\n10-15-91 (19:20) Node 1  JOHN DOE\n      Caller Security: 10\n",
        1,
-       "tierlog: no caller log processed: CALLER1 holds no dated line, and its line ends look "
+       "tierlog: no caller log processed: \"CALLER1\" holds no dated line, and its line ends look "
        "converted (line feeds without carriage returns, where caller logs have CR LF); nothing "
        "written" +
            see_log,
@@ -248,8 +250,8 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
        "CALLER1\r\nHIST.DAT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n",
        call,
        2,
-       "tierlog: error 55 (file already open) checking history name HIST.DAT: it leads to the "
-       "same file as the report HIST.DAT; nothing written" +
+       "tierlog: error 55 (file already open) checking history name \"HIST.DAT\": it leads to "
+       "the same file as the report \"HIST.DAT\"; nothing written" +
            see_log,
        {" 55  Terminal Error "},
        ""},
@@ -266,7 +268,7 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
        "CALLER1\r\nREPORT.TXT\r\n%Min\r\n10 Users\r\n*Members\r\n",
        call + "      Min 5\r\n",
        2,
-       "tierlog: error 5 (illegal function call) reading caller log CALLER1, line 5; nothing "
+       "tierlog: error 5 (illegal function call) reading caller log \"CALLER1\", line 5; nothing "
        "written" +
            see_log,
        {" 5  Terminal Error "},
@@ -275,8 +277,8 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
        "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n",
        "",
        1,
-       "tierlog: no caller log processed: CALLER1 not found (looked for in /board); nothing "
-       "written" +
+       "tierlog: no caller log processed: \"CALLER1\" not found (looked for in \"/board\"); "
+       "nothing written" +
            see_log,
        {" 53  File not found: CALLER1", "Aborting - Caller file(s) not found"},
        "*** Aborting -- No caller file(s) processed ***"},
@@ -284,7 +286,8 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
        "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n",
        "just text\r\n      Minutes Used: 5\r\n",
        1,
-       "tierlog: no caller log processed: CALLER1 holds no dated line; nothing written" + see_log,
+       "tierlog: no caller log processed: \"CALLER1\" holds no dated line; nothing written" +
+           see_log,
        {"Aborting - Caller file(s) not found"},
        "*** Aborting -- No caller file(s) processed ***"},
       {"no minutes",
@@ -292,7 +295,7 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
        "*****\r\n10-15-91 (19:20) Node 1  JOHN DOE\r\n      Caller Security: 10\r\n",
        1,
        "tierlog: no minutes found (looked for lines beginning with \"      Minutes Used:\"); "
-       "history updated: HIST.DAT now holds this run's calls without their minutes, so restore "
+       "history updated: \"HIST.DAT\" now holds this run's calls without their minutes, so restore "
        "it from its copy or delete it before the next run with a corrected marker; no report "
        "written\n",
        {},
@@ -310,7 +313,8 @@ TEST(Driver, EachEndGivesItsExitStatusAndSaysWhyOnStderr) {
        "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n",
        call,
        2,
-       "tierlog: error 11 (division by zero) writing report REPORT.TXT; nothing written" + see_log,
+       "tierlog: error 11 (division by zero) writing report \"REPORT.TXT\"; nothing written" +
+           see_log,
        {"Configuration Error in: TIERLOG.CFG", " 11  Terminal Error "},
        "*** Missing last Subcategory Total Definition ***"},
   };
@@ -456,7 +460,7 @@ TEST(Driver, DashCRunsInItsDirectoryAndOneNotThereTouchesNothing) {
   MemoryEnvironment env;
   env.directories.insert("/srv/bbs");
   EXPECT_EQ(RunTierlog("-C /srv/bbs", &env), 2);  // no configuration
-  EXPECT_NE(env.err.find("(looked for in /srv/bbs)"), std::string::npos) << env.err;
+  EXPECT_NE(env.err.find("(looked for in \"/srv/bbs\")"), std::string::npos) << env.err;
 }
 
 TEST(Driver, AConfigurationNameCutFromAPathAtADirectoryIsRefusedBeforeAnythingIsTouched) {
@@ -507,8 +511,8 @@ TEST(Driver, ScreenAndEndLineGoToTheEnvironmentAsItsTerminalAnswerSays) {
     EXPECT_EQ(env.out.starts_with("\x1b[H\x1b[2J"), terminal) << env.out;
     EXPECT_NE(env.out.find("ERROR: CALLER1 not found!"), std::string::npos) << env.out;
     EXPECT_EQ(env.err,
-              "tierlog: no caller log processed: CALLER1 not found (looked for in /board); "
-              "nothing written" +
+              "tierlog: no caller log processed: \"CALLER1\" not found (looked for in "
+              "\"/board\"); nothing written" +
                   std::string(kSee));
     EXPECT_EQ(env.Contents("TIERLOG.ERR"),
               std::string(kStamp) + " 53  File not found: CALLER1\r\n" + std::string(kStamp) +
@@ -562,18 +566,19 @@ std::string EndLine(std::string_view failure, std::string_view written) {
 std::vector<FaultRow> FaultRows(int report_writes) {
   constexpr std::string_view kNothing = "nothing written";
   constexpr std::string_view kHistoryKept = "history updated, no report written";
-  const std::string log_error = "error 57 (device I/O error) reading caller log CALLER1, line 3";
-  const std::string history_error = "error 57 (device I/O error) writing history file HIST.DAT";
+  const std::string log_error =
+      "error 57 (device I/O error) reading caller log \"CALLER1\", line 3";
+  const std::string history_error = "error 57 (device I/O error) writing history file \"HIST.DAT\"";
   std::vector<FaultRow> rows = {
       {"configuration read fails",
        {Failing("read", "TIERLOG.CFG", 1, ErrorCode::kDeviceIoError)},
-       EndLine("error 57 (device I/O error) reading configuration file TIERLOG.CFG", kNothing),
+       EndLine("error 57 (device I/O error) reading configuration file \"TIERLOG.CFG\"", kNothing),
        TerminalLine(57),
        0,
        0},
       {"history read fails",
        {Failing("read", "HIST.DAT", 1, ErrorCode::kDiskMediaError)},
-       EndLine("error 72 (disk-media error) reading history file HIST.DAT", kNothing),
+       EndLine("error 72 (disk-media error) reading history file \"HIST.DAT\"", kNothing),
        TerminalLine(72),
        0,
        0},
@@ -585,7 +590,7 @@ std::vector<FaultRow> FaultRows(int report_writes) {
        0},
       {"out of memory while the log is read",
        {OutOfMemory("read", "CALLER1", 1)},
-       EndLine("error 7 (out of memory) reading caller log CALLER1, line 1", kNothing),
+       EndLine("error 7 (out of memory) reading caller log \"CALLER1\", line 1", kNothing),
        TerminalLine(7),
        0,
        0},
@@ -599,7 +604,7 @@ std::vector<FaultRow> FaultRows(int report_writes) {
        0},
       {"history record written short on a full disk",
        {ShortWrite("HIST.DAT", 100)},
-       EndLine("error 61 (disk full) writing history file HIST.DAT", kNothing),
+       EndLine("error 61 (disk full) writing history file \"HIST.DAT\"", kNothing),
        TerminalLine(61),
        0,
        0},
@@ -617,25 +622,25 @@ std::vector<FaultRow> FaultRows(int report_writes) {
        0},
       {"report cannot be created",
        {Failing("create-new", "REPORT.TXT", 1, ErrorCode::kPathFileAccessError)},
-       EndLine("error 75 (path/file access error) creating report REPORT.TXT", kHistoryKept),
+       EndLine("error 75 (path/file access error) creating report \"REPORT.TXT\"", kHistoryKept),
        TerminalLine(75),
        SIZE_MAX,
        0},
       {"report written short on a full disk",
        {ShortWrite("REPORT.TXT", 10)},
-       EndLine("error 61 (disk full) writing report REPORT.TXT", kHistoryKept),
+       EndLine("error 61 (disk full) writing report \"REPORT.TXT\"", kHistoryKept),
        TerminalLine(61),
        SIZE_MAX,
        0},
       {"out of memory while the report is written",
        {OutOfMemory("write", "REPORT.TXT", 1)},
-       EndLine("error 7 (out of memory) writing report REPORT.TXT", kHistoryKept),
+       EndLine("error 7 (out of memory) writing report \"REPORT.TXT\"", kHistoryKept),
        TerminalLine(7),
        SIZE_MAX,
        0},
       {"new report cannot take the old one's place",
        {Failing("move", "REPORT.TXT", 1, ErrorCode::kPermissionDenied)},
-       EndLine("error 70 (permission denied) writing report REPORT.TXT", kHistoryKept),
+       EndLine("error 70 (permission denied) writing report \"REPORT.TXT\"", kHistoryKept),
        TerminalLine(70),
        SIZE_MAX,
        0},
@@ -666,7 +671,7 @@ std::vector<FaultRow> FaultRows(int report_writes) {
   for (int n = 1; n <= report_writes; ++n) {
     rows.push_back({"report write " + std::to_string(n) + " of " + std::to_string(report_writes),
                     {Failing("write", "REPORT.TXT", n, ErrorCode::kDiskFull)},
-                    EndLine("error 61 (disk full) writing report REPORT.TXT", kHistoryKept),
+                    EndLine("error 61 (disk full) writing report \"REPORT.TXT\"", kHistoryKept),
                     TerminalLine(61),
                     SIZE_MAX,
                     0});
@@ -726,6 +731,7 @@ class NoWaitEnvironment : public MemoryEnvironment {
       waits_->push_back(wait_milliseconds);
       return lock_->Take(0);
     }
+    std::optional<UnusableLockFile> Unusable() const override { return lock_->Unusable(); }
 
    private:
     std::unique_ptr<OutputLock> lock_;
@@ -753,9 +759,20 @@ class NoWaitEnvironment : public MemoryEnvironment {
       return Real()->OpenForAppending(name);
     }
     void SyncAppendedFiles() override { Real()->SyncAppendedFiles(); }
-    std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>& names) override {
+    std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>& names,
+                                                 const std::vector<std::string>& kept) override {
       env_->locked_names.push_back(names);
-      return std::make_unique<Lock>(Real()->LockForReplacing(names), &env_->waits);
+      return std::make_unique<Lock>(Real()->LockForReplacing(names, kept), &env_->waits);
+    }
+    std::optional<std::string> LockFileOf(std::string_view name) override {
+      return Real()->LockFileOf(name);
+    }
+    std::optional<UnusableLockFile> FindUnusableLockFile(
+        const std::vector<std::string>& names) override {
+      return Real()->FindUnusableLockFile(names);
+    }
+    std::optional<RefusedLink> FindRefusedLink(std::string_view name) override {
+      return Real()->FindRefusedLink(name);
     }
     std::optional<FileIdentity> IdentifyFile(std::string_view name) override {
       return Real()->IdentifyFile(name);
@@ -785,12 +802,12 @@ TEST(DriverLock, RunWaitsForAnotherRunThenEndsWith70) {
        "CALLER1\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n",
        {"HIST.DAT", "REPORT.TXT"},
        "HIST.DAT",
-       "history file HIST.DAT"},
+       "history file \"HIST.DAT\""},
       {"without a history",
        "CALLER1\r\nREPORT.TXT\r\n10 Users\r\n*Members\r\n",
        {"REPORT.TXT"},
        "REPORT.TXT",
-       "report REPORT.TXT"},
+       "report \"REPORT.TXT\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -805,8 +822,7 @@ TEST(DriverLock, RunWaitsForAnotherRunThenEndsWith70) {
               std::string::npos)
         << env.out;
     EXPECT_EQ(env.err,
-              "tierlog: error 70 (permission denied) waiting for another run to finish "
-              "with " +
+              "tierlog: error 70 (another run holds the lock) waiting for it to finish with " +
                   c.waited_for + "; nothing written" + std::string(kSee));
     EXPECT_EQ(LogBodies(env), (Bodies{" 70  Terminal Error "}));
     EXPECT_EQ(env.native.Count("open", "HIST.DAT"), 0);
@@ -898,7 +914,7 @@ TEST(DriverChunks, OutOfMemoryInAThreadEndsTheRunWithError7) {
   EXPECT_EQ(RunTierlog("", &env), 2);
   EXPECT_EQ(env.Contents("TIERLOG.ERR"), TerminalLine(7));
   EXPECT_TRUE(
-      env.err.starts_with("tierlog: error 7 (out of memory) reading caller log CALLER1, line "))
+      env.err.starts_with("tierlog: error 7 (out of memory) reading caller log \"CALLER1\", line "))
       << env.err;
   EXPECT_FALSE(env.Contents("REPORT.TXT"));
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/error.h"
@@ -45,9 +46,18 @@ class Unwritten : public OutputFile {
 };
 
 // The lock: a dry run replaces nothing, so it keeps no other run waiting.
+// A lock file that the real run could not use ends it the same way.
 class NoLock : public OutputLock {
  public:
-  bool Take(int64_t) override { return true; }
+  explicit NoLock(std::optional<UnusableLockFile> unusable) : unusable_(std::move(unusable)) {}
+  bool Take(int64_t) override {
+    if (unusable_) Raise(ErrorCode::kPathFileAccessError);
+    return true;
+  }
+  std::optional<UnusableLockFile> Unusable() const override { return unusable_; }
+
+ private:
+  std::optional<UnusableLockFile> unusable_;
 };
 
 // The error log: each line appended goes to standard error. It holds nothing
@@ -60,6 +70,8 @@ class LinesOnStderr : public AppendFile {
   size_t ReadAt(int64_t, char*, size_t) override { return 0; }
   void Truncate(int64_t) override {}
   void Append(std::string_view bytes) override { real_->WriteStderrBytes(ShownAsText(bytes)); }
+  void WriteAt(int64_t, std::string_view) override {}
+  void Sync() override {}
   void Close() override {}
 
  private:
@@ -99,8 +111,24 @@ class DryRunFileSystem : public FileSystem {
 
   void SyncAppendedFiles() override {}
 
-  std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>&) override {
-    return std::make_unique<NoLock>();
+  std::unique_ptr<OutputLock> LockForReplacing(const std::vector<std::string>& names,
+                                               const std::vector<std::string>&) override {
+    return std::make_unique<NoLock>(FindUnusableLockFile(names));
+  }
+
+  // The checks that end a real run before it writes end the dry run the
+  // same way: they look at the real files.
+  std::optional<std::string> LockFileOf(std::string_view name) override {
+    return files_->LockFileOf(name);
+  }
+
+  std::optional<UnusableLockFile> FindUnusableLockFile(
+      const std::vector<std::string>& names) override {
+    return files_->FindUnusableLockFile(names);
+  }
+
+  std::optional<RefusedLink> FindRefusedLink(std::string_view name) override {
+    return files_->FindRefusedLink(name);
   }
 
   std::optional<FileIdentity> IdentifyFile(std::string_view name) override {

@@ -12,11 +12,13 @@
 #include "run/driver.h"
 #include "run/usage.h"
 #include "support/caller_log.h"
+#include "support/end_lines.h"
 #include "support/memory_environment.h"
 
 namespace tierlog {
 namespace {
 
+using test::AsDryRunLines;
 using test::Call;
 using test::MemoryEnvironment;
 using test::NativeFault;
@@ -39,11 +41,13 @@ MemoryEnvironment Board() {
 
 // The calls of `env` that could change a file or the disk, were they made:
 // every call but the opens for reading, the look at a name that a create
-// makes first, and the ends of files read (closed or let go).
+// makes first, the look at a lock file that is there, and the ends of files
+// read (closed or let go).
 std::vector<std::string> WritingCalls(const MemoryEnvironment& env) {
   std::vector<std::string> writing;
   for (const std::string& call : env.native.calls) {
     if (call.starts_with("open ") && call.ends_with(" read")) continue;
+    if (call.starts_with("open-lock ") && call.ends_with(" existing")) continue;
     if (call.starts_with("plan ") || call.starts_with("close ") || call.starts_with("drop ")) {
       continue;
     }
@@ -94,7 +98,7 @@ TEST(DryRunEnvironment, FaultsOfTheFilesItReadsOrWouldCreateEndItAsTheRealRun) {
     EXPECT_EQ(RunTierlog("", &real), 2);
     EXPECT_EQ(dry.native.changes.size(), 0u);
     EXPECT_EQ(dry.out, "");
-    EXPECT_EQ(dry.err, std::string(kStamp) + " 72  Terminal Error \r\n" + real.err);
+    EXPECT_EQ(dry.err, std::string(kStamp) + " 72  Terminal Error \r\n" + AsDryRunLines(real.err));
   }
 }
 
@@ -114,8 +118,8 @@ TEST(DryRunEnvironment, StdoutThatFailsEndsTheRunWithError57) {
   EXPECT_EQ(RunTierlog("--dry-run", &env), 2);
   EXPECT_EQ(env.err, std::string(kStamp) +
                          " 57  Terminal Error \r\n"
-                         "tierlog: error 57 (device I/O error) writing report REPORT.TXT; history "
-                         "updated, no report written; see TIERLOG.ERR\n");
+                         "tierlog: error 57 (device I/O error) writing report \"REPORT.TXT\"; "
+                         "nothing written (a dry run)\n");
 }
 
 // Where text written to stdout and stderr gets CR LF line ends (Windows, for
@@ -146,8 +150,8 @@ TEST(DryRunEnvironment, TerminalGetsTheReportAsTextAndNoScreen) {
   EXPECT_EQ(dry.out, ShownAsText(real.Contents("REPORT.TXT").value_or("")));
   EXPECT_EQ(dry.out.find('\x1b'), std::string::npos);
   EXPECT_NE(dry.out.find("\xe2\x86\x90[2J\xe2\x94\x82 Board\r\n"), std::string::npos) << dry.out;
-  EXPECT_EQ(dry.err,
-            std::string(kStamp) + " 53  File not found: CALLER\xe2\x86\x90\r\n" + real.err);
+  EXPECT_EQ(dry.err, std::string(kStamp) + " 53  File not found: CALLER\xe2\x86\x90\r\n" +
+                         AsDryRunLines(real.err));
 }
 
 TEST(DryRunEnvironment, OnATerminalTheReportEndsWithALineEnd) {

@@ -23,10 +23,15 @@ std::string ConfigurationErrorBody(std::string_view config_name);
 std::string ErrorLogLine(const DateTime& when, std::string_view body);
 
 // Appends one line to the error log `log_name`, creating it when missing.
-// An existing log holding a Ctrl-Z within its last 128 bytes is cut at the
-// first such Ctrl-Z and the line written there. The line goes in whole or
-// not at all. Raises when the log cannot be opened or written; the log then
-// holds what it held before, as far as the file system lets that be put back.
+// Ctrl-Z bytes within the log's last 128 bytes are end-of-file padding: from
+// the first of them on, a log that holds only Ctrl-Z and NUL bytes there is
+// cut at that mark and the line written in its place; one that holds other
+// bytes too (text appended after the mark) loses its Ctrl-Z bytes there and
+// keeps every other byte, and the line follows. When what the log then holds
+// does not end with a line feed (a fragment), the line is preceded by CR LF.
+// The line goes in whole or not at all. Raises when the log cannot be opened
+// or written; the log then holds the text it held before, as far as the file
+// system lets that be put back.
 void AppendErrorLogLine(FileSystem* files, std::string_view log_name, const DateTime& when,
                         std::string_view body);
 

@@ -1,6 +1,7 @@
 // The history and the report against every other file of the run.
 #include "run/output_guard.h"
 
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,46 +23,59 @@ struct Input {
 
 OutputClash FindOutputClash(FileSystem* files, std::string_view config_name,
                             std::string_view error_log_name, const ConfigData& config) {
-  std::optional<FileIdentity> report = files->IdentifyFile(config.report_name);
-  std::optional<FileIdentity> history;
-  if (!config.history_name.empty()) history = files->IdentifyFile(config.history_name);
-  if (!report && !history) return {};
-
-  std::vector<std::string> log_names;
-  std::vector<Input> inputs;
-  auto add = [&](std::string_view name, ClashedFile kind) {
+  auto identify = [&](std::string_view name, ClashedFile kind, std::vector<Input>* into) {
     if (std::optional<FileIdentity> identity = files->IdentifyFile(name)) {
-      inputs.push_back({*identity, kind, name});
+      into->push_back({*identity, kind, name});
     }
   };
-  add(config_name, ClashedFile::kConfiguration);
-  add(error_log_name, ClashedFile::kErrorLog);
+  std::vector<Input> configuration, error_log, logs, lock_files;
+  identify(config_name, ClashedFile::kConfiguration, &configuration);
+  identify(error_log_name, ClashedFile::kErrorLog, &error_log);
   // A log list may name one log many times (CALLER,1,1): each name is looked
   // up once.
   std::set<std::string> seen;
-  LogListWalker logs(config.log_list);
+  std::vector<std::string> log_names;
+  LogListWalker walker(config.log_list);
   std::string name;
-  while (logs.Next(&name)) {
+  while (walker.Next(&name)) {
     if (seen.insert(name).second) log_names.push_back(name);
   }
-  for (const std::string& log : log_names) add(log, ClashedFile::kCallerLog);
+  for (const std::string& log : log_names) identify(log, ClashedFile::kCallerLog, &logs);
+  std::vector<std::string> lock_names;
+  for (const std::string* output : {&config.report_name, &config.history_name}) {
+    if (output->empty()) continue;
+    if (std::optional<std::string> lock = files->LockFileOf(*output)) lock_names.push_back(*lock);
+  }
+  for (const std::string& lock : lock_names) identify(lock, ClashedFile::kLockFile, &lock_files);
 
-  auto clash = [&](const std::optional<FileIdentity>& output, ClashingOutput which,
-                   OutputClash* found) {
+  // The first of `against` that `name` (of kind `which`) leads to.
+  OutputClash found;
+  auto clash = [&](std::string_view output_name, ClashingOutput which,
+                   std::initializer_list<const std::vector<Input>*> against) {
+    std::optional<FileIdentity> output = files->IdentifyFile(output_name);
     if (!output) return false;
-    for (const Input& input : inputs) {
-      if (input.identity == *output) {
-        *found = {which, input.kind, std::string(input.name)};
-        return true;
+    for (const std::vector<Input>* inputs : against) {
+      for (const Input& input : *inputs) {
+        if (input.identity == *output) {
+          found = {which, input.kind, std::string(input.name), std::string(output_name)};
+          return true;
+        }
       }
     }
     return false;
   };
-  OutputClash found;
-  if (clash(report, ClashingOutput::kReport, &found)) return found;
-  if (clash(history, ClashingOutput::kHistory, &found)) return found;
-  if (report && history && *report == *history) {
-    return {ClashingOutput::kHistory, ClashedFile::kReport, config.report_name};
+  std::vector<Input> report;
+  identify(config.report_name, ClashedFile::kReport, &report);
+  const bool has_history = !config.history_name.empty();
+  if (clash(config.report_name, ClashingOutput::kReport,
+            {&configuration, &error_log, &logs, &lock_files}) ||
+      (has_history && clash(config.history_name, ClashingOutput::kHistory,
+                            {&configuration, &error_log, &logs, &lock_files, &report}))) {
+    return found;
+  }
+  if (clash(error_log_name, ClashingOutput::kErrorLog, {&configuration, &logs})) return found;
+  for (const std::string& log : log_names) {
+    if (clash(log, ClashingOutput::kCallerLog, {&lock_files})) return found;
   }
   return {};
 }

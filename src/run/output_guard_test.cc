@@ -126,6 +126,48 @@ TEST(OutputGuard, HistoryAndReportMustEachBeAFileOfTheirOwn) {
        kHistory,
        ClashedFile::kReport,
        "REPORT.TXT"},
+      // The error log is a file of its own too.
+      {"error log is a caller log",
+       "CALLER,1,2",
+       "REPORT.TXT",
+       "HIST.DAT",
+       {{"TIERLOG.ERR", "CALLER2"}},
+       ClashingOutput::kErrorLog,
+       kCallerLog,
+       "CALLER2"},
+      {"error log is the configuration",
+       "CALLER,1",
+       "REPORT.TXT",
+       "",
+       {{"TIERLOG.ERR", "TIERLOG.CFG"}},
+       ClashingOutput::kErrorLog,
+       kConfiguration,
+       "TIERLOG.CFG"},
+      {"error log is the report: the report is named",
+       "CALLER,1",
+       "REPORT.TXT",
+       "",
+       {{"TIERLOG.ERR", "REPORT.TXT"}},
+       kReport,
+       kErrorLog,
+       "TIERLOG.ERR"},
+      // Nor may a file of the run be the lock file beside the outputs.
+      {"report is the lock file",
+       "CALLER,1",
+       "tierlog.lck",
+       "HIST.DAT",
+       {},
+       kReport,
+       ClashedFile::kLockFile,
+       "TIERLOG.LCK"},
+      {"a caller log is the lock file",
+       "TIERLOG.LCK",
+       "REPORT.TXT",
+       "",
+       {},
+       ClashingOutput::kCallerLog,
+       ClashedFile::kLockFile,
+       "TIERLOG.LCK"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -145,7 +187,9 @@ TEST(OutputGuard, HistoryAndReportMustEachBeAFileOfTheirOwn) {
       EXPECT_EQ(clash.with, c.with);
       EXPECT_EQ(clash.with_name, c.with_name);
     }
-    EXPECT_EQ(env.native.calls, std::vector<std::string>{});  // names looked up, nothing opened
+    // Names looked up, and the outputs' places planned (for their lock
+    // files): nothing opened.
+    for (const std::string& call : env.native.calls) EXPECT_TRUE(call.starts_with("plan ")) << call;
     EXPECT_EQ(env.native.changes.size(), 0u);
   }
 }

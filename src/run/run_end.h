@@ -3,19 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "analysis/history_file.h"
 #include "common/error.h"
+#include "common/file_system.h"
+#include "common/fixed_text.h"
 #include "run/output_guard.h"
 
 namespace tierlog {
 
 // The ends of a run.
 enum class RunEnd {
-  kReportWritten,     // the report was written from every log, warnings included
-  kLogsMissing,       // the report was written, but caller logs were not found
+  kReportWritten,     // the report was written, warnings and notices included
   kNothingProcessed,  // no caller log held a dated line: the abort row
   kNoMinutes,         // calls but no minutes: the no-minutes ending
   kConfigNotFound,    // the configuration file does not exist
@@ -25,22 +28,21 @@ enum class RunEnd {
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitNoData = 1;
 inline constexpr int kExitFailure = 2;
-inline constexpr int kExitLogsMissing = 3;
-
-// kExitSuccess for a report written from every log, kExitLogsMissing for one
-// written without the logs that were not found, kExitNoData for the two ends
-// for lack of data, kExitFailure for a missing configuration or a terminal
-// error.
-int ExitStatus(RunEnd end);
+// The report was written, but the run found what the sysop must act on
+// before the next run: its notices, a line each on stderr.
+inline constexpr int kExitNeedsAction = 3;
 
 // The steps of a run in their order, so that the stderr line can say what the
 // run was doing when it failed and what it had already written.
 enum class RunStep {
   kConfigOpen,
   kConfigRead,
-  kReportCheck,   // the report name leads to a file the run reads or keeps
-  kHistoryCheck,  // the history name does
-  kOutputLock,    // waiting for another run that replaces the history or the report
+  kReportCheck,    // the report name leads to a file the run reads or keeps, or through a link
+                   // a write does not follow
+  kHistoryCheck,   // the history name does
+  kErrorLogCheck,  // the error log's does
+  kLogCheck,       // a caller log's name leads to the lock file
+  kOutputLock,     // waiting for another run that replaces the history or the report
   kHistoryRead,
   kLogOpen,
   kLogRead,
@@ -57,6 +59,30 @@ struct LogOutcome {
   bool found = false;
   std::string directory;         // not found: where it was looked for
   bool line_feeds_only = false;  // found: it holds LF bytes but not one CR
+  bool held_text = false;        // found: its text (up to a Ctrl-Z) is not empty
+  bool dated = false;            // found: it held a dated line
+};
+
+// What a run found that the sysop must act on, each cause a notice of its
+// own and one line on stderr. A run collects them as it goes; a written
+// report with any of them ends with kExitNeedsAction. A new cause is a kind
+// here, the spot in the driver that finds it, and its line in run_end.cc.
+enum class NoticeKind {
+  kLogsNotFound,         // caller logs of the list not found (EndFacts::logs)
+  kLogWithoutCalls,      // `file` held text but no dated line, or read as one line
+  kCallsWithoutMinutes,  // `count` calls counted this run, and not one minutes line
+  kLogsBeforeHistory,    // the logs end at `stamp`, before the history's `history_stamp`
+  kHistoryDamaged,       // the history holds what no run writes: `damage`
+};
+
+struct Notice {
+  NoticeKind kind = NoticeKind::kLogsNotFound;
+  std::string file{};            // kLogWithoutCalls
+  bool line_feeds_only = false;  // kLogWithoutCalls: its line ends look converted
+  int64_t count = 0;             // kCallsWithoutMinutes
+  StampText stamp{};             // kLogsBeforeHistory
+  StampText history_stamp{};     // kLogsBeforeHistory
+  HistoryDamage damage{};        // kHistoryDamaged
 };
 
 // What the stderr line of an end is made from.
@@ -69,25 +95,43 @@ struct EndFacts {
   int64_t line = 0;
   std::string_view history_name;       // empty: no history configured
   bool logged = true;                  // the end's own line reached TIERLOG.ERR
-  std::string_view minutes_marker;     // kNoMinutes
+  std::string_view minutes_marker;     // kNoMinutes, kCallsWithoutMinutes
   std::string_view directory;          // kConfigNotFound: where it was looked for
   std::span<const LogOutcome> logs;    // each log of the list once, in list order
-  const OutputClash* clash = nullptr;  // kReportCheck, kHistoryCheck
-  std::string_view config_name;        // for the hint below
+  const OutputClash* clash = nullptr;  // the checks: the file a name leads to
+  // The checks: the link a write does not follow.
+  const RefusedLink* refused_link = nullptr;
+  // kOutputLock: the lock file that cannot be used.
+  std::optional<UnusableLockFile> unusable_lock;
+  std::string_view config_name;  // for the hint below
   // The configuration's first line runs past an LF: the file's line ends
   // look converted, whatever the end.
   bool config_line_feeds = false;
+  std::span<const Notice> notices;  // in the order the run found them
+  bool dry_run = false;             // nothing was written, TIERLOG.ERR included
+  bool names_have_drives = false;   // kNamesHaveDrives of the system
 };
 
-// The line for an end other than kReportWritten (empty for that one): what
-// ended the run, with the error number and its text, the step and its file,
-// what it means and what to do where there is something to do, and what was
-// written, such as
-//   tierlog: error 76 (path not found) creating report NODIR\R.TXT; history
+// kExitSuccess for a report written without notices, kExitNeedsAction for
+// one written with them, kExitNoData for the two ends for lack of data,
+// kExitFailure for a missing configuration or a terminal error. The notices
+// do not change the status of an end without a report: that end is what
+// the sysop sees first.
+int ExitStatus(const EndFacts& facts);
+
+// The lines on stderr at the end of a run. First, for an end other than
+// kReportWritten, its line: what ended the run, with the error number and
+// its text, the step and its file, what it means and what to do where there
+// is something to do, and what was written, such as
+//   tierlog: error 76 (path not found) creating report "NODIR\R.TXT"; history
 //   updated, no report written; see TIERLOG.ERR
-// (one line). Names the run was given are shown as StderrLine shows them; a
-// directory that the system names is shown as its text where that is UTF-8
-// without control codes.
+// (one line). Then, whatever the end, one line per notice: its cause, what
+// it means and what to do, and what was written. A report written without
+// notices gives no line at all. Every name is shown in double quotes, so
+// that a blank at its end shows; names the run was given are shown as
+// StderrLine shows them, and a directory that the system names as its text
+// where that is UTF-8 without control codes. A dry run's lines say that
+// nothing was written, and send no one to TIERLOG.ERR.
 std::string EndLine(const EndFacts& facts);
 
 // `text` with every byte shown through its code page 437 glyph (as the status

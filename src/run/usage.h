@@ -80,13 +80,15 @@ inline std::string UsageText() {
   text += system.console;
   text +=
       "\n"
-      "Exit status: 0 the report was written from every caller log (configuration\n"
-      "warnings included); 1 no report for lack of data (no caller log held a call,\n"
+      "Exit status: 0 the report was written and there is nothing to look at\n"
+      "(configuration warnings included); 3 the report was written, but the sysop\n"
+      "must act before the next run: caller logs not found, a log that gave no\n"
+      "call, calls without a minutes line, logs that end before the history, a\n"
+      "damaged history; 1 no report for lack of data (no caller log held a call,\n"
       "or no minutes were found: the history has then been written); 2 a failure\n"
-      "(configuration file not found, a terminal error, an unknown option); 3 the\n"
-      "report was written, but one or more caller logs were not found. Every run\n"
-      "that ends otherwise than with 0 says why, and what to do, in one line on\n"
-      "standard error.\n"
+      "(configuration file not found, a terminal error, an unknown option). Every\n"
+      "run that ends otherwise than with 0 says why, and what to do, on standard\n"
+      "error: one line for the end, and one for each cause to act on.\n"
       "\n";
   text += system.guide;
   return text;

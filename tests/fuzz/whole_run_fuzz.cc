@@ -3,10 +3,11 @@
 // separated by the four bytes FF FE FD FC. Every run must end with status 0,
 // 1, 2 or 3, leave only well-formed lines in TIERLOG.ERR, leave the
 // configuration and the caller logs as they were, and write nothing to stderr
-// that a terminal would act on: one "tierlog: " line exactly when the status
-// is not 0. A dry run of the same tail first must leave every file of the
+// that a terminal would act on: "tierlog: " lines exactly when the status is
+// not 0. A dry run of the same tail first must leave every file of the
 // directory as it was and end as the real run then does: its status, its
-// report on stdout, the real run's error-log lines and end line on stderr.
+// report on stdout, the real run's error-log lines and end lines on stderr
+// (saying that nothing was written).
 // A crash, a sanitizer report or an exception escaping the run is a finding.
 #include <cstddef>
 #include <cstdint>
@@ -105,6 +106,43 @@ std::string WithoutStamps(std::string_view lines) {
   return bodies;
 }
 
+// The lines of `text`, each without its line feed.
+std::vector<std::string_view> LinesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Whether the lines at the end of a dry run's stderr `dry` are the real
+// run's `real` as a dry run gives them: an end line or a notice the same up
+// to what the run wrote, which a dry run's says is nothing; a line of a run
+// that did not start (a refused command line) the same. *before takes what
+// comes before them in `dry` (the error-log lines).
+bool SameEndLines(std::string_view dry, std::string_view real, std::string_view* before) {
+  constexpr std::string_view kDryWritten = "; nothing written (a dry run)";
+  const std::vector<std::string_view> real_lines = LinesOf(real);
+  const std::vector<std::string_view> dry_lines = LinesOf(dry);
+  if (dry_lines.size() < real_lines.size()) return false;
+  const size_t first = dry_lines.size() - real_lines.size();
+  for (size_t i = 0; i < real_lines.size(); ++i) {
+    std::string_view line = dry_lines[first + i];
+    // A run that never started wrote nothing and says nothing of it.
+    if (line == real_lines[i] && line.find(" written") == std::string_view::npos) continue;
+    if (!line.ends_with(kDryWritten)) return false;
+    line.remove_suffix(kDryWritten.size());
+    if (!real_lines[i].starts_with(std::string(line) + "; ")) return false;
+  }
+  *before = first < dry_lines.size()
+                ? dry.substr(0, static_cast<size_t>(dry_lines[first].data() - dry.data()))
+                : dry;
+  return true;
+}
+
 // Each line of the error log: "MM-DD-YYYY HH:MM:SS " and a body, ended by CR LF.
 void CheckErrorLog(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -123,9 +161,9 @@ void CheckErrorLog(const std::filesystem::path& path) {
 }
 
 // What the run wrote to stderr: UTF-8 without a control code other than the
-// line feed (no C0, DEL or C1 code point), whole lines, and one line beginning
-// "tierlog: " (after any lines of an unwritable error log) exactly when the
-// run wrote no report.
+// line feed (no C0, DEL or C1 code point), whole lines, each beginning
+// "tierlog: ", and lines other than those of an unwritable error log exactly
+// when the status is not 0.
 void CheckStderr(std::string_view text, int status) {
   for (size_t i = 0; i < text.size();) {
     auto byte = [&](size_t k) {
@@ -264,17 +302,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   Check(dry_status == status);
-  Check(dry.err.ends_with(env.err));
+  std::string_view lines;
+  Check(SameEndLines(dry.err, env.err, &lines));
   // The dry run's stderr has the lines the real run appends, as text; a
   // Ctrl-Z in a log name is cut off by the next line appended to the file.
   if (!config_read ||
       config.log_list.find_first_of(std::string_view("\r\n\x1a", 3)) == std::string::npos) {
-    std::string lines = dry.err.substr(0, dry.err.size() - env.err.size());
     Check(WithoutStamps(lines) ==
           WithoutStamps(tierlog::ShownAsText(ReadFile(dir / "TIERLOG.ERR"))));
   }
-  // The report is written whole, from every log (0) or without those not
-  // found (3).
+  // The report is written whole, with notices (3) or without (0).
   if (status == 0 || status == 3) Check(dry.out == ReadFile(dir / config.report_name));
   // Neither the report nor the history is ever written over an input.
   for (const auto& [name, bytes] : inputs) Check(ReadFile(dir / name) == bytes);

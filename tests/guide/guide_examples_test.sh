@@ -17,7 +17,8 @@
 # - the publishing script (section 12);
 # - each recovery recipe (section 7) after the mistake it mends: after it,
 #   the next run's report is the report of one clean run over the same logs,
-#   and without it the mended configuration's next run reports otherwise.
+#   and without it the mended configuration's next run reports otherwise;
+#   logs older than the history need none, as the history stays as it was.
 # Usage: guide_examples_test.sh TIERLOG SOURCE_DIR
 set -euo pipefail
 
@@ -193,7 +194,7 @@ half_logs "$missing"
 full_logs "$missing"
 sed -i 's|/srv/bbs/CALLER,1,2,3|/srv/bbs/CALLER,1,2,4|' "$(cfg "$missing")"
 [ "$(night "$missing")" -eq 3 ] || fail "the night with CALLER4 for CALLER3 did not end with 3"
-last_night "$missing" | grep -qF "tierlog: caller log $missing/srv/bbs/CALLER4 not found (looked for in $missing/srv/bbs)" ||
+last_night "$missing" | grep -qF "tierlog: caller log \"$missing/srv/bbs/CALLER4\" not found (looked for in \"$missing/srv/bbs\")" ||
   { last_night "$missing" >&2; fail "the log file has no line naming the missing log"; }
 last_night "$missing" | grep -qF "restore the history from its copy before the next run" ||
   fail "the line does not say to restore the history"
@@ -229,7 +230,9 @@ half_logs "$later"
 [ "$(night "$later")" -eq 0 ] || fail "the first half of the month did not end with 0"
 full_logs "$later"
 add_wrong_marker "$later"
-[ "$(night "$later")" -eq 0 ] || fail "the later night with a wrong marker did not end with 0"
+[ "$(night "$later")" -eq 3 ] || fail "the later night with a wrong marker did not end with 3"
+last_night "$later" | grep -qF 'and not one minutes line (a line beginning with "      Minutes Usd:")' ||
+  { last_night "$later" >&2; fail "the later night's line does not say that no minutes line matched"; }
 recover "$later" recover-minutes-marker mend_marker
 
 echo "== Logs older than the history"
@@ -238,9 +241,18 @@ old=$(board old-logs)
 mkdir -p "$old/srv/bbs/archive"
 for node in 1 2 3; do logs_until "$node" 9403151200 >"$old/srv/bbs/archive/CALLER$node"; done
 sed -i 's|/srv/bbs/CALLER,|/srv/bbs/archive/CALLER,|' "$(cfg "$old")"
-[ "$(night "$old")" -eq 0 ] || fail "the night over the archived logs did not end with 0"
-mend_archive() { sed -i 's|/srv/bbs/archive/CALLER,|/srv/bbs/CALLER,|' "$(cfg "$1")"; }
-recover "$old" recover-old-logs mend_archive
+cp "$old/srv/bbs/tierlog/SECURITY.HST" "$scratch/old-logs.hst"
+[ "$(night "$old")" -eq 3 ] || fail "the night over the archived logs did not end with 3"
+last_night "$old" | grep -qF "tierlog: no call of these caller logs was new: they end at 03-15-94 (11:42)" ||
+  { last_night "$old" >&2; fail "the night over the archived logs did not say that nothing was new"; }
+cmp -s "$scratch/old-logs.hst" "$old/srv/bbs/tierlog/SECURITY.HST" ||
+  fail "the night over the archived logs changed the history"
+cmp -s "$scratch/clean.rpt" "$(report "$old")" || fail "the night over the archived logs changed the report"
+# Nothing to put back: pointed at the board's logs again, the next night is clean.
+sed -i 's|/srv/bbs/archive/CALLER,|/srv/bbs/CALLER,|' "$(cfg "$old")"
+[ "$(night "$old")" -eq 0 ] || fail "the night after the archived logs did not end with 0"
+cmp -s "$scratch/clean.rpt" "$(report "$old")" || fail "the night after the archived logs is not the clean run's"
+echo "ok: logs older than the history leave it as it was"
 
 echo "== A damaged history, its copy damaged too"
 damaged=$(board damaged)
@@ -249,7 +261,9 @@ half_logs "$damaged"
 full_logs "$damaged"
 [ "$(night "$damaged")" -eq 0 ] || fail "the second half of the month did not end with 0"
 head -c 2090 /dev/zero | tr '\0' '\377' >"$damaged/srv/bbs/tierlog/SECURITY.HST"
-night "$damaged" >/dev/null
+[ "$(night "$damaged")" -eq 3 ] || fail "the night with a damaged history did not end with 3"
+last_night "$damaged" | grep -qF "tierlog: history file \"$damaged/srv/bbs/tierlog/SECURITY.HST\" holds what no run writes" ||
+  { last_night "$damaged" >&2; fail "the night with a damaged history did not say so"; }
 cmp -s "$damaged/srv/bbs/tierlog/SECURITY.HST.BAK" <(head -c 2090 /dev/zero | tr '\0' '\377') ||
   fail "the night did not copy the damaged history"
 nothing() { :; }

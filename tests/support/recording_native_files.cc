@@ -165,6 +165,17 @@ class RecordingNativeFiles::File : public NativeFile {
     if (taken < growth) Raise(ErrorCode::kDiskFull);
   }
 
+  // Over bytes already there: the disk takes no more room for them.
+  void WriteAt(int64_t offset, std::string_view bytes) override {
+    const NativeFault* fault = owner_->Call(
+        "write-at", name_, std::to_string(offset) + " " + std::to_string(bytes.size()), replaced_);
+    if (fault != nullptr) bytes = bytes.substr(0, std::min(fault->short_write, bytes.size()));
+    if (!bytes.empty()) {
+      owner_->Change(OfFile(DiskChange::kWrite, file_, offset, std::string(bytes)));
+    }
+    if (fault != nullptr) Fail(*fault);
+  }
+
   size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
     if (const NativeFault* fault = owner_->Strike("read", name_, replaced_)) Fail(*fault);
     const std::string& bytes = Bytes();
@@ -279,7 +290,7 @@ const NativeFault* RecordingNativeFiles::Call(std::string_view verb, std::string
   if (!detail.empty()) line += " " + std::string(detail);
   const NativeFault* striking = Strike(verb, name, replaced);
   calls.push_back(striking == nullptr ? line : line + " fails");
-  if (striking != nullptr && verb != "write") Fail(*striking);
+  if (striking != nullptr && verb != "write" && verb != "write-at") Fail(*striking);
   return striking;
 }
 
@@ -361,6 +372,7 @@ NativeAppendFile RecordingNativeFiles::OpenForAppending(std::string_view name) {
   const std::string path = PathOf(name);
   int file = FileAt(path);
   Call("open-append", path, file == 0 ? "new" : "");
+  if (refused_links.count(path) != 0) Raise(ErrorCode::kPathFileAccessError);
   const std::string directory = Split(path).first;
   if (disk.directories.count(directory) == 0) Raise(ErrorCode::kPathNotFound);
   const bool created = file == 0;
@@ -378,6 +390,7 @@ void RecordingNativeFiles::RemoveCreatedFile(NativeAppendFile file) {
 NativeReplacement RecordingNativeFiles::PlanReplacement(std::string_view name) {
   const std::string path = PathOf(name);
   Call("plan", path, "");
+  if (refused_links.count(path) != 0) Raise(ErrorCode::kPathFileAccessError);
   const std::string directory = Split(path).first;
   if (disk.directories.count(directory) == 0) Raise(ErrorCode::kPathNotFound);
   if (disk.directories.count(path) != 0) Raise(ErrorCode::kPathFileAccessError);
@@ -447,12 +460,23 @@ std::vector<std::string> RecordingNativeFiles::ListFiles(const NativePath& direc
   return names;
 }
 
-std::unique_ptr<NativeFile> RecordingNativeFiles::OpenLockFile(const NativePath& path) {
-  Call("open-lock", path, "");
-  if (disk.directories.count(Split(path).first) == 0) return nullptr;
+NativeLockFile RecordingNativeFiles::OpenLockFile(const NativePath& path, bool create) {
+  try {
+    Call("open-lock", path, create ? "" : "existing");
+  } catch (const Error&) {
+    return {nullptr, UnusableLockFile::kCannotOpen};
+  }
+  if (disk.directories.count(Split(path).first) == 0) return {};
   int file = FileAt(path);
+  if (file == 0 && !create) return {};
   if (file == 0) file = Create(path);
-  return std::make_unique<File>(this, file, path, false, true);
+  return {std::make_unique<File>(this, file, path, false, true), std::nullopt};
+}
+
+std::optional<RefusedLink> RecordingNativeFiles::FindRefusedLink(std::string_view name) {
+  auto found = refused_links.find(PathOf(name));
+  if (found == refused_links.end()) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace tierlog::test

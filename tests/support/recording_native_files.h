@@ -98,14 +98,21 @@ class RecordingNativeFiles : public NativeFiles {
   Disk disk;
   // The calls, one line each: the verb, the name (a temporary file as
   // "TIERLOG-XXXXXX.TMP", the current directory as "."), and for a write or
-  // a cut its byte count, such as "write TIERLOG-XXXXXX.TMP 2090"; a call
+  // a cut its byte count, such as "write TIERLOG-XXXXXX.TMP 2090" (a write at
+  // an offset: "write-at TIERLOG.ERR 510 14"); a call
   // that failed ends in " fails"; "drop" is a file destroyed without
   // Close(). Reads, lengths and look-ups are left out.
   std::vector<std::string> calls;
   // The changes since MarkLasting().
   std::vector<DiskChange> changes;
-  // While true, another run holds every lock file's lock.
+  // While true, another run holds every lock file's lock. A fault on
+  // "open-lock" makes a lock file one that cannot be opened; one on "lock",
+  // one that the system refuses to lock.
   bool lock_held_elsewhere = false;
+  // The names (as paths of the disk) that lead through a link a write does
+  // not follow: FindRefusedLink() gives it, and the plan of a replacement
+  // and the open for appending raise 75.
+  std::map<std::string, RefusedLink> refused_links;
   // The most bytes one Read() hands out, so that a file read in sequence is
   // read in several pieces (ReadAt() reads what it is asked).
   size_t read_piece = SIZE_MAX;
@@ -146,7 +153,8 @@ class RecordingNativeFiles : public NativeFiles {
   void Remove(const NativePath& path) override;
   std::optional<NativeLocation> Locate(std::string_view name) override;
   std::vector<std::string> ListFiles(const NativePath& directory) override;
-  std::unique_ptr<NativeFile> OpenLockFile(const NativePath& path) override;
+  NativeLockFile OpenLockFile(const NativePath& path, bool create) override;
+  std::optional<RefusedLink> FindRefusedLink(std::string_view name) override;
 
  private:
   class File;

@@ -74,6 +74,7 @@ inline void ScanLine(const std::string& line, std::string_view marker, double hi
                      ScanState* s, LevelTables* t) {
   const bool dated = line.size() >= 3 && line[2] == '-';
   if (dated) {
+    ++s->dated_lines;
     const double stamp = Stamp(line);
     if (stamp < s->first_stamp) {
       s->first_stamp = stamp;
@@ -109,6 +110,7 @@ inline void ScanLine(const std::string& line, std::string_view marker, double hi
   }
   if (std::string_view(line).starts_with(marker)) {
     if (line.size() < 19) Raise(ErrorCode::kIllegalFunctionCall);
+    ++s->minutes_lines;
     const double value = NumericValue(std::string_view(line).substr(19));
     if (!(std::fabs(value) <= FLT_MAX)) Raise(ErrorCode::kOverflow);
     int32_t& slot = t->level_minutes[static_cast<size_t>(s->current_level)];
@@ -149,7 +151,8 @@ inline bool SameState(const ScanState& a, const ScanState& b) {
   return a.first_stamp == b.first_stamp && a.last_stamp == b.last_stamp &&
          a.log_stamp == b.log_stamp && a.first_text == b.first_text && a.last_text == b.last_text &&
          a.current_level == b.current_level && a.security_counted == b.security_counted &&
-         a.login_pending == b.login_pending && a.new_user_pending == b.new_user_pending;
+         a.login_pending == b.login_pending && a.new_user_pending == b.new_user_pending &&
+         a.dated_lines == b.dated_lines && a.minutes_lines == b.minutes_lines;
 }
 
 inline bool SameTables(const LevelTables& a, const LevelTables& b) {

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace tierlog::test {
 
@@ -70,20 +72,77 @@ std::vector<std::string> AsUnprivilegedUser(std::vector<std::string> command) {
   return command;
 }
 
+// A copy of the binary in a directory of its own under the system's
+// temporary directory, both open to every user: the build tree may lie in a
+// directory that only its owner may enter (a clone in root's home or in
+// `mktemp -d`). Made on first use, removed when the test process ends.
+class ReachableBinary {
+ public:
+  ReachableBinary() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::string pattern = (fs::temp_directory_path(error) / "tierlog-binary-XXXXXX").string();
+    if (error || ::mkdtemp(pattern.data()) == nullptr) return;
+    directory_ = pattern;
+    const fs::path copy = fs::path(directory_) / "tierlog";
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(directory_, open, error);
+    if (!error) fs::copy_file(TIERLOG_BINARY, copy, error);
+    if (!error) fs::permissions(copy, open, error);
+    if (!error) path_ = copy.string();
+  }
+  ~ReachableBinary() {
+    std::error_code ignored;
+    if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
+  }
+  ReachableBinary(const ReachableBinary&) = delete;
+  ReachableBinary& operator=(const ReachableBinary&) = delete;
+
+  const std::string& path() const { return path_; }  // empty when no copy could be made
+
+ private:
+  std::string directory_;
+  std::string path_;
+};
+
 }  // namespace
 
-bool CanRunUnprivileged() {
-  if (::geteuid() != 0 || ::access(std::string(kSetpriv).c_str(), X_OK) != 0) return false;
+const std::string& UnprivilegedBinary() {
+  static const ReachableBinary binary;
+  return binary.path();
+}
+
+std::string UnprivilegedRunProblem() {
+  if (::geteuid() != 0) return "needs root, to run the program as user 65534 through setpriv";
+  if (::access(std::string(kSetpriv).c_str(), X_OK) != 0) {
+    return "needs setpriv (" + std::string(kSetpriv) + " is missing)";
+  }
+  const std::string& binary = UnprivilegedBinary();
+  if (binary.empty()) {
+    return "could not copy the program to the system's temporary directory for user 65534";
+  }
   CommandOptions quiet;
   quiet.capture = false;
-  return RunCommandIn("/", AsUnprivilegedUser({"test", "-x", TIERLOG_BINARY}), quiet).exit_status ==
-         0;
+  if (RunCommandIn("/", AsUnprivilegedUser({binary, "--version"}), quiet).exit_status != 0) {
+    return "user 65534 cannot run the copy of the program at " + binary +
+           " (the system's temporary directory must be open to every user)";
+  }
+  return "";
+}
+
+bool CanRunUnprivileged() { return UnprivilegedRunProblem().empty(); }
+
+RunResult RunCommandUnprivilegedIn(const std::string& directory,
+                                   const std::vector<std::string>& command,
+                                   const CommandOptions& options) {
+  return RunCommandIn(directory, AsUnprivilegedUser(command), options);
 }
 
 RunResult RunTierlogUnprivilegedIn(const std::string& directory,
                                    const std::vector<std::string>& args,
                                    const std::string& capture_directory) {
-  std::vector<std::string> command = {TIERLOG_BINARY};
+  std::vector<std::string> command = {UnprivilegedBinary()};
   command.insert(command.end(), args.begin(), args.end());
   CommandOptions options;
   options.capture_directory = capture_directory;
@@ -114,11 +173,30 @@ std::map<std::string, std::string> DirectoryContents(const std::string& director
   return contents;
 }
 
-void WriteSampleColourReport(const ScopedTempDir& dir) {
-  const std::filesystem::path board = std::filesystem::path(TIERLOG_SOURCE_DIR) / "examples/bbs";
-  for (const auto& entry : std::filesystem::directory_iterator(board)) {
+namespace {
+
+std::filesystem::path SampleBoard() {
+  return std::filesystem::path(TIERLOG_SOURCE_DIR) / "examples/bbs";
+}
+
+}  // namespace
+
+std::string SampleBoardFile(std::string_view name) {
+  std::ifstream in(SampleBoard() / std::string(name), std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void CopySampleBoard(const ScopedTempDir& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(SampleBoard())) {
     std::filesystem::copy_file(entry.path(), dir.File(entry.path().filename().string()));
   }
+}
+
+void WriteSampleColourReport(const ScopedTempDir& dir) {
+  CopySampleBoard(dir);
   RunResult run = RunTierlogIn(dir.path(), {"/G"});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_FALSE(dir.Exists("TIERLOG.ERR")) << dir.Read("TIERLOG.ERR");

@@ -41,16 +41,28 @@ RunResult RunCommandIn(const std::string& directory, const std::vector<std::stri
 RunResult RunTierlogIn(const std::string& directory, const std::vector<std::string>& args,
                        const std::string& capture_directory = "");
 
-// Whether the program can run here as the unprivileged user 65534 (as root,
+// Why the program cannot run here as the unprivileged user 65534 (as root,
 // through setpriv), for the faults that file modes make and that root would
-// not see.
+// not see; empty when it can. What that user runs is UnprivilegedBinary().
+std::string UnprivilegedRunProblem();
+// Whether UnprivilegedRunProblem() is empty.
 bool CanRunUnprivileged();
+
+// The path of a copy of the tierlog binary that every user may run, outside
+// the build tree (which may lie where only its owner may go); empty when no
+// copy could be made. Commands run as another user run this one.
+const std::string& UnprivilegedBinary();
 
 // RunTierlogIn() as the unprivileged user 65534; `directory` must let that
 // user write where the run writes.
 RunResult RunTierlogUnprivilegedIn(const std::string& directory,
                                    const std::vector<std::string>& args,
                                    const std::string& capture_directory = "");
+
+// RunCommandIn() as the unprivileged user 65534.
+RunResult RunCommandUnprivilegedIn(const std::string& directory,
+                                   const std::vector<std::string>& command,
+                                   const CommandOptions& options = {});
 
 // Where the tests that watch or fault a run's system calls find strace.
 inline constexpr std::string_view kStrace = "/usr/bin/strace";
@@ -65,6 +77,13 @@ CommandOptions TracedRunOptions();
 // Every entry of `directory` (not its subdirectories) by name, with the
 // bytes it holds (through a symbolic link, those of the file it names).
 std::map<std::string, std::string> DirectoryContents(const std::string& directory);
+
+// The bytes of the sample board's file `name` (examples/bbs: TIERLOG.CFG,
+// CALLER1 to CALLER3, README.md).
+std::string SampleBoardFile(std::string_view name);
+
+// Copies every file of the sample board (examples/bbs) into `dir`.
+void CopySampleBoard(const ScopedTempDir& dir);
 
 // Copies the sample board (examples/bbs) into `dir` and runs the program
 // there with /G, so that `dir` holds the board's report with colour codes,

@@ -123,7 +123,7 @@ for run in linux windows; do
   [ "$run" = windows ] && dir=$windows_missing
   "run_$run" "$dir" 2>"$dir/stderr.txt" || status=$?
   [ "$status" -eq 3 ] || fail "the $run run with CALLER2 missing ended with status $status, not 3"
-  grep -q "caller log CALLER2 not found (looked for in " "$dir/stderr.txt" ||
+  grep -q 'caller log "CALLER2" not found (looked for in ' "$dir/stderr.txt" ||
     { cat "$dir/stderr.txt" >&2; fail "the $run run with CALLER2 missing did not name it on stderr"; }
 done
 same_outputs "$linux_missing" "$windows_missing" "CALLER2 missing"
@@ -136,7 +136,7 @@ status=0
 (cd "$held" && wine_run "$hold_open_exe" CALLER2 deny-none "$(windows_name "$tierlog_exe")" \
   </dev/null >screen.txt 2>stderr.txt) || status=$?
 [ "$status" -eq 2 ] || fail "the run without /S ended with status $status, not 2"
-grep -q "error 70 (permission denied) opening caller log CALLER2" "$held/stderr.txt" ||
+grep -q 'error 70 (permission denied) opening caller log "CALLER2"' "$held/stderr.txt" ||
   { cat "$held/stderr.txt" >&2; fail "the run without /S did not say why on stderr"; }
 [ "$(masked_error_log "$held")" = $'MM-DD-YYYY HH:MM:SS  70  Terminal Error \r' ] ||
   { masked_error_log "$held" >&2; fail "the run without /S did not end with error 70 alone"; }
@@ -161,7 +161,7 @@ done
 status=0
 (cd "$windows_clash" && wine_run "$tierlog_exe" </dev/null >screen.txt 2>stderr.txt) || status=$?
 [ "$status" -eq 2 ] || fail "the run with the report named caller1 ended with status $status, not 2"
-grep -q "error 55 (file already open) checking report name caller1: it leads to the same file as caller log CALLER1" \
+grep -q 'error 55 (file already open) checking report name "caller1": it leads to the same file as caller log "CALLER1"' \
   "$windows_clash/stderr.txt" ||
   { cat "$windows_clash/stderr.txt" >&2; fail "the error 55 run did not say why on stderr"; }
 run_linux "$linux_clash" 2>/dev/null || true
@@ -265,9 +265,14 @@ status=0
 (cd "$dir_real" && wine_run "$tierlog_exe" </dev/null >/dev/null 2>"$scratch/dir-real.err") ||
   status=$?
 [ "$status" -eq 2 ] || fail "the run of a report named after a directory ended with status $status"
-grep -q "error 75 (path/file access error) creating report SECURITY.RPT" "$scratch/dir-real.err" ||
+grep -q 'error 75 (path/file access error) creating report "SECURITY.RPT"' "$scratch/dir-real.err" ||
   { cat "$scratch/dir-real.err" >&2; fail "the run of a report named after a directory did not end with error 75"; }
-cmp <(masked <"$scratch/dir-dry.err") <(cat "$dir_real/TIERLOG.ERR" "$scratch/dir-real.err" | masked) ||
+# The dry run's line says that it wrote nothing, where the real run's says
+# what it wrote and where TIERLOG.ERR is.
+as_dry_run() {
+  sed -E 's/; (history updated, (no )?report written|report written|nothing written)(; see TIERLOG\.ERR)?(\r?)$/; nothing written (a dry run)\4/'
+}
+cmp <(masked <"$scratch/dir-dry.err") <(cat "$dir_real/TIERLOG.ERR" <(as_dry_run <"$scratch/dir-real.err") | masked) ||
   fail "the dry run of a report named after a directory did not end as the real run"
 echo "ok: a report named after a directory ends a dry run with error 75, as the real run"
 
@@ -324,11 +329,11 @@ status=$(night)
 printed=$(tr -d '\r' <"$scratch/night.txt")
 [ "$(sed -n 1p <<<"$printed")" = 'TIERLOG ended with status 3 in C:\TIERLOG' ] ||
   { cat "$scratch/night.txt" >&2; fail "the night did not print its status first"; }
-grep -qF 'tierlog: caller log CALLER3 not found (looked for in C:\TIERLOG)' <<<"$printed" ||
+grep -qF 'tierlog: caller log "CALLER3" not found (looked for in "C:\TIERLOG")' <<<"$printed" ||
   { cat "$scratch/night.txt" >&2; fail "the night did not print the run's line"; }
 [ "$(tail -n 1 <<<"$printed")" = "the history from before this run is in SECURITY.HST.BAK and SECURITY.HST.1" ] ||
   { cat "$scratch/night.txt" >&2; fail "the night did not say where the copy is"; }
-grep -qF 'tierlog: caller log CALLER3 not found' "$night_dir/LASTRUN.TXT" ||
+grep -qF 'tierlog: caller log "CALLER3" not found' "$night_dir/LASTRUN.TXT" ||
   fail "LASTRUN.TXT does not hold the run's line"
 cmp -s "$night_dir/SECURITY.HST.1" "$scratch/night10.hst" || fail "SECURITY.HST.1 is not the history from before the night"
 rm -rf "$night_dir"
