@@ -181,7 +181,7 @@ int PeriodCommand::Run() {
     for (const PeriodGap& gap : gaps) {
       env_->WriteStderr(StderrLine(GapLine(gap, read_.ledger_name)));
     }
-    return gaps.empty() ? kExitSuccess : kExitLogsMissing;
+    return gaps.empty() ? kExitSuccess : kExitNeedsAction;
   } catch (const Error& error) {
     return End(kExitFailure, ErrorWords(error.code()) + " " + doing_ + "; nothing written");
   } catch (const std::bad_alloc&) {

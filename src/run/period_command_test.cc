@@ -160,12 +160,12 @@ TEST(PeriodCommand, EachEndHasItsStatusAndLines) {
   cases.push_back({"the whole ledger", Board(), "--period 03-01-94 03-02-94", kExitSuccess, ""});
   cases.push_back({"this month so far", Board(), "--period this-month", kExitSuccess, ""});
   cases.push_back({"a period that the last run did not see end", Board(),
-                   "--period 03-01-94 03-03-94", kExitLogsMissing,
+                   "--period 03-01-94 03-03-94", kExitNeedsAction,
                    "tierlog: the ledger \"HIST.LDG\" holds the calls up to its last run, on "
                    "03-03-94 (04:15) (its last call 03-02-94 (23:58)): the period's calls after "
                    "that are not in these numbers\n"});
   cases.push_back({"a ledger begun later", Board({later}), "--period 03-01-94 03-02-94",
-                   kExitLogsMissing,
+                   kExitNeedsAction,
                    "tierlog: the ledger \"HIST.LDG\" begins after 03-01-94 (10:30), the "
                    "history's last call when it was begun: the period's calls before that are "
                    "not in these numbers\n"
@@ -173,7 +173,7 @@ TEST(PeriodCommand, EachEndHasItsStatusAndLines) {
                    "03-02-94 (23:59) (its last call 03-02-94 (23:58)): the period's calls after "
                    "that are not in these numbers\n"});
   cases.push_back({"undated calls", Board({undated}), "--export json --period 03-01-94 03-01-94",
-                   kExitLogsMissing,
+                   kExitNeedsAction,
                    "tierlog: the ledger \"HIST.LDG\" holds 2 calls of dated lines without a date "
                    "in digits (day 00-00-00), which no period holds\n"});
   {
