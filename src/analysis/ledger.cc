@@ -1,7 +1,9 @@
 // The ledger's rows: written, read back and judged against the history.
 #include "analysis/ledger.h"
 
+#include <algorithm>
 #include <charconv>
+#include <memory>
 #include <limits>
 #include <system_error>
 
@@ -239,6 +241,53 @@ LedgerJudgement JudgeLedger(const LedgerContents& contents, double history_stamp
     judgement.fault = rest->fault;
   }
   return judgement;
+}
+
+namespace {
+
+// Every byte of a file read at offsets.
+template <typename File>
+std::string AllBytes(File* file) {
+  std::string bytes;
+  const int64_t length = file->Length();
+  char piece[1 << 16];
+  for (int64_t at = 0; at < length;) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(length - at, sizeof piece));
+    const size_t count = file->ReadAt(at, piece, want);
+    if (count == 0) break;
+    bytes.append(piece, count);
+    at += static_cast<int64_t>(count);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::string ReadLedgerFile(std::string_view name, FileSystem* files) {
+  // Shared: a run may be appending to it.
+  std::unique_ptr<InputFile> file = files->OpenForReading(name, ReadMode::kShared);
+  if (file == nullptr) return "";
+  return AllBytes(file.get());
+}
+
+LedgerJudgement AppendLedgerBlock(std::string_view name, double history_stamp,
+                                  const LedgerBlock& block, FileSystem* files) {
+  std::unique_ptr<AppendFile> file = files->OpenForAppending(name);
+  const std::string bytes = AllBytes(file.get());
+  const LedgerJudgement judged = JudgeLedger(ReadLedger(bytes), history_stamp);
+  if (judged.damaged) {
+    file->Close();
+    return judged;
+  }
+  if (judged.kept_length < bytes.size()) file->Truncate(static_cast<int64_t>(judged.kept_length));
+  std::string text = judged.kept_length == 0 ? std::string(kLedgerHeader) : std::string();
+  text += LedgerBlockText(block);
+  file->Append(text);
+  file->Close();
+  // On the disk before the history moves on: a history never holds a run
+  // whose block a power cut could take back from the ledger.
+  files->SyncAppendedFiles();
+  return judged;
 }
 
 }  // namespace tierlog

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "analysis/call_day.h"
+#include "common/file_system.h"
 
 namespace tierlog {
 
@@ -103,5 +104,20 @@ struct LedgerJudgement {
   std::string fault;
 };
 LedgerJudgement JudgeLedger(const LedgerContents& contents, double history_stamp);
+
+// Every byte of the ledger `name` as it stands (no Ctrl-Z ends it), or
+// nothing where there is none. Raises on file failures.
+std::string ReadLedgerFile(std::string_view name, FileSystem* files);
+
+// Appends `block` to the ledger `name`, made when it is missing, for a run
+// whose history's last stamp was `history_stamp` when it began: first drops
+// what the history has not reached (JudgeLedger), then writes the header
+// where the ledger holds not even that, and the block; returns once the
+// block is on the disk, so that the history may then take its new stamp. A
+// damaged ledger is left as it is and gets no block: the judgement returned
+// says so. Raises on file failures; a failed append leaves the ledger as it
+// was (a new ledger is not left behind empty).
+LedgerJudgement AppendLedgerBlock(std::string_view name, double history_stamp,
+                                  const LedgerBlock& block, FileSystem* files);
 
 }  // namespace tierlog

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/history_file.h"
+#include "analysis/ledger.h"
 #include "analysis/parallel_scan.h"
 #include "analysis/scan_state.h"
 #include "analysis/subcategory_totals.h"
@@ -174,6 +175,7 @@ class Run {
   bool config_line_feeds_ = false;  // its first line runs past an LF
   int64_t config_error_line_ = 0;   // the line of the item that failed
   OutputClash clash_;
+  std::string ledger_name_;  // the history's ledger; empty without a history
   std::optional<RefusedLink> refused_link_;
   // The error log is one of the files the checks refused: it takes no line.
   bool error_log_refused_ = false;
@@ -240,6 +242,8 @@ EndFacts Run::Facts(RunEnd end, ErrorCode error) const {
       break;
     case RunStep::kErrorLogCheck: facts.file = kErrorLogName; break;
     case RunStep::kLogCheck: facts.file = clash_.output_name; break;
+    case RunStep::kLedgerCheck:
+    case RunStep::kLedgerWrite: facts.file = ledger_name_; break;
     case RunStep::kHistoryCheck:
     case RunStep::kHistoryRead:
     case RunStep::kHistoryWrite: facts.file = config_.history_name; break;
@@ -355,8 +359,10 @@ void Run::CheckNames() {
     std::string_view name;
     RunStep check;
   };
+  ledger_name_ = config_.history_name.empty() ? "" : LedgerName(config_.history_name);
   const Output outputs[] = {{config_.report_name, RunStep::kReportCheck},
                             {config_.history_name, RunStep::kHistoryCheck},
+                            {ledger_name_, RunStep::kLedgerCheck},
                             {kErrorLogName, RunStep::kErrorLogCheck}};
   for (const Output& output : outputs) {
     if (output.name.empty()) continue;
@@ -371,6 +377,7 @@ void Run::CheckNames() {
     case ClashingOutput::kNone: step_ = step; return;
     case ClashingOutput::kReport: step_ = RunStep::kReportCheck; break;
     case ClashingOutput::kHistory: step_ = RunStep::kHistoryCheck; break;
+    case ClashingOutput::kLedger: step_ = RunStep::kLedgerCheck; break;
     case ClashingOutput::kErrorLog: step_ = RunStep::kErrorLogCheck; break;
     case ClashingOutput::kCallerLog: step_ = RunStep::kLogCheck; break;
   }
@@ -381,6 +388,7 @@ void Run::CheckNames() {
 std::vector<std::string> Run::RunFiles() const {
   std::vector<std::string> names = {config_name_, config_.report_name};
   if (!config_.history_name.empty()) names.push_back(config_.history_name);
+  if (!ledger_name_.empty()) names.push_back(ledger_name_);
   LogListWalker logs(config_.log_list);
   for (std::string name; logs.Next(&name);) names.push_back(name);
   return names;

@@ -208,6 +208,7 @@ void AppendClashedFile(const OutputClash& clash, Shown* out) {
     case ClashedFile::kErrorLog: *out << "the error log "; break;
     case ClashedFile::kCallerLog: *out << "caller log "; break;
     case ClashedFile::kReport: *out << "the report "; break;
+    case ClashedFile::kHistory: *out << "the history "; break;
     case ClashedFile::kLockFile:
       *out << "the lock file \"";
       out->System(clash.with_name) << "\" of the runs that replace files there";
@@ -261,11 +262,13 @@ void AppendActivity(const EndFacts& facts, Shown* out) {
       return;
     case RunStep::kReportCheck:
     case RunStep::kHistoryCheck:
+    case RunStep::kLedgerCheck:
     case RunStep::kErrorLogCheck:
     case RunStep::kLogCheck:
       switch (facts.step) {
         case RunStep::kReportCheck: *out << "checking report name "; break;
         case RunStep::kHistoryCheck: *out << "checking history name "; break;
+        case RunStep::kLedgerCheck: *out << "checking ledger name "; break;
         case RunStep::kErrorLogCheck: *out << "checking error log name "; break;
         default: *out << "checking caller log name "; break;
       }
@@ -306,6 +309,10 @@ void AppendActivity(const EndFacts& facts, Shown* out) {
       *out << "reading caller log ";
       file();
       at_line();
+      return;
+    case RunStep::kLedgerWrite:
+      *out << "adding this run's days to ledger ";
+      file();
       return;
     case RunStep::kHistoryWrite:
       *out << "writing history file ";

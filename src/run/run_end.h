@@ -40,12 +40,14 @@ enum class RunStep {
   kReportCheck,    // the report name leads to a file the run reads or keeps, or through a link
                    // a write does not follow
   kHistoryCheck,   // the history name does
+  kLedgerCheck,    // the history's ledger's name does
   kErrorLogCheck,  // the error log's does
   kLogCheck,       // a caller log's name leads to the lock file
   kOutputLock,     // waiting for another run that replaces the history or the report
   kHistoryRead,
   kLogOpen,
   kLogRead,
+  kLedgerWrite,  // the run's block appended to the ledger, before the history
   kHistoryWrite,
   kTotals,
   kConfigCheck,
