@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/memory_environment.h"
+
 namespace tierlog {
 namespace {
 
@@ -155,6 +157,46 @@ TEST(Ledger, RowsThatNoRunWritesInAReachedBlockAreDamage) {
   EXPECT_TRUE(headless.damaged);
   EXPECT_EQ(headless.line, 1);
   EXPECT_EQ(headless.fault, "the first line is not the ledger's header");
+}
+
+// The append: a new ledger gets its header; what the history has not
+// reached goes before the block; the block is on the disk when it returns;
+// a damaged ledger is left as it is.
+TEST(Ledger, AnAppendDropsWhatTheHistoryDidNotReachAndLasts) {
+  struct Case {
+    std::string what;
+    std::optional<std::string> before;  // nullopt: no ledger
+    double history_stamp;
+    std::string after;
+  };
+  const std::string cut = LedgerBlockText(kEmpty).substr(0, 9);
+  const Case kCases[] = {
+      {"new", std::nullopt, 0, Ledger({kSecond})},
+      {"empty", "", 0, Ledger({kSecond})},
+      {"a torn header", std::string(kLedgerHeader.substr(0, 7)), 0, Ledger({kSecond})},
+      {"grown", Ledger({kFirst}), kFirst.to_stamp, Ledger({kFirst, kSecond})},
+      {"an unreached block", Ledger({kFirst, kEmpty}), kFirst.to_stamp, Ledger({kFirst, kSecond})},
+      {"a cut-off block", Ledger({kFirst}) + cut + std::string(20, '\0'), kFirst.to_stamp,
+       Ledger({kFirst, kSecond})},
+      {"a history put back", Ledger({kFirst, kEmpty}), 0, Ledger({kSecond})},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    test::MemoryEnvironment env;
+    if (c.before) env.SetFile("HIST.LDG", *c.before);
+    const LedgerJudgement judged = AppendLedgerBlock("HIST.LDG", c.history_stamp, kSecond,
+                                                     env.Files());
+    EXPECT_FALSE(judged.damaged);
+    EXPECT_EQ(env.Contents("HIST.LDG"), c.after);
+    EXPECT_EQ(env.native.calls.back(), c.before ? "sync-file HIST.LDG" : "sync-directory .");
+    EXPECT_EQ(ReadLedgerFile("HIST.LDG", env.Files()), c.after);
+  }
+  test::MemoryEnvironment env;
+  const std::string damaged = Ledger({kFirst}) + "x\r\n" + LedgerBlockText(kEmpty);
+  env.SetFile("HIST.LDG", damaged);
+  EXPECT_TRUE(AppendLedgerBlock("HIST.LDG", kEmpty.to_stamp, kSecond, env.Files()).damaged);
+  EXPECT_EQ(env.Contents("HIST.LDG"), damaged);
+  EXPECT_EQ(ReadLedgerFile("NONE.LDG", env.Files()), "");
 }
 
 }  // namespace
