@@ -22,7 +22,7 @@ inline std::string UsageText() {
   std::string text =
       "Usage: tierlog [-C DIR] [CONFIG] [/S] [/F] [/G]\n"
       "       tierlog [-C DIR] --dry-run [CONFIG] [/S] [/F] [/G]\n"
-      "       tierlog [-C DIR] --period FROM TO|this-month|last-month [CONFIG] [/F] [/G]\n"
+      "       tierlog [-C DIR] --period FROM TO [CONFIG] [/F] [/G]\n"
       "       tierlog [-C DIR] --export csv|json [--period ...] [CONFIG]\n"
       "       tierlog [-C DIR] --view FILE | --html FILE\n"
       "       tierlog --help | -h | -? | /?\n"
