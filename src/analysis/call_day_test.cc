@@ -11,22 +11,12 @@ TEST(CallDay, DayTextsReadAsTheDatesTheyAre) {
     std::optional<CallDay> day;
   };
   const Case kCases[] = {
-      {"03-01-94", 940301},
-      {"12-31-99", 991231},
-      {"01-01-00", 101},
+      {"03-01-94", 940301},       {"12-31-99", 991231},       {"01-01-00", 101},
       {"02-29-92", 920229},  // leap years: every fourth, 00 among them
-      {"02-29-00", 229},
-      {"02-29-93", std::nullopt},
-      {"04-31-94", std::nullopt},
-      {"13-01-94", std::nullopt},
-      {"00-01-94", std::nullopt},
-      {"01-00-94", std::nullopt},
-      {"00-00-00", kUndatedDay},
-      {"3-01-94", std::nullopt},
-      {"03-01-1994", std::nullopt},
-      {"03/01/94", std::nullopt},
-      {" 3-01-94", std::nullopt},
-      {"", std::nullopt},
+      {"02-29-00", 229},          {"02-29-93", std::nullopt}, {"04-31-94", std::nullopt},
+      {"13-01-94", std::nullopt}, {"00-01-94", std::nullopt}, {"01-00-94", std::nullopt},
+      {"00-00-00", kUndatedDay},  {"3-01-94", std::nullopt},  {"03-01-1994", std::nullopt},
+      {"03/01/94", std::nullopt}, {" 3-01-94", std::nullopt}, {"", std::nullopt},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <system_error>
 
 #include "common/csv.h"
@@ -41,7 +41,8 @@ std::optional<int32_t> WholeField(std::string_view text, bool signed_value) {
 
 std::optional<double> StampFromField(std::string_view text) {
   double value = 0;
-  const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
+  const std::from_chars_result read =
+      std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || read.ec != std::errc() || read.ptr != text.data() + text.size()) {
     return std::nullopt;
   }
@@ -126,8 +127,8 @@ std::string LedgerName(std::string_view history_name) {
   const size_t component = history_name.find_last_of("/\\") + 1;  // 0 where there is none
   const std::string_view last = history_name.substr(component);
   const size_t dot = last.rfind('.');
-  std::string name(history_name.substr(0, dot == std::string_view::npos ? history_name.size()
-                                                                        : component + dot));
+  std::string name(history_name.substr(
+      0, dot == std::string_view::npos ? history_name.size() : component + dot));
   bool lower = false;
   bool upper = false;
   for (char c : last) {
@@ -230,8 +231,8 @@ LedgerJudgement JudgeLedger(const LedgerContents& contents, double history_stamp
          contents.blocks[judgement.reached].to_stamp <= history_stamp) {
     ++judgement.reached;
   }
-  judgement.kept_length = judgement.reached > 0 ? contents.block_ends[judgement.reached - 1]
-                                                : contents.header_length;
+  judgement.kept_length =
+      judgement.reached > 0 ? contents.block_ends[judgement.reached - 1] : contents.header_length;
   const std::optional<LedgerContents::Rest>& rest = contents.rest;
   // A block cut short is the last run's, which the history has not reached;
   // one that it has reached was whole when the history moved on.

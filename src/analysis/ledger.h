@@ -56,9 +56,9 @@ struct DayCounts {
 
 // One run's block.
 struct LedgerBlock {
-  double from_stamp = 0;  // the history's last stamp before the run; 0 without history data
-  double to_stamp = 0;    // the last stamp the run wrote to the history
-  double run_stamp = 0;   // when the run was, as a CallStamp of the clock
+  double from_stamp = 0;        // the history's last stamp before the run; 0 without history data
+  double to_stamp = 0;          // the last stamp the run wrote to the history
+  double run_stamp = 0;         // when the run was, as a CallStamp of the clock
   std::vector<DayCounts> days;  // ascending days
   bool operator==(const LedgerBlock&) const = default;
 };

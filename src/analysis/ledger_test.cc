@@ -23,7 +23,8 @@ const LedgerBlock kSecond = {
     .days = {{.day = 940330, .levels = {{255, 2147483647, -2147483647}}, .new_user_aborts = 7},
              {.day = kUndatedDay, .levels = {{10, 1, 4}}, .new_user_aborts = 0}},
 };
-const LedgerBlock kEmpty = {.from_stamp = 9403302301, .to_stamp = 9403302301, .run_stamp = 9404010415, .days = {}};
+const LedgerBlock kEmpty = {
+    .from_stamp = 9403302301, .to_stamp = 9403302301, .run_stamp = 9404010415, .days = {}};
 
 std::string Ledger(std::initializer_list<LedgerBlock> blocks) {
   std::string text(kLedgerHeader);
@@ -184,8 +185,8 @@ TEST(Ledger, AnAppendDropsWhatTheHistoryDidNotReachAndLasts) {
     SCOPED_TRACE(c.what);
     test::MemoryEnvironment env;
     if (c.before) env.SetFile("HIST.LDG", *c.before);
-    const LedgerJudgement judged = AppendLedgerBlock("HIST.LDG", c.history_stamp, kSecond,
-                                                     env.Files());
+    const LedgerJudgement judged =
+        AppendLedgerBlock("HIST.LDG", c.history_stamp, kSecond, env.Files());
     EXPECT_FALSE(judged.damaged);
     EXPECT_EQ(env.Contents("HIST.LDG"), c.after);
     EXPECT_EQ(env.native.calls.back(), c.before ? "sync-file HIST.LDG" : "sync-directory .");

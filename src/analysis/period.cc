@@ -116,9 +116,8 @@ std::vector<PeriodGap> FindPeriodGaps(const std::vector<LedgerBlock>& blocks,
   const LedgerBlock& last = blocks.back();
   if (!period.to_ledger_end &&
       std::max(last.to_stamp, last.run_stamp) <= LastStampOf(period.last_day)) {
-    gaps.push_back({.kind = PeriodGap::kEndsEarlier,
-                    .stamp = last.to_stamp,
-                    .run_stamp = last.run_stamp});
+    gaps.push_back(
+        {.kind = PeriodGap::kEndsEarlier, .stamp = last.to_stamp, .run_stamp = last.run_stamp});
   }
   for (size_t i = 1; i < blocks.size(); ++i) {
     const double from = blocks[i - 1].to_stamp;

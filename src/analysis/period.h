@@ -45,8 +45,8 @@ std::optional<PeriodRequest> ReadPeriodDays(std::string_view from, std::string_v
 struct Period {
   CallDay first_day = kUndatedDay;
   CallDay last_day = kUndatedDay;
-  StampText first_text;  // "MM-DD-YY (00:00)" of the first day
-  StampText last_text;   // "MM-DD-YY (23:59)" of the last, or the ledger's last stamp
+  StampText first_text;        // "MM-DD-YY (00:00)" of the first day
+  StampText last_text;         // "MM-DD-YY (23:59)" of the last, or the ledger's last stamp
   bool to_ledger_end = false;  // it ends where the ledger does (this-month)
 };
 
@@ -85,7 +85,6 @@ struct PeriodGap {
 // blocks leave stamps of the period between them, its last run or the last
 // call it holds came after the period's last minute (unless the period ends
 // with the ledger), and no block within the period holds undated calls.
-std::vector<PeriodGap> FindPeriodGaps(const std::vector<LedgerBlock>& blocks,
-                                      const Period& period);
+std::vector<PeriodGap> FindPeriodGaps(const std::vector<LedgerBlock>& blocks, const Period& period);
 
 }  // namespace tierlog

@@ -138,13 +138,10 @@ TEST(Period, WhatTheLedgerLacksOfAPeriodIsFound) {
   };
   const std::vector<LedgerBlock> none;
   const Case kCases[] = {
-      {&whole, 940101, 940331, ""},
-      {&whole, 940301, 940301, ""},
+      {&whole, 940101, 940331, ""},     {&whole, 940301, 940301, ""},
       {&whole, 940401, 940401, "2"},  // the run on 04-01 at 04:15 came before its end
-      {&none, 940301, 940331, "0"},
-      {&later, 940311, 940319, ""},
-      {&later, 940310, 940319, "1"},
-      {&later, 940320, 940320, "3"},
+      {&none, 940301, 940331, "0"},     {&later, 940311, 940319, ""},
+      {&later, 940310, 940319, "1"},    {&later, 940320, 940320, "3"},
       {&later, 940323, 940330, "4"},  // the undated calls of the block
       {&later, 940301, 940331, "1234"},
   };

@@ -94,15 +94,16 @@ void Rect(double x, double y, double width, double height, size_t series, std::s
 }  // namespace
 
 std::string DayChartSvg(const DayChart& chart) {
-  const int height = kLegendTop + static_cast<int>(kLegendRow * ((chart.series.size() +
-                                                                   kLegendColumns - 1) /
-                                                                  kLegendColumns));
+  const int height =
+      kLegendTop +
+      static_cast<int>(kLegendRow * ((chart.series.size() + kLegendColumns - 1) / kLegendColumns));
   std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" width=\"" +
                     std::to_string(kWidth) + "\" height=\"" + std::to_string(height) +
                     "\" viewBox=\"0 0 " + std::to_string(kWidth) + " " + std::to_string(height) +
                     "\" aria-labelledby=\"tierlog-chart-title tierlog-chart-desc\""
                     " font-family=\"DejaVu Sans Mono, Liberation Mono, Courier New, monospace\""
-                    " fill=\"" + std::string(kInk) + "\">\n";
+                    " fill=\"" +
+                    std::string(kInk) + "\">\n";
   out += "<title id=\"tierlog-chart-title\">Calls per day";
   if (!chart.days.empty()) {
     out += ", " + chart.days.front().date + " to " + chart.days.back().date;

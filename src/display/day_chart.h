@@ -16,8 +16,8 @@ struct DayChart {
   // as their glyphs), from the foot of each bar up.
   std::vector<std::string> series;
   struct Day {
-    std::string date;             // "MM-DD-YY"
-    std::vector<int64_t> calls;   // one count per series, none below 0
+    std::string date;            // "MM-DD-YY"
+    std::vector<int64_t> calls;  // one count per series, none below 0
   };
   std::vector<Day> days;  // in order, one bar each
 };

@@ -66,9 +66,9 @@ TEST(DayChart, TheSegmentsOfABarStackUpToItsTotal) {
     }
   }
   ASSERT_EQ(tops.size(), 4u);
-  EXPECT_NEAR(tops[2] + heights[2], 278, 0.1);       // the foot of the plot
-  EXPECT_NEAR(tops[3] + heights[3], tops[2], 0.1);   // stacked on it
-  EXPECT_NEAR(tops[3], 48, 0.1);                     // 10 of 10: the top
+  EXPECT_NEAR(tops[2] + heights[2], 278, 0.1);      // the foot of the plot
+  EXPECT_NEAR(tops[3] + heights[3], tops[2], 0.1);  // stacked on it
+  EXPECT_NEAR(tops[3], 48, 0.1);                    // 10 of 10: the top
   EXPECT_NEAR(heights[2] / heights[3], 4.0 / 6, 0.01);
 }
 

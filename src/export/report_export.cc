@@ -3,11 +3,10 @@
 
 #include <array>
 #include <charconv>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "common/csv.h"
 #include "console/cp437.h"
@@ -134,9 +133,7 @@ std::string NumberText(double value) {
   return std::string(digits, written.ptr);
 }
 
-std::string Optional(const std::optional<double>& value) {
-  return value ? NumberText(*value) : "";
-}
+std::string Optional(const std::optional<double>& value) { return value ? NumberText(*value) : ""; }
 
 // A CSV row of `kind` for `numbers`.
 std::string CsvRow(std::string_view kind, const Numbers& numbers, bool subcategory) {
@@ -173,10 +170,10 @@ Json CountsAndShares(const Numbers& numbers) {
 std::string ExportCsv(const ConfigData& config, const LevelTables& tables, const Totals& totals,
                       const ExportPeriod& period) {
   const ReportNumbers report = Gather(config, tables, totals);
-  std::string csv = CsvRecord({"Row", "Level", "Name", "Subcategory", "Calls", "Minutes",
-                               "Percent of all calls", "Percent of classified calls",
-                               "Percent of all minutes", "Percent of classified minutes",
-                               "Minutes per call"});
+  std::string csv =
+      CsvRecord({"Row", "Level", "Name", "Subcategory", "Calls", "Minutes", "Percent of all calls",
+                 "Percent of classified calls", "Percent of all minutes",
+                 "Percent of classified minutes", "Minutes per call"});
   csv += CsvTextRow("period first", Text(period.first_text.view()));
   csv += CsvTextRow("period last", Text(period.last_text.view()));
   csv += CsvTextRow("period from", period.from_ledger ? "ledger" : "history");
@@ -195,8 +192,8 @@ std::string ExportCsv(const ConfigData& config, const LevelTables& tables, const
   return csv;
 }
 
-std::string ExportJson(const ConfigData& config, const LevelTables& tables,
-                       const Totals& totals, const ExportPeriod& period) {
+std::string ExportJson(const ConfigData& config, const LevelTables& tables, const Totals& totals,
+                       const ExportPeriod& period) {
   const ReportNumbers report = Gather(config, tables, totals);
   Json json;
   json["period"] = {{"first", Text(period.first_text.view())},

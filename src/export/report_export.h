@@ -35,7 +35,7 @@ struct ExportPeriod {
 // and where a range fold leaves the 32-bit range.
 std::string ExportCsv(const ConfigData& config, const LevelTables& tables, const Totals& totals,
                       const ExportPeriod& period);
-std::string ExportJson(const ConfigData& config, const LevelTables& tables,
-                       const Totals& totals, const ExportPeriod& period);
+std::string ExportJson(const ConfigData& config, const LevelTables& tables, const Totals& totals,
+                       const ExportPeriod& period);
 
 }  // namespace tierlog

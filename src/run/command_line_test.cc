@@ -10,8 +10,7 @@ namespace {
 // The period of a command: "940301-940331", "this-month" or "last-month".
 std::string PeriodDescribed(const PeriodRequest& period) {
   switch (period.kind) {
-    case PeriodKind::kDays:
-      return std::to_string(period.first) + "-" + std::to_string(period.last);
+    case PeriodKind::kDays: return std::to_string(period.first) + "-" + std::to_string(period.last);
     case PeriodKind::kThisMonth: return "this-month";
     case PeriodKind::kLastMonth: return "last-month";
   }
@@ -231,15 +230,16 @@ TEST(CommandLine, EachTailIsReadIntoWhatItAsksFor) {
       {"--period 03-01-94 03-31-94 BS/X.CFG", "period 940301-940331 BS cut from [BS/X.CFG]"},
       {"--export csv", "export csv TIERLOG.CFG"},
       {"--export JSON MY.CFG", "export json MY.CFG"},
-      {"--export json --period 03-01-94 03-31-94 MY.CFG",
-       "export json 940301-940331 MY.CFG"},
+      {"--export json --period 03-01-94 03-31-94 MY.CFG", "export json 940301-940331 MY.CFG"},
       {"--Export Csv --Period this-month", "export csv this-month TIERLOG.CFG"},
       {"--period 03-01-94 03-31-94 --version", "version"},
       {"--period this-month /?", "help"},
-      {"--period", "refused: --period needs its first and last day (MM-DD-YY MM-DD-YY), "
-                   "this-month or last-month"},
-      {"--period 03-01-94", "refused: --period needs its first and last day (MM-DD-YY MM-DD-YY), "
-                            "this-month or last-month"},
+      {"--period",
+       "refused: --period needs its first and last day (MM-DD-YY MM-DD-YY), "
+       "this-month or last-month"},
+      {"--period 03-01-94",
+       "refused: --period needs its first and last day (MM-DD-YY MM-DD-YY), "
+       "this-month or last-month"},
       {"--period 03-32-94 04-01-94",
        "refused: --period 03-32-94 04-01-94: 03-32-94 is no day MM-DD-YY"},
       {"--period 04-01-94 03-01-94",
@@ -247,8 +247,9 @@ TEST(CommandLine, EachTailIsReadIntoWhatItAsksFor) {
       {"--period month MY.CFG", "refused: --period month MY.CFG: month is no day MM-DD-YY"},
       {"--export", "refused: --export needs its form: csv or json"},
       {"--export xml", "refused: --export needs its form: csv or json"},
-      {"--export json --period", "refused: --period needs its first and last day (MM-DD-YY "
-                                 "MM-DD-YY), this-month or last-month"},
+      {"--export json --period",
+       "refused: --period needs its first and last day (MM-DD-YY "
+       "MM-DD-YY), this-month or last-month"},
       {"--period this-month --frob", "refused: unknown option --frob"},
       {"--period this-month --export csv",
        "refused: --export must be the first word of the command line"},

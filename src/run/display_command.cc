@@ -153,8 +153,8 @@ int WriteDisplayFileHtml(std::string_view name, FileSystem* files, const Display
   if (!text) return kDisplayCommandFailed;
   bool noted = false;
   const std::string chart = LedgerChart(name, files, output, &noted);
-  const int status = Write(DisplayPageHtml(SplitDisplayCodes(*text), LastComponent(name), chart),
-                           output);
+  const int status =
+      Write(DisplayPageHtml(SplitDisplayCodes(*text), LastComponent(name), chart), output);
   return status == 0 && noted ? kDisplayCommandNoted : status;
 }
 

@@ -129,7 +129,8 @@ TEST(DisplayCommand, TheReportsPageHasTheChartOfItsLedger) {
   Streams with;
   EXPECT_EQ(WriteDisplayFileHtml("SECURITY.RPT", env.Files(), with.Output()), 0);
   EXPECT_EQ(with.err, "");
-  const size_t chart = with.out.find("</pre>\n<div style=\"width: 770px; margin: 24px auto 0;\">\n<svg");
+  const size_t chart =
+      with.out.find("</pre>\n<div style=\"width: 770px; margin: 24px auto 0;\">\n<svg");
   ASSERT_NE(chart, std::string::npos) << with.out;
   EXPECT_NE(with.out.find("Calls per day, 02-01-94 to 03-02-94</title>"), std::string::npos);
   // Undefined levels count in the first subcategory, as in the report.

@@ -46,15 +46,16 @@ ReadingEnd ReadLedgerFiles(std::string_view config_name, bool with_ledger, FileS
   reading->ledger_name = LedgerName(history);
   *doing = "opening ledger " + Quoted(reading->ledger_name);
   // Shared, as a run may be appending to it.
-  std::unique_ptr<InputFile> ledger = files->OpenForReading(reading->ledger_name, ReadMode::kShared);
+  std::unique_ptr<InputFile> ledger =
+      files->OpenForReading(reading->ledger_name, ReadMode::kShared);
   if (ledger == nullptr) return ReadingEnd::kNoLedger;
   *doing = "reading ledger " + Quoted(reading->ledger_name);
   const LedgerContents contents = ReadLedger(ReadAllBytes(ledger.get()));
   reading->judged = JudgeLedger(contents, reading->history.hist_last_stamp);
   if (reading->judged.damaged) return ReadingEnd::kDamaged;
-  reading->blocks.assign(contents.blocks.begin(),
-                         contents.blocks.begin() +
-                             static_cast<std::ptrdiff_t>(reading->judged.reached));
+  reading->blocks.assign(
+      contents.blocks.begin(),
+      contents.blocks.begin() + static_cast<std::ptrdiff_t>(reading->judged.reached));
   return ReadingEnd::kRead;
 }
 

@@ -58,8 +58,7 @@ std::string GapLine(const PeriodGap& gap, std::string_view ledger) {
              ": runs that did not add to it (an earlier version, or while it was moved away) "
              "moved the history on";
     case PeriodGap::kUndated:
-      return start + " holds " + std::to_string(gap.count) +
-             (gap.count == 1 ? " call" : " calls") +
+      return start + " holds " + std::to_string(gap.count) + (gap.count == 1 ? " call" : " calls") +
              " of dated lines without a date in digits (day 00-00-00), which no period holds";
   }
   return start;
@@ -104,12 +103,11 @@ int PeriodCommand::EndOfReading(ReadingEnd end) {
                      " to take the numbers from");
     case ReadingEnd::kNoLedger:
       return End(kExitNoData, "no ledger " + Quoted(read_.ledger_name) +
-                                  " yet: the next run that writes the history " +
-                                  Quoted(history) + " begins it");
+                                  " yet: the next run that writes the history " + Quoted(history) +
+                                  " begins it");
     case ReadingEnd::kDamaged:
-      return End(kExitFailure, "the ledger " + Quoted(read_.ledger_name) +
-                                   " is damaged at line " + std::to_string(read_.judged.line) +
-                                   " (" + read_.judged.fault +
+      return End(kExitFailure, "the ledger " + Quoted(read_.ledger_name) + " is damaged at line " +
+                                   std::to_string(read_.judged.line) + " (" + read_.judged.fault +
                                    "), which no run writes: move it aside, and the next run "
                                    "begins a new one");
   }
@@ -123,11 +121,10 @@ int PeriodCommand::Write(const LevelTables& tables, const ScanState& period, boo
                                                  : "writing the report of the period";
   Totals totals = ComputeTotals(config.level_class, tables);
   if (totals.total_minutes == 0) {
-    const std::string where =
-        from_ledger ? "the period " + std::string(period.first_text.view()) + " to " +
-                          std::string(period.last_text.view()) + " of the ledger " +
-                          Quoted(read_.ledger_name)
-                    : "the history " + Quoted(config.history_name);
+    const std::string where = from_ledger ? "the period " + std::string(period.first_text.view()) +
+                                                " to " + std::string(period.last_text.view()) +
+                                                " of the ledger " + Quoted(read_.ledger_name)
+                                          : "the history " + Quoted(config.history_name);
     return End(kExitNoData, "no minutes in " + where + ": nothing written");
   }
   bool written = false;

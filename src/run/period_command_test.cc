@@ -70,8 +70,7 @@ TEST(PeriodCommand, TheReportOfAPeriodIsTheReportOfItsDays) {
     const auto before = env.AllContents();
     const size_t calls = env.native.calls.size();
     env.out.clear();
-    EXPECT_EQ(RunTierlog("--period 02-15-94 03-02-94" + std::string(switches), &env),
-              kExitSuccess);
+    EXPECT_EQ(RunTierlog("--period 02-15-94 03-02-94" + std::string(switches), &env), kExitSuccess);
     EXPECT_EQ(env.err, "");
     EXPECT_EQ(env.out, WithPeriod(report, "03-01-94 (10:00) to 03-02-94 (23:58)",
                                   "02-15-94 (00:00) to 03-02-94 (23:59)"));
@@ -87,8 +86,7 @@ TEST(PeriodCommand, TheReportOfAPeriodIsTheReportOfItsDays) {
 
 TEST(PeriodCommand, ThePeriodTakesOnlyItsDays) {
   MemoryEnvironment env = Board();
-  ASSERT_EQ(RunTierlog("--export json --period 03-02-94 03-02-94", &env), kExitSuccess)
-      << env.err;
+  ASSERT_EQ(RunTierlog("--export json --period 03-02-94 03-02-94", &env), kExitSuccess) << env.err;
   const nlohmann::json json = nlohmann::json::parse(env.out);
   EXPECT_EQ(json["period"]["first"], "03-02-94 (00:00)");
   EXPECT_EQ(json["period"]["from"], "ledger");
@@ -147,8 +145,8 @@ TEST(PeriodCommand, EachEndHasItsStatusAndLines) {
   }
   {
     MemoryEnvironment env = Board();
-    env.SetFile("HIST.LDG", std::string(kLedgerHeader) + "3/1/1994,10,1,5,,,,\r\n" +
-                                LedgerBlockText(kBlock));
+    env.SetFile("HIST.LDG",
+                std::string(kLedgerHeader) + "3/1/1994,10,1,5,,,,\r\n" + LedgerBlockText(kBlock));
     cases.push_back({"a damaged ledger", env, "--period this-month", kExitFailure,
                      "tierlog: the ledger \"HIST.LDG\" is damaged at line 2 (the day "
                      "\"3/1/1994\", which is no MM-DD-YY), which no run writes: move it aside, "

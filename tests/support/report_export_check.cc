@@ -1,10 +1,9 @@
 #include "support/report_export_check.h"
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "support/template_text.h"
 
@@ -67,7 +66,8 @@ class Comparison {
     }
     for (size_t i = 0; i < report.size() && difference_.empty(); ++i) {
       if (report[i] != exported[i]) {
-        difference_ = where + ": " + report[i] + " in the report, " + exported[i] + " in the export";
+        difference_ =
+            where + ": " + report[i] + " in the report, " + exported[i] + " in the export";
       }
     }
   }
@@ -84,7 +84,8 @@ class Comparison {
 // decimals, told apart by the point.
 std::vector<std::string> Numbers(const std::string& line, size_t skip) {
   std::vector<std::string> numbers;
-  for (const std::string& word : Words(std::string_view(line).substr(std::min(skip, line.size())))) {
+  for (const std::string& word :
+       Words(std::string_view(line).substr(std::min(skip, line.size())))) {
     if (word.find_first_of("0123456789") == std::string::npos) continue;
     numbers.push_back(word.find('.') != std::string::npos ? DecimalWord(word) : CountWord(word));
   }
@@ -144,19 +145,18 @@ std::string ReportExportDifference(std::string_view report_text, std::string_vie
   const Json& classified = json["classified"];
   const Json& total = json["total"];
   if (std::optional<std::string> line = Find(lines, &at, "Total Classified: ")) {
-    std::vector<std::string> exported = {Count(classified["calls"]),
-                                         Decimal(classified["calls_percent_of_all"]),
-                                         Count(classified["minutes"]),
-                                         Decimal(classified["minutes_percent_of_all"])};
+    std::vector<std::string> exported = {
+        Count(classified["calls"]), Decimal(classified["calls_percent_of_all"]),
+        Count(classified["minutes"]), Decimal(classified["minutes_percent_of_all"])};
     AddDecimalOrZero(classified["minutes_per_call"], &exported);
     compare.Words("Total Classified", Numbers(*line, 0), exported);
   } else {
     compare.Fail("Summary: no Total Classified line");
   }
   if (std::optional<std::string> line = Find(lines, &at, "Total for report: ")) {
-    compare.Words("Total for report", Numbers(*line, 0),
-                  {Count(total["calls"]), Count(total["minutes"]),
-                   Decimal(total["minutes_per_call"])});
+    compare.Words(
+        "Total for report", Numbers(*line, 0),
+        {Count(total["calls"]), Count(total["minutes"]), Decimal(total["minutes_per_call"])});
   } else {
     compare.Fail("Summary: no Total for report line");
   }
@@ -187,8 +187,8 @@ std::string ReportExportDifference(std::string_view report_text, std::string_vie
                     exported);
     }
     // Entry lines, and the total line of each subcategory after its entries.
-    const std::string totals = section == "calls" ? "    Total Calls Processed: "
-                                                  : "    Total Minutes Used: ";
+    const std::string totals =
+        section == "calls" ? "    Total Calls Processed: " : "    Total Minutes Used: ";
     size_t next_subcat = 0;
     const Json& subcats = json["subcategories"];
     const auto subcategory_totals = [&] {
@@ -225,8 +225,7 @@ std::string ReportExportDifference(std::string_view report_text, std::string_vie
     subcategory_totals();
     if (std::optional<std::string> line = Find(lines, &at, totals)) {
       compare.Words(what + ", totals", Numbers(*line, 0),
-                    {Count(total[counts]), Decimal(classified[of_all]),
-                     Count(classified[counts])});
+                    {Count(total[counts]), Decimal(classified[of_all]), Count(classified[counts])});
     } else {
       compare.Fail(what + ": no totals line");
     }
