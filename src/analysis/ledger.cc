@@ -264,10 +264,10 @@ std::string AllBytes(File* file) {
 
 }  // namespace
 
-std::string ReadLedgerFile(std::string_view name, FileSystem* files) {
+std::optional<std::string> ReadLedgerFile(std::string_view name, FileSystem* files) {
   // Shared: a run may be appending to it.
   std::unique_ptr<InputFile> file = files->OpenForReading(name, ReadMode::kShared);
-  if (file == nullptr) return "";
+  if (file == nullptr) return std::nullopt;
   return AllBytes(file.get());
 }
 

@@ -105,9 +105,9 @@ struct LedgerJudgement {
 };
 LedgerJudgement JudgeLedger(const LedgerContents& contents, double history_stamp);
 
-// Every byte of the ledger `name` as it stands (no Ctrl-Z ends it), or
-// nothing where there is none. Raises on file failures.
-std::string ReadLedgerFile(std::string_view name, FileSystem* files);
+// Every byte of the ledger `name` as it stands (no Ctrl-Z ends it); nullopt
+// where there is none. Raises on file failures.
+std::optional<std::string> ReadLedgerFile(std::string_view name, FileSystem* files);
 
 // Appends `block` to the ledger `name`, made when it is missing, for a run
 // whose history's last stamp was `history_stamp` when it began: first drops

@@ -197,7 +197,7 @@ TEST(Ledger, AnAppendDropsWhatTheHistoryDidNotReachAndLasts) {
   env.SetFile("HIST.LDG", damaged);
   EXPECT_TRUE(AppendLedgerBlock("HIST.LDG", kEmpty.to_stamp, kSecond, env.Files()).damaged);
   EXPECT_EQ(env.Contents("HIST.LDG"), damaged);
-  EXPECT_EQ(ReadLedgerFile("NONE.LDG", env.Files()), "");
+  EXPECT_EQ(ReadLedgerFile("NONE.LDG", env.Files()), std::nullopt);
 }
 
 }  // namespace

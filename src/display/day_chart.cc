@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "console/cp437.h"
+#include "display/display_html.h"
 
 namespace tierlog {
 namespace {
@@ -44,17 +44,6 @@ constexpr std::array<Fill, 10> kFills = {{
     {"#aaaaaa", "M0 0h4v4h-4zM4 4h4v4h-4z"},
 }};
 
-void AppendEscaped(std::string_view bytes, std::string* out) {
-  for (char c : bytes) {
-    switch (c) {
-      case '&': *out += "&amp;"; break;
-      case '<': *out += "&lt;"; break;
-      case '>': *out += "&gt;"; break;
-      default: out->append(Cp437Glyph(static_cast<unsigned char>(c))); break;
-    }
-  }
-}
-
 // A coordinate with one decimal place, left off when it is 0.
 std::string Number(double value) {
   char text[32];
@@ -80,7 +69,7 @@ void Text(double x, double y, std::string_view anchor, int size, std::string_vie
           std::string* out) {
   *out += "<text x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" text-anchor=\"" +
           std::string(anchor) + "\" font-size=\"" + std::to_string(size) + "\">";
-  AppendEscaped(text, out);
+  AppendHtmlText(text, out);
   *out += "</text>\n";
 }
 
@@ -116,7 +105,7 @@ std::string DayChartSvg(const DayChart& chart) {
     for (size_t s = 0; s < day.calls.size() && s < chart.series.size(); ++s) {
       if (day.calls[s] == 0) continue;
       out += ", " + std::to_string(day.calls[s]) + " ";
-      AppendEscaped(chart.series[s], &out);
+      AppendHtmlText(chart.series[s], &out);
     }
     out += ". ";
   }

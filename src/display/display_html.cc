@@ -58,17 +58,6 @@ constexpr std::string_view kPageEnd =
 constexpr std::string_view kBelowStart = "<div style=\"width: 770px; margin: 24px auto 0;\">\n";
 constexpr std::string_view kBelowEnd = "</div>\n";
 
-void AppendEscaped(std::string_view bytes, std::string* out) {
-  for (char c : bytes) {
-    switch (c) {
-      case '&': *out += "&amp;"; break;
-      case '<': *out += "&lt;"; break;
-      case '>': *out += "&gt;"; break;
-      default: out->append(Cp437Glyph(static_cast<unsigned char>(c))); break;
-    }
-  }
-}
-
 void AppendPaletteRules(std::string* out) {
   for (int colour = 0; colour < 16; ++colour) {
     std::string number = std::to_string(colour);
@@ -113,7 +102,7 @@ class PageBody {
           if (!classes.empty()) *out_ += "<span class=\"" + classes + "\">";
           span_ = classes;
         }
-        AppendEscaped(step.bytes, out_);
+        AppendHtmlText(step.bytes, out_);
         break;
       }
       case DisplayStepKind::kNewLine: ++pending_row_ends_; break;
@@ -147,6 +136,17 @@ class PageBody {
 
 }  // namespace
 
+void AppendHtmlText(std::string_view bytes, std::string* out) {
+  for (char c : bytes) {
+    switch (c) {
+      case '&': *out += "&amp;"; break;
+      case '<': *out += "&lt;"; break;
+      case '>': *out += "&gt;"; break;
+      default: out->append(Cp437Glyph(static_cast<unsigned char>(c))); break;
+    }
+  }
+}
+
 std::string DisplayPageTitle(const std::vector<DisplayPiece>& pieces) {
   std::vector<std::string> lines(1);
   for (const DisplayPiece& piece : pieces) {
@@ -177,7 +177,7 @@ std::string DisplayPageHtml(const std::vector<DisplayPiece>& pieces,
   std::string title = DisplayPageTitle(pieces);
   if (title.empty()) title = fallback_title;
   std::string out(kPageStart);
-  AppendEscaped(title, &out);
+  AppendHtmlText(title, &out);
   out += kStyleStart;
   AppendPaletteRules(&out);
   out += kBodyStart;

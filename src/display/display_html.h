@@ -11,6 +11,10 @@
 
 namespace tierlog {
 
+// Appends `bytes` as text of the page: each byte as its code page 437 glyph
+// in UTF-8, with "&", "<" and ">" escaped.
+void AppendHtmlText(std::string_view bytes, std::string* out);
+
 // The title of the page for `pieces`, blanks trimmed, at most 80 bytes:
 // - for a file that starts as the report does (its first line, blanks
 //   trimmed, is the report's fixed title), its third line, which holds the

@@ -2,24 +2,13 @@
 #include "run/ledger_reading.h"
 
 #include <memory>
+#include <optional>
 
 #include "common/error.h"
 #include "common/line_reader.h"
 #include "config/config_reader.h"
 
 namespace tierlog {
-namespace {
-
-// Every byte of a file as it stands: the ledger is read as its runs wrote
-// it, no Ctrl-Z ending it.
-std::string ReadAllBytes(InputFile* file) {
-  std::string bytes;
-  char piece[1 << 16];
-  for (size_t count; (count = file->Read(piece, sizeof piece)) > 0;) bytes.append(piece, count);
-  return bytes;
-}
-
-}  // namespace
 
 std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
@@ -44,13 +33,10 @@ ReadingEnd ReadLedgerFiles(std::string_view config_name, bool with_ledger, FileS
   if (!with_ledger) return ReadingEnd::kRead;
 
   reading->ledger_name = LedgerName(history);
-  *doing = "opening ledger " + Quoted(reading->ledger_name);
-  // Shared, as a run may be appending to it.
-  std::unique_ptr<InputFile> ledger =
-      files->OpenForReading(reading->ledger_name, ReadMode::kShared);
-  if (ledger == nullptr) return ReadingEnd::kNoLedger;
   *doing = "reading ledger " + Quoted(reading->ledger_name);
-  const LedgerContents contents = ReadLedger(ReadAllBytes(ledger.get()));
+  const std::optional<std::string> bytes = ReadLedgerFile(reading->ledger_name, files);
+  if (!bytes) return ReadingEnd::kNoLedger;
+  const LedgerContents contents = ReadLedger(*bytes);
   reading->judged = JudgeLedger(contents, reading->history.hist_last_stamp);
   if (reading->judged.damaged) return ReadingEnd::kDamaged;
   reading->blocks.assign(
