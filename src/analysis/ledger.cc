@@ -284,10 +284,10 @@ LedgerJudgement AppendLedgerBlock(std::string_view name, double history_stamp,
   std::string text = judged.kept_length == 0 ? std::string(kLedgerHeader) : std::string();
   text += LedgerBlockText(block);
   file->Append(text);
-  file->Close();
   // On the disk before the history moves on: a history never holds a run
   // whose block a power cut could take back from the ledger.
-  files->SyncAppendedFiles();
+  file->Sync();
+  file->Close();
   return judged;
 }
 

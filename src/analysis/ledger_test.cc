@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "support/memory_environment.h"
@@ -189,7 +190,11 @@ TEST(Ledger, AnAppendDropsWhatTheHistoryDidNotReachAndLasts) {
         AppendLedgerBlock("HIST.LDG", c.history_stamp, kSecond, env.Files());
     EXPECT_FALSE(judged.damaged);
     EXPECT_EQ(env.Contents("HIST.LDG"), c.after);
-    EXPECT_EQ(env.native.calls.back(), c.before ? "sync-file HIST.LDG" : "sync-directory .");
+    const std::vector<std::string>& calls = env.native.calls;
+    const auto sync = std::find(calls.begin(), calls.end(), "sync HIST.LDG");
+    ASSERT_NE(sync, calls.end()) << ::testing::PrintToString(calls);
+    // A new ledger's name lasts too; then the file is closed.
+    EXPECT_EQ(*std::next(sync), c.before ? "close HIST.LDG" : "sync-directory .");
     EXPECT_EQ(ReadLedgerFile("HIST.LDG", env.Files()), c.after);
   }
   test::MemoryEnvironment env;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "analysis/day_tally.h"
 #include "common/fixed_text.h"
 #include "common/table_sizes.h"
 
@@ -41,6 +42,9 @@ struct ScanState {
   // When an error ends the scan of a log: the 1-based number of the line it
   // was handling (for a failed read, the line being read); 0 otherwise.
   int64_t error_line = 0;
+  // What this run counted per day (not what the history held): the
+  // ledger's block.
+  DayTally days;
 };
 
 }  // namespace tierlog

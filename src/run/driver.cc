@@ -151,6 +151,9 @@ class Run {
   // The notices of the logs once the run goes on past them: those not
   // found, and those that gave no call where the others did.
   void NoteLogs();
+  // Appends this run's block to the ledger of the history, on the disk
+  // before the history moves on; a damaged ledger gets a notice instead.
+  void AddToLedger();
   // The notice of calls counted this run without a single minutes line.
   void NoteCallsWithoutMinutes();
   void WriteReportFile(const Totals& totals);
@@ -307,6 +310,11 @@ RunEnd Run::Phases() {
   NoteLogs();
 
   step_ = RunStep::kHistoryWrite;
+  // A history that cannot be written is refused before the ledger is
+  // touched, as it is before anything else is.
+  if (!config_.history_name.empty()) files_->CheckForWriting(config_.history_name);
+  AddToLedger();
+  step_ = RunStep::kHistoryWrite;
   const StampText logs_end = scan_.last_text;
   if (WriteHistory(config_.history_name, files_, &scan_, &history_, tables_)) {
     notices_.push_back({.kind = NoticeKind::kLogsBeforeHistory,
@@ -327,6 +335,31 @@ RunEnd Run::Phases() {
   if (config_.config_state != ConfigState::kSound) LogLine(ConfigurationErrorBody(config_name_));
   WriteReportFile(totals);
   return RunEnd::kReportWritten;
+}
+
+void Run::AddToLedger() {
+  if (ledger_name_.empty()) return;
+  step_ = RunStep::kLedgerWrite;
+  LedgerBlock block;
+  block.from_stamp = history_.hist_last_stamp;
+  block.to_stamp =
+      KeepsHistoryStamp(history_, scan_) ? history_.hist_last_stamp : scan_.last_stamp;
+  const DateTime now = env_->LocalNow();
+  block.run_stamp = static_cast<double>(
+      ((((int64_t{now.year % 100} * 100 + now.month) * 100 + now.day) * 100 + now.hour) * 100) +
+      now.minute);
+  block.days = scan_.days.Days();
+  // A dry run writes no ledger; it only tells of one that is damaged.
+  const LedgerJudgement judged =
+      dry_run_ ? JudgeLedger(ReadLedger(ReadLedgerFile(ledger_name_, files_).value_or("")),
+                             history_.hist_last_stamp)
+               : AppendLedgerBlock(ledger_name_, history_.hist_last_stamp, block, files_);
+  if (judged.damaged) {
+    notices_.push_back({.kind = NoticeKind::kLedgerDamaged,
+                        .file = ledger_name_,
+                        .count = judged.line,
+                        .fault = judged.fault});
+  }
 }
 
 void Run::NoteLogs() {

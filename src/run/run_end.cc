@@ -428,6 +428,14 @@ void AppendNotice(const Notice& notice, const EndFacts& facts, Shown* out) {
               "begin it anew from the logs, before the next run (guide section 7, \"A damaged "
               "history\")";
       return;
+    case NoticeKind::kLedgerDamaged:
+      *out << "ledger ";
+      out->Name(notice.file) << " is damaged at line " << std::to_string(notice.count) << " ("
+                             << notice.fault
+                             << "), which no run writes: this run's days were not added to it: "
+                                "move it aside, and the next run begins a new one, which holds "
+                                "the days from then on (guide section 14)";
+      return;
   }
 }
 

@@ -75,6 +75,7 @@ enum class NoticeKind {
   kCallsWithoutMinutes,  // `count` calls counted this run, and not one minutes line
   kLogsBeforeHistory,    // the logs end at `stamp`, before the history's `history_stamp`
   kHistoryDamaged,       // the history holds what no run writes: `damage`
+  kLedgerDamaged,        // the ledger `file` holds at line `count` what no run writes: `fault`
 };
 
 struct Notice {
@@ -85,6 +86,7 @@ struct Notice {
   StampText stamp{};             // kLogsBeforeHistory
   StampText history_stamp{};     // kLogsBeforeHistory
   HistoryDamage damage{};        // kHistoryDamaged
+  std::string fault{};           // kLedgerDamaged
 };
 
 // What the stderr line of an end is made from.
