@@ -70,6 +70,34 @@ double FirstStampOf(CallDay day) { return static_cast<double>(int64_t{day} * 100
 
 double LastStampOf(CallDay day) { return static_cast<double>(int64_t{day} * 10000 + 2359); }
 
+double ClockStamp(int year, int month, int day, int hour, int minute) {
+  return static_cast<double>((((int64_t{year} * 100 + month) * 100 + day) * 100 + hour) * 100 +
+                             minute);
+}
+
+bool ClockAfterDay(double clock_stamp, CallDay day) {
+  const int64_t clock_year = static_cast<int64_t>(clock_stamp / 1e8);
+  int64_t year = clock_year - clock_year % 100 + day / 10000;
+  if (year > clock_year + 50) year -= 100;
+  if (year <= clock_year - 50) year += 100;
+  return clock_stamp > static_cast<double>((year * 10000 + day % 10000) * 10000 + 2359);
+}
+
+std::string ClockStampText(double clock_stamp) {
+  if (!(clock_stamp >= 0 && clock_stamp < 1e12) || std::floor(clock_stamp) != clock_stamp) {
+    return std::to_string(clock_stamp);
+  }
+  const int64_t whole = static_cast<int64_t>(clock_stamp);
+  std::string text = DayText(static_cast<CallDay>(whole / 10000 % 1000000));
+  // The year in full in place of its last two digits.
+  text.replace(6, 2, std::to_string(whole / 100000000));
+  text += " (";
+  PutTwoDigits(static_cast<int>(whole / 100 % 100), &text);
+  text.push_back(':');
+  PutTwoDigits(static_cast<int>(whole % 100), &text);
+  return text + ")";
+}
+
 std::optional<StampText> StampTextOf(double stamp) {
   if (!(stamp >= 0 && stamp <= 9999999999.0) || std::floor(stamp) != stamp) return std::nullopt;
   const int64_t whole = static_cast<int64_t>(stamp);

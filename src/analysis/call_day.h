@@ -42,6 +42,18 @@ std::optional<CallDay> DayFromText(std::string_view text);
 double FirstStampOf(CallDay day);
 double LastStampOf(CallDay day);
 
+// A time of the clock as the number YYYYMMDDHHMM (the ledger's run times).
+double ClockStamp(int year, int month, int day, int hour, int minute);
+
+// Whether the clock's time `clock_stamp` (YYYYMMDDHHMM) is after the last
+// minute of `day`, whose two-digit year is taken in the century that puts it
+// nearest the clock's year (logs and clock within 50 years of each other).
+bool ClockAfterDay(double clock_stamp, CallDay day);
+
+// "MM-DD-YYYY (HH:MM)" of a whole clock stamp YYYYMMDDHHMM; the number where
+// it is none.
+std::string ClockStampText(double clock_stamp);
+
 // The StampText "MM-DD-YY (HH:MM)" of a whole CallStamp of ten digits whose
 // date and time exist; nullopt for any other stamp.
 std::optional<StampText> StampTextOf(double stamp);

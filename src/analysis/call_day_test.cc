@@ -63,5 +63,29 @@ TEST(CallDay, OnlyStampsOfADateAndTimeHaveTheirText) {
   }
 }
 
+// The clock gives its year in full, a day of the logs two digits: the day's
+// century is the one nearest the clock's year.
+TEST(CallDay, TheClockIsAfterADayOfTheCenturyNearestIt) {
+  struct Case {
+    double clock;
+    CallDay day;
+    bool after;
+  };
+  constexpr Case kCases[] = {
+      {199404010415, 940331, true},  {199403312359, 940331, false},
+      {199403312400, 940331, true},  {202701031321, 940331, true},
+      {201001010000, 991231, true},  {199912310000, 101, false},
+      {200001020000, 101, true},     {209901010000, 940101, true},
+      {204401010000, 940101, false},  // 1994 and 2094 as near: the later
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.clock) + " " + std::to_string(c.day));
+    EXPECT_EQ(ClockAfterDay(c.clock, c.day), c.after);
+  }
+  EXPECT_EQ(ClockStamp(1994, 3, 30, 4, 15), 199403300415.0);
+  EXPECT_EQ(ClockStampText(199403300415.0), "03-30-1994 (04:15)");
+  EXPECT_EQ(ClockStampText(202701031321.0), "01-03-2027 (13:21)");
+}
+
 }  // namespace
 }  // namespace tierlog

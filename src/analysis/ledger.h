@@ -4,12 +4,14 @@
 // a row per day and level for the calls and minutes the run counted, a row
 // per day for the new users' aborted log-ins, and an end row with the
 // history's last stamps before and after the run and the run's own time.
+// Stamps are CallStamps, YYMMDDHHMM; the run's time has its year in full,
+// YYYYMMDDHHMM, as the clock gives it.
 //
 //   Day,Level,Calls,Minutes,New user aborts,From stamp,To stamp,Run at
 //   03-29-94,0,2,1,,,,
 //   03-29-94,10,5,120,,,,
 //   03-29-94,,,,1,,,
-//   ,,,,,9403282301,9403292258,9403300415
+//   ,,,,,9403282301,9403292258,199403300415
 //
 // A block is the history's when the history's last stamp has reached the
 // block's To stamp. The history's stamp never moves back and every run that
@@ -58,7 +60,7 @@ struct DayCounts {
 struct LedgerBlock {
   double from_stamp = 0;        // the history's last stamp before the run; 0 without history data
   double to_stamp = 0;          // the last stamp the run wrote to the history
-  double run_stamp = 0;         // when the run was, as a CallStamp of the clock
+  double run_stamp = 0;         // when the run was by the clock, YYYYMMDDHHMM
   std::vector<DayCounts> days;  // ascending days
   bool operator==(const LedgerBlock&) const = default;
 };

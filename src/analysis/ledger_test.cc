@@ -13,19 +13,19 @@ namespace {
 const LedgerBlock kFirst = {
     .from_stamp = 0,
     .to_stamp = 9403292258,
-    .run_stamp = 9403300415,
+    .run_stamp = 199403300415,
     .days = {{.day = 940328, .levels = {{0, 2, 1}, {10, 5, 120}}, .new_user_aborts = 1},
              {.day = 940329, .levels = {{20, 1, -3}}, .new_user_aborts = 0}},
 };
 const LedgerBlock kSecond = {
     .from_stamp = 9403292258,
     .to_stamp = 9403302301,
-    .run_stamp = 9403310415,
+    .run_stamp = 199403310415,
     .days = {{.day = 940330, .levels = {{255, 2147483647, -2147483647}}, .new_user_aborts = 7},
              {.day = kUndatedDay, .levels = {{10, 1, 4}}, .new_user_aborts = 0}},
 };
 const LedgerBlock kEmpty = {
-    .from_stamp = 9403302301, .to_stamp = 9403302301, .run_stamp = 9404010415, .days = {}};
+    .from_stamp = 9403302301, .to_stamp = 9403302301, .run_stamp = 199404010415, .days = {}};
 
 std::string Ledger(std::initializer_list<LedgerBlock> blocks) {
   std::string text(kLedgerHeader);
@@ -61,7 +61,7 @@ TEST(Ledger, BlocksAreWrittenAsRowsAndReadBack) {
             "03-28-94,10,5,120,,,,\r\n"
             "03-28-94,,,,1,,,\r\n"
             "03-29-94,20,1,-3,,,,\r\n"
-            ",,,,,0,9403292258,9403300415\r\n");
+            ",,,,,0,9403292258,199403300415\r\n");
   const std::string text = Ledger({kFirst, kSecond, kEmpty});
   const LedgerContents contents = ReadLedger(text);
   EXPECT_EQ(contents.blocks, (std::vector<LedgerBlock>{kFirst, kSecond, kEmpty}));

@@ -114,8 +114,8 @@ std::vector<PeriodGap> FindPeriodGaps(const std::vector<LedgerBlock>& blocks,
     gaps.push_back({.kind = PeriodGap::kBeginsLater, .stamp = first.from_stamp});
   }
   const LedgerBlock& last = blocks.back();
-  if (!period.to_ledger_end &&
-      std::max(last.to_stamp, last.run_stamp) <= LastStampOf(period.last_day)) {
+  if (!period.to_ledger_end && last.to_stamp <= LastStampOf(period.last_day) &&
+      !ClockAfterDay(last.run_stamp, period.last_day)) {
     gaps.push_back(
         {.kind = PeriodGap::kEndsEarlier, .stamp = last.to_stamp, .run_stamp = last.run_stamp});
   }

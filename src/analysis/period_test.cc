@@ -55,7 +55,7 @@ TEST(Period, TheWordsOfAPeriod) {
 }
 
 TEST(Period, ShortcutsAreTheMonthsOfTheClock) {
-  const std::vector<LedgerBlock> ledger = {Block(0, 9404140158, 9404140415)};
+  const std::vector<LedgerBlock> ledger = {Block(0, 9404140158, 199404140415)};
   struct Case {
     PeriodKind kind;
     CallDay today;
@@ -83,9 +83,9 @@ TEST(Period, ShortcutsAreTheMonthsOfTheClock) {
 
 TEST(Period, TheDaysOfThePeriodAreSummedFromEveryBlock) {
   const std::vector<LedgerBlock> ledger = {
-      Block(0, 9403022300, 9403030415,
+      Block(0, 9403022300, 199403030415,
             {Day(940301, {{0, 1, 2}, {10, 3, 40}}, 1), Day(940302, {{10, 1, 5}})}),
-      Block(9403022300, 9403032300, 9403040415,
+      Block(9403022300, 9403032300, 199403040415,
             {Day(940302, {{10, 2, 7}, {20, 1, -1}}, 2), Day(940303, {{255, 4, 9}}),
              Day(kUndatedDay, {{10, 9, 9}})}),
   };
@@ -117,14 +117,14 @@ TEST(Period, TheDaysOfThePeriodAreSummedFromEveryBlock) {
 TEST(Period, WhatTheLedgerLacksOfAPeriodIsFound) {
   // Begun with the history on 03-01, a run each night, the last on 04-01.
   const std::vector<LedgerBlock> whole = {
-      Block(0, 9403012300, 9403020415),
-      Block(9403012300, 9403312300, 9404010415),
+      Block(0, 9403012300, 199403020415),
+      Block(9403012300, 9403312300, 199404010415),
   };
   // Begun beside a history that held calls up to 03-10 (21:00); a gap from
   // 03-20 to 03-22 where an earlier version ran; the last run on 03-31.
   const std::vector<LedgerBlock> later = {
-      Block(9403102100, 9403202200, 9403210415),
-      Block(9403222300, 9403310300, 9403310415, {Day(kUndatedDay, {{10, 2, 1}})}),
+      Block(9403102100, 9403202200, 199403210415),
+      Block(9403222300, 9403310300, 199403310415, {Day(kUndatedDay, {{10, 2, 1}})}),
   };
   auto Kinds = [](const std::vector<PeriodGap>& gaps) {
     std::string kinds;
@@ -153,7 +153,7 @@ TEST(Period, WhatTheLedgerLacksOfAPeriodIsFound) {
   ASSERT_EQ(gaps.size(), 4u);
   EXPECT_EQ(gaps[0].stamp, 9403102100);
   EXPECT_EQ(gaps[1].stamp, 9403310300);
-  EXPECT_EQ(gaps[1].run_stamp, 9403310415);
+  EXPECT_EQ(gaps[1].run_stamp, 199403310415);
   EXPECT_EQ(gaps[2].stamp, 9403202200);
   EXPECT_EQ(gaps[2].to_stamp, 9403222300);
   EXPECT_EQ(gaps[3].count, 2);

@@ -113,7 +113,7 @@ MemoryEnvironment ChartBoard() {
   const LedgerBlock block = {
       .from_stamp = 0,
       .to_stamp = 9403022358,
-      .run_stamp = 9403030415,
+      .run_stamp = 199403030415,
       .days = {{.day = 940301, .levels = {{10, 1, 5}, {20, 1, 12}}, .new_user_aborts = 0},
                {.day = 940302, .levels = {{20, 3, 3}, {77, 2, 1}}, .new_user_aborts = 0}},
   };
@@ -155,7 +155,7 @@ TEST(DisplayCommand, OnlyTheConfiguredReportsPageHasAChart) {
 
   // A ledger that no run wrote leaves the chart out, and says so.
   env.SetFile("SECURITY.LDG", std::string(kLedgerHeader) + "03-01-94,10,x,5,,,,\r\n" +
-                                  ",,,,,0,9403022358,9403030415\r\n");
+                                  ",,,,,0,9403022358,199403030415\r\n");
   Streams damaged;
   EXPECT_EQ(WriteDisplayFileHtml("SECURITY.RPT", env.Files(), damaged.Output()),
             kDisplayCommandNoted);

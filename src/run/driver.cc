@@ -342,12 +342,9 @@ void Run::AddToLedger() {
   step_ = RunStep::kLedgerWrite;
   LedgerBlock block;
   block.from_stamp = history_.hist_last_stamp;
-  block.to_stamp =
-      KeepsHistoryStamp(history_, scan_) ? history_.hist_last_stamp : scan_.last_stamp;
+  block.to_stamp = KeepsHistoryStamp(history_, scan_) ? history_.hist_last_stamp : scan_.last_stamp;
   const DateTime now = env_->LocalNow();
-  block.run_stamp = static_cast<double>(
-      ((((int64_t{now.year % 100} * 100 + now.month) * 100 + now.day) * 100 + now.hour) * 100) +
-      now.minute);
+  block.run_stamp = ClockStamp(now.year, now.month, now.day, now.hour, now.minute);
   block.days = scan_.days.Days();
   // A dry run writes no ledger; it only tells of one that is damaged.
   const LedgerJudgement judged =

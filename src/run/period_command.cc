@@ -49,7 +49,7 @@ std::string GapLine(const PeriodGap& gap, std::string_view ledger) {
              ", the history's last call when it was begun: the period's calls before that are "
              "not in these numbers";
     case PeriodGap::kEndsEarlier:
-      return start + " holds the calls up to its last run, on " + StampShown(gap.run_stamp) +
+      return start + " holds the calls up to its last run, on " + ClockStampText(gap.run_stamp) +
              " (its last call " + StampShown(gap.stamp) +
              "): the period's calls after that are not in these numbers";
     case PeriodGap::kBetweenRuns:

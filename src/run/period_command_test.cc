@@ -30,7 +30,7 @@ const std::string kCalls = Call("03-01-94 (10:00)", 10, 5) + Call("03-01-94 (11:
 const LedgerBlock kBlock = {
     .from_stamp = 0,
     .to_stamp = 9403022358,
-    .run_stamp = 9403030415,
+    .run_stamp = 199403030415,
     .days = {{.day = 940301, .levels = {{10, 1, 5}, {20, 1, 12}}, .new_user_aborts = 0},
              {.day = 940302, .levels = {{20, 1, 3}, {30, 1, 40}}, .new_user_aborts = 0}},
 };
@@ -111,12 +111,12 @@ TEST(PeriodCommand, TheExportWithoutAPeriodHasTheNumbersOfTheLastReport) {
 TEST(PeriodCommand, EachEndHasItsStatusAndLines) {
   const LedgerBlock later = {.from_stamp = 9403011030,
                              .to_stamp = 9403022358,
-                             .run_stamp = 9403022359,
+                             .run_stamp = 199403022359,
                              .days = kBlock.days};
   const LedgerBlock undated = {
       .from_stamp = 0,
       .to_stamp = 9403022358,
-      .run_stamp = 9403030415,
+      .run_stamp = 199403030415,
       .days = {kBlock.days[0], {.day = kUndatedDay, .levels = {{20, 2, 3}}, .new_user_aborts = 0}}};
   struct Case {
     std::string what;
@@ -160,7 +160,7 @@ TEST(PeriodCommand, EachEndHasItsStatusAndLines) {
   cases.push_back({"a period that the last run did not see end", Board(),
                    "--period 03-01-94 03-03-94", kExitNeedsAction,
                    "tierlog: the ledger \"HIST.LDG\" holds the calls up to its last run, on "
-                   "03-03-94 (04:15) (its last call 03-02-94 (23:58)): the period's calls after "
+                   "03-03-1994 (04:15) (its last call 03-02-94 (23:58)): the period's calls after "
                    "that are not in these numbers\n"});
   cases.push_back({"a ledger begun later", Board({later}), "--period 03-01-94 03-02-94",
                    kExitNeedsAction,
@@ -168,7 +168,7 @@ TEST(PeriodCommand, EachEndHasItsStatusAndLines) {
                    "history's last call when it was begun: the period's calls before that are "
                    "not in these numbers\n"
                    "tierlog: the ledger \"HIST.LDG\" holds the calls up to its last run, on "
-                   "03-02-94 (23:59) (its last call 03-02-94 (23:58)): the period's calls after "
+                   "03-02-1994 (23:59) (its last call 03-02-94 (23:58)): the period's calls after "
                    "that are not in these numbers\n"});
   cases.push_back({"undated calls", Board({undated}), "--export json --period 03-01-94 03-01-94",
                    kExitNeedsAction,
@@ -195,7 +195,7 @@ TEST(PeriodCommand, ABlockTheHistoryDidNotReachIsLeftOut) {
   const LedgerBlock unreached = {
       .from_stamp = 9403022358,
       .to_stamp = 9403031200,
-      .run_stamp = 9403031300,
+      .run_stamp = 199403031300,
       .days = {{.day = 940303, .levels = {{10, 7, 70}}, .new_user_aborts = 0}}};
   MemoryEnvironment env = Board({kBlock, unreached});
   env.now = {1994, 3, 4, 0, 0, 0};
