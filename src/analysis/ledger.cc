@@ -49,14 +49,47 @@ std::optional<double> StampFromField(std::string_view text) {
   return value;
 }
 
-// Whether exactly the fields `filled` hold text.
-bool FilledExactly(const std::vector<std::string>& fields, std::initializer_list<Field> filled) {
-  for (size_t i = 0; i < kFields; ++i) {
-    bool wanted = false;
-    for (Field f : filled) wanted = wanted || f == static_cast<Field>(i);
-    if (fields[i].empty() == wanted) return false;
+// The fields of a row, views into the ledger's bytes (or, for a record with
+// quotes, which no run writes, into its own strings).
+using Fields = std::vector<std::string_view>;
+
+// The mask of the fields that hold text.
+unsigned FilledFields(const Fields& fields) {
+  unsigned mask = 0;
+  for (size_t i = 0; i < fields.size(); ++i) mask |= unsigned{!fields[i].empty()} << i;
+  return mask;
+}
+
+constexpr unsigned Mask(std::initializer_list<Field> filled) {
+  unsigned mask = 0;
+  for (Field f : filled) mask |= 1u << f;
+  return mask;
+}
+
+// The record at `at` of `bytes` split into *fields: at its commas where it
+// holds no quote (the form every run writes), else by the rules of quoted
+// fields into *quoted. Its length with its CR LF; 0 where no whole record
+// stands there.
+size_t SplitRecord(std::string_view bytes, size_t at, Fields* fields,
+                   std::vector<std::string>* quoted) {
+  fields->clear();
+  const size_t end = bytes.find("\r\n", at);
+  if (end == std::string_view::npos) return 0;
+  const std::string_view line = bytes.substr(at, end - at);
+  if (line.find_first_of("\"\r\n") == std::string_view::npos) {
+    for (size_t from = 0;;) {
+      const size_t comma = line.find(',', from);
+      fields->push_back(line.substr(from, comma - from));
+      if (comma == std::string_view::npos) break;
+      from = comma + 1;
+    }
+    return line.size() + 2;
   }
-  return true;
+  std::optional<CsvRead> record = ReadCsvRecord(bytes.substr(at));
+  if (!record) return 0;
+  *quoted = std::move(record->fields);
+  for (const std::string& field : *quoted) fields->push_back(field);
+  return record->length;
 }
 
 // One row read: of a day (its level, or its new users' aborted log-ins), or
@@ -70,13 +103,14 @@ struct Row {
 };
 
 // The row of `fields`, or what is wrong with them in *fault.
-std::optional<Row> ReadRow(const std::vector<std::string>& fields, std::string* fault) {
+std::optional<Row> ReadRow(const Fields& fields, std::string* fault) {
   if (fields.size() != kFields) {
     *fault = std::to_string(fields.size()) + " fields where a row has " + std::to_string(kFields);
     return std::nullopt;
   }
   Row row;
-  if (FilledExactly(fields, {kFromStamp, kToStamp, kRunStamp})) {
+  const unsigned filled = FilledFields(fields);
+  if (filled == Mask({kFromStamp, kToStamp, kRunStamp})) {
     std::optional<double> from = StampFromField(fields[kFromStamp]);
     std::optional<double> to = StampFromField(fields[kToStamp]);
     std::optional<double> run = StampFromField(fields[kRunStamp]);
@@ -92,11 +126,11 @@ std::optional<Row> ReadRow(const std::vector<std::string>& fields, std::string* 
   }
   const std::optional<CallDay> day = DayFromText(fields[kDay]);
   if (!day) {
-    *fault = "the day \"" + fields[kDay] + "\", which is no MM-DD-YY";
+    *fault = "the day \"" + std::string(fields[kDay]) + "\", which is no MM-DD-YY";
     return std::nullopt;
   }
   row.day = *day;
-  if (FilledExactly(fields, {kDay, kNewUserAborts})) {
+  if (filled == Mask({kDay, kNewUserAborts})) {
     std::optional<int32_t> aborts = WholeField(fields[kNewUserAborts], false);
     if (!aborts) {
       *fault = "new user aborts that are no count";
@@ -106,7 +140,7 @@ std::optional<Row> ReadRow(const std::vector<std::string>& fields, std::string* 
     row.new_user_aborts = *aborts;
     return row;
   }
-  if (FilledExactly(fields, {kDay, kLevel, kCalls, kMinutes})) {
+  if (filled == Mask({kDay, kLevel, kCalls, kMinutes})) {
     std::optional<int32_t> level = WholeField(fields[kLevel], false);
     std::optional<int32_t> calls = WholeField(fields[kCalls], false);
     std::optional<int32_t> minutes = WholeField(fields[kMinutes], true);
@@ -140,15 +174,32 @@ std::string LedgerName(std::string_view history_name) {
 }
 
 std::string LedgerBlockText(const LedgerBlock& block) {
+  // Days and numbers only, none of which a CSV field quotes: written as they
+  // are, as a run from no history may write a row for every level of every
+  // day of decades.
   std::string text;
+  auto number = [&text](int64_t value) {
+    char digits[24];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+    text.append(digits, written.ptr);
+  };
   for (const DayCounts& day : block.days) {
     const std::string day_text = DayText(day.day);
     for (const LevelCount& count : day.levels) {
-      text += CsvRecord({day_text, std::to_string(count.level), std::to_string(count.calls),
-                         std::to_string(count.minutes), "", "", "", ""});
+      text += day_text;
+      text += ',';
+      number(count.level);
+      text += ',';
+      number(count.calls);
+      text += ',';
+      number(count.minutes);
+      text += ",,,,\r\n";
     }
     if (day.new_user_aborts != 0) {
-      text += CsvRecord({day_text, "", "", "", std::to_string(day.new_user_aborts), "", "", ""});
+      text += day_text;
+      text += ",,,,";
+      number(day.new_user_aborts);
+      text += ",,,\r\n";
     }
   }
   text += CsvRecord({"", "", "", "", "", StampField(block.from_stamp), StampField(block.to_stamp),
@@ -172,15 +223,17 @@ LedgerContents ReadLedger(std::string_view bytes) {
   LedgerBlock block;
   size_t whole = at;  // the end of the last whole block
   int64_t whole_line = line;
+  Fields fields;
+  std::vector<std::string> quoted;
   while (rest.fault.empty() && at < bytes.size()) {
-    std::optional<CsvRead> record = ReadCsvRecord(bytes.substr(at));
-    if (!record) {
+    const size_t length = SplitRecord(bytes, at, &fields, &quoted);
+    if (length == 0) {
       rest.fault = "a line cut short, or not comma-separated values";
       break;
     }
-    std::optional<Row> row = ReadRow(record->fields, &rest.fault);
+    std::optional<Row> row = ReadRow(fields, &rest.fault);
     if (!row) break;
-    at += record->length;
+    at += length;
     ++line;
     switch (row->kind) {
       case Row::kLevelRow:
@@ -216,9 +269,9 @@ LedgerContents ReadLedger(std::string_view bytes) {
     const size_t start =
         tail.size() >= 3 ? tail.rfind("\r\n", tail.size() - 3) : std::string_view::npos;
     const size_t from = start == std::string_view::npos ? 0 : start + 2;
-    std::optional<CsvRead> record = ReadCsvRecord(tail.substr(from));
     std::string ignored;
-    std::optional<Row> row = record ? ReadRow(record->fields, &ignored) : std::nullopt;
+    std::optional<Row> row =
+        SplitRecord(tail, from, &fields, &quoted) > 0 ? ReadRow(fields, &ignored) : std::nullopt;
     if (row && row->kind == Row::kEndRow) rest.to_stamp = row->end.to_stamp;
   }
   contents.rest = rest;
