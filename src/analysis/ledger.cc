@@ -299,20 +299,64 @@ LedgerJudgement JudgeLedger(const LedgerContents& contents, double history_stamp
 
 namespace {
 
-// Every byte of a file read at offsets.
+// `size` bytes of a file read at offsets from `offset`; fewer at its end.
 template <typename File>
-std::string AllBytes(File* file) {
+std::string BytesAt(File* file, int64_t offset, int64_t size) {
   std::string bytes;
-  const int64_t length = file->Length();
   char piece[1 << 16];
-  for (int64_t at = 0; at < length;) {
-    const size_t want = static_cast<size_t>(std::min<int64_t>(length - at, sizeof piece));
+  for (int64_t at = offset; at < offset + size;) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(offset + size - at, sizeof piece));
     const size_t count = file->ReadAt(at, piece, want);
     if (count == 0) break;
     bytes.append(piece, count);
     at += static_cast<int64_t>(count);
   }
   return bytes;
+}
+
+// Every byte of a file read at offsets.
+template <typename File>
+std::string AllBytes(File* file) {
+  return BytesAt(file, 0, file->Length());
+}
+
+// How much of the end of a ledger a run looks at before it reads it all.
+constexpr int64_t kTailLook = 64 * 1024;
+
+// Whether the ledger that begins with `head` and ends with `tail` (all of it
+// where `whole`) is all the history's: its header whole, its last block of
+// rows that runs write, its last line that block's end row, whose To stamp
+// the history has reached. What every run finds that follows a good one,
+// told without reading the ledger whole; false where the tail does not hold
+// the whole last block.
+bool EndsReached(std::string_view head, std::string_view tail, bool whole, double history_stamp) {
+  if (!head.starts_with(kLedgerHeader) || !tail.ends_with("\r\n") || tail.size() < 3) {
+    return false;
+  }
+  const size_t last = tail.rfind("\r\n", tail.size() - 3);
+  if (last == std::string_view::npos) return false;
+  // The last block begins after the end row before its own, or after the
+  // header.
+  size_t at = tail.rfind("\r\n,,,,,", last == 0 ? 0 : last - 1);
+  if (at != std::string_view::npos && at < last) {
+    at = tail.find("\r\n", at + 2) + 2;
+  } else if (whole) {
+    at = kLedgerHeader.size();
+  } else {
+    return false;
+  }
+  Fields fields;
+  std::vector<std::string> quoted;
+  std::string fault;
+  std::optional<Row> row;
+  while (at < tail.size()) {
+    const size_t length = SplitRecord(tail, at, &fields, &quoted);
+    if (length == 0) return false;
+    row = ReadRow(fields, &fault);
+    if (!row || (row->kind == Row::kEndRow) != (at + length == tail.size())) return false;
+    at += length;
+  }
+  return row && row->end.to_stamp <= history_stamp;
 }
 
 }  // namespace
@@ -324,16 +368,44 @@ std::optional<std::string> ReadLedgerFile(std::string_view name, FileSystem* fil
   return AllBytes(file.get());
 }
 
+namespace {
+
+// The judgement of the ledger open as `file` for a run that appends to it,
+// as AppendLedgerBlock makes it: from its head and tail where they tell,
+// else from all its bytes.
+template <typename File>
+LedgerJudgement JudgeForAppend(File* file, double history_stamp) {
+  const int64_t length = file->Length();
+  const int64_t tail = std::max<int64_t>(0, length - kTailLook);
+  if (length > 0 && EndsReached(BytesAt(file, 0, static_cast<int64_t>(kLedgerHeader.size())),
+                                BytesAt(file, tail, length - tail), tail == 0, history_stamp)) {
+    LedgerJudgement judged;
+    judged.kept_length = static_cast<size_t>(length);
+    return judged;
+  }
+  // A ledger begun anew, cut off, put back or damaged: read whole.
+  return JudgeLedger(ReadLedger(AllBytes(file)), history_stamp);
+}
+
+}  // namespace
+
+LedgerJudgement JudgeLedgerFile(std::string_view name, double history_stamp, FileSystem* files) {
+  std::unique_ptr<InputFile> file = files->OpenForReading(name, ReadMode::kShared);
+  if (file == nullptr) return LedgerJudgement();
+  return JudgeForAppend(file.get(), history_stamp);
+}
+
 LedgerJudgement AppendLedgerBlock(std::string_view name, double history_stamp,
                                   const LedgerBlock& block, FileSystem* files) {
   std::unique_ptr<AppendFile> file = files->OpenForAppending(name);
-  const std::string bytes = AllBytes(file.get());
-  const LedgerJudgement judged = JudgeLedger(ReadLedger(bytes), history_stamp);
+  const LedgerJudgement judged = JudgeForAppend(file.get(), history_stamp);
   if (judged.damaged) {
     file->Close();
     return judged;
   }
-  if (judged.kept_length < bytes.size()) file->Truncate(static_cast<int64_t>(judged.kept_length));
+  if (judged.kept_length < static_cast<size_t>(file->Length())) {
+    file->Truncate(static_cast<int64_t>(judged.kept_length));
+  }
   std::string text = judged.kept_length == 0 ? std::string(kLedgerHeader) : std::string();
   text += LedgerBlockText(block);
   file->Append(text);

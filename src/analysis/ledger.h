@@ -111,14 +111,22 @@ LedgerJudgement JudgeLedger(const LedgerContents& contents, double history_stamp
 // where there is none. Raises on file failures.
 std::optional<std::string> ReadLedgerFile(std::string_view name, FileSystem* files);
 
+// The judgement that AppendLedgerBlock makes of the ledger `name` before it
+// appends (nothing to judge where there is none), the ledger only read: what
+// a dry run tells of it.
+LedgerJudgement JudgeLedgerFile(std::string_view name, double history_stamp, FileSystem* files);
+
 // Appends `block` to the ledger `name`, made when it is missing, for a run
 // whose history's last stamp was `history_stamp` when it began: first drops
 // what the history has not reached (JudgeLedger), then writes the header
 // where the ledger holds not even that, and the block; returns once the
 // block is on the disk, so that the history may then take its new stamp. A
 // damaged ledger is left as it is and gets no block: the judgement returned
-// says so. Raises on file failures; a failed append leaves the ledger as it
-// was (a new ledger is not left behind empty).
+// says so. A ledger whose header is whole and whose last line is an end row
+// the history has reached, as every run after a good one finds it, is taken
+// as the history's without being read whole (its rows are checked where a
+// period is read). Raises on file failures; a failed append leaves the
+// ledger as it was (a new ledger is not left behind empty).
 LedgerJudgement AppendLedgerBlock(std::string_view name, double history_stamp,
                                   const LedgerBlock& block, FileSystem* files);
 

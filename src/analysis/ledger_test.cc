@@ -197,7 +197,37 @@ TEST(Ledger, AnAppendDropsWhatTheHistoryDidNotReachAndLasts) {
     EXPECT_EQ(*std::next(sync), c.before ? "close HIST.LDG" : "sync-directory .");
     EXPECT_EQ(ReadLedgerFile("HIST.LDG", env.Files()), c.after);
   }
+  // A ledger longer than a run looks at before it reads one whole.
+  LedgerBlock later = kSecond;
+  std::string long_ledger(kLedgerHeader);
+  for (int run = 0; run < 1000; ++run) {
+    later.from_stamp = later.to_stamp;
+    later.to_stamp += 1;
+    long_ledger += LedgerBlockText(later);
+  }
+  ASSERT_GT(long_ledger.size(), 100000u);
+  for (const bool reached : {true, false}) {
+    SCOPED_TRACE(reached ? "a long ledger" : "a long ledger, its last run unreached");
+    test::MemoryEnvironment env;
+    env.SetFile("HIST.LDG", long_ledger);
+    const double history_stamp = reached ? later.to_stamp : later.to_stamp - 1;
+    EXPECT_FALSE(AppendLedgerBlock("HIST.LDG", history_stamp, kEmpty, env.Files()).damaged);
+    const std::string kept =
+        reached ? long_ledger
+                : long_ledger.substr(0, long_ledger.size() - LedgerBlockText(later).size());
+    EXPECT_EQ(env.Contents("HIST.LDG"), kept + LedgerBlockText(kEmpty));
+  }
+
+  // Rows no run writes in the last block, which a run reads: no block.
+  // Further back, where only a period's reading looks, they are no matter
+  // for the run's append.
   test::MemoryEnvironment env;
+  const std::string old_damage =
+      std::string(kLedgerHeader) + "x\r\n" + LedgerBlockText(kFirst) + LedgerBlockText(kSecond);
+  env.SetFile("OLD.LDG", old_damage);
+  EXPECT_FALSE(AppendLedgerBlock("OLD.LDG", kSecond.to_stamp, kEmpty, env.Files()).damaged);
+  EXPECT_EQ(env.Contents("OLD.LDG"), old_damage + LedgerBlockText(kEmpty));
+  EXPECT_TRUE(JudgeLedger(ReadLedger(*env.Contents("OLD.LDG")), kEmpty.to_stamp).damaged);
   const std::string damaged = Ledger({kFirst}) + "x\r\n" + LedgerBlockText(kEmpty);
   env.SetFile("HIST.LDG", damaged);
   EXPECT_TRUE(AppendLedgerBlock("HIST.LDG", kEmpty.to_stamp, kSecond, env.Files()).damaged);

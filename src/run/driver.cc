@@ -348,8 +348,7 @@ void Run::AddToLedger() {
   block.days = scan_.days.Days();
   // A dry run writes no ledger; it only tells of one that is damaged.
   const LedgerJudgement judged =
-      dry_run_ ? JudgeLedger(ReadLedger(ReadLedgerFile(ledger_name_, files_).value_or("")),
-                             history_.hist_last_stamp)
+      dry_run_ ? JudgeLedgerFile(ledger_name_, history_.hist_last_stamp, files_)
                : AppendLedgerBlock(ledger_name_, history_.hist_last_stamp, block, files_);
   if (judged.damaged) {
     notices_.push_back({.kind = NoticeKind::kLedgerDamaged,
