@@ -27,39 +27,7 @@ mkdir -p "$work"
 
 # Writes the logs of the odd board `kind` into `dir` from the source board.
 make_logs() {  # kind dir
-  python3 - "$1" "$source" "$2" <<'EOF'
-import random, re, sys
-kind, source, out = sys.argv[1], sys.argv[2], sys.argv[3]
-random.seed(22)
-for n in range(1, 9):
-    data = open(f"{source}/CALLER{n}", "rb").read()
-    if kind == "cr-only":
-        data = data.replace(b"\r\n", b"\r")
-    elif kind == "lf-only" and n == 1:
-        data = data.replace(b"\r\n", b"\n")
-    elif kind == "nuls":
-        parts = data.split(b"\r\n")
-        data = b"\r\n".join(p + b"\0" * (i % 3) if i % 5 == 0 else p for i, p in enumerate(parts))
-        data = data.replace(b"\r\n*", b"\r\0\0\n*")
-    elif kind == "long-lines":
-        for at in (len(data) // 7, len(data) // 2, len(data) - 5000):
-            at = data.index(b"\r\n", at) + 2
-            data = data[:at] + b"x" * 700000 + b"\r\n" + data[at:]
-    elif kind == "mixed-ends":
-        ends = [b"\r\n"] * 6 + [b"\r", b"\n\r", b"\r\0\n"]
-        data = b"".join(p + random.choice(ends) for p in data.split(b"\r\n")[:-1])
-        if n == 3:
-            data = data[: len(data) * 4 // 5] + b"\x1a" + data[len(data) * 4 // 5 :]
-    elif kind == "fractional" and n % 2 == 0:
-        data = re.sub(rb"(Minutes Used: +)(\d+)7\r", rb"\g<1>\g<2>.5\r", data)
-    elif kind == "error5" and n == 6:
-        at = data.index(b"\r\n", len(data) * 2 // 3) + 2
-        data = data[:at] + b"      Min 5\r\n" + data[at:]
-    elif kind == "error6" and n == 4:
-        at = data.index(b"\r\n", len(data) // 2) + 2
-        data = data[:at] + b"1E-99-99 (99:99) Node 1\r\n" + data[at:]
-    open(f"{out}/CALLER{n}", "wb").write(data)
-EOF
+  python3 bench/odd_logs.py "$1" "$source" "$2" >/dev/null
 }
 
 # The logs of `dir` cut at `percent` of each, at a line start.

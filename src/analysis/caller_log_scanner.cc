@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "analysis/line_ends.h"
 #include "analysis/scan_steps.h"
 #include "common/error.h"
 #include "common/line_reader.h"
@@ -17,8 +18,6 @@
 
 namespace tierlog {
 namespace {
-
-constexpr double kBelowAnyStamp = -std::numeric_limits<double>::infinity();
 
 // A whole number from a value that is one in most lines, with the common
 // rounding for the rest.
@@ -137,8 +136,7 @@ class Scanner {
                position.lines,
                scan->dated_lines,
                scan->minutes_lines,
-               {scan->current_level, scan->security_counted, scan->login_pending,
-                scan->new_user_pending},
+               scan->call,
                PassedOverForHistory(hist_last_stamp, scan->log_stamp, scan->last_stamp),
                position.form} {}
 
@@ -205,10 +203,7 @@ class Scanner {
     scan->last_stamp = s.last_stamp;
     scan->dated_lines = s.dated_lines;
     scan->minutes_lines = s.minutes_lines;
-    scan->current_level = s.call.current_level;
-    scan->security_counted = s.call.security_counted;
-    scan->login_pending = s.call.login_pending;
-    scan->new_user_pending = s.call.new_user_pending;
+    scan->call = s.call;
   }
 
   const LogRules rules_;
@@ -244,18 +239,26 @@ class ReportingSource : public ByteSource {
 
 }  // namespace
 
+void ShowProgressRow(ProgressObserver* progress, const LogPosition& position,
+                     const ScanState& scan) {
+  Report(progress, position.form, scan);
+}
+
 void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist_last_stamp,
                    ScanState* scan, LevelTables* tables, ProgressObserver* progress,
-                   const ByteKernels& kernels) {
+                   const ByteKernels& kernels, LogFacts* facts) {
   LogPosition position;
-  ScanRestOfLog(log, &position, minutes_marker, hist_last_stamp, scan, tables, progress, kernels);
+  ScanRestOfLog(log, &position, minutes_marker, hist_last_stamp, scan, tables, progress, kernels,
+                kScanReadSize, facts);
 }
 
 void ScanRestOfLog(ByteSource* rest, LogPosition* position, std::string_view minutes_marker,
                    double hist_last_stamp, ScanState* scan, LevelTables* tables,
-                   ProgressObserver* progress, const ByteKernels& kernels, size_t read_size) {
+                   ProgressObserver* progress, const ByteKernels& kernels, size_t read_size,
+                   LogFacts* facts) {
   Scanner scanner(minutes_marker, hist_last_stamp, scan, tables, kernels, *position);
-  ReportingSource source(rest, &scanner, scan, progress);
+  LineEndWatch watch(rest);
+  ReportingSource source(facts != nullptr ? &watch : rest, &scanner, scan, progress);
   LineReader reader(&source, read_size, kernels);
   try {
     reader.ForEachBlock([&scanner](LineBlock& block) { scanner.Block(block); });
@@ -268,6 +271,8 @@ void ScanRestOfLog(ByteSource* rest, LogPosition* position, std::string_view min
     throw;
   }
   scanner.Finish(position);
+  position->ended = reader.ended_at_ctrl_z();
+  if (facts != nullptr) facts->Then({watch.ends()});
   Report(progress, scanner.form(), *scan);
 }
 

@@ -19,13 +19,8 @@ namespace tierlog {
 // Reads `log` to its end. Adds to *tables and carries *scan on; *scan is
 // never reset between logs.
 //
-// Lines the history holds are passed over. A line is passed over while
-// `hist_last_stamp` (the history's last stamp) is not below scan->log_stamp,
-// the largest stamp of this log's dated lines so far. Before this log's first
-// dated line the previous log's value holds, so that lines that continue its
-// last call are judged with that call. Without history data
-// (`hist_last_stamp` 0 or below) the run's largest stamp, scan->last_stamp,
-// takes the place of the log's.
+// Lines the history holds (`hist_last_stamp`, the history's last stamp) are
+// passed over by the rule of PassedOverForHistory() in scan_steps.h.
 //
 // Tells `progress` what the progress row shows: each time more of the log is
 // to be read, and once at the end of the log or when the scan fails.
@@ -35,10 +30,12 @@ namespace tierlog {
 // double. Passes on what the source raises. After a raise, scan->error_line
 // holds the 1-based number of the line that failed or whose read failed.
 //
-// The byte searches use `kernels`; every set gives the same results.
+// The byte searches use `kernels`; every set gives the same results. When
+// `facts` is given, the facts of the log's lines are added to it once they
+// are all read.
 void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist_last_stamp,
                    ScanState* scan, LevelTables* tables, ProgressObserver* progress,
-                   const ByteKernels& kernels = HostKernels());
+                   const ByteKernels& kernels = HostKernels(), LogFacts* facts = nullptr);
 
 // How much of a log the scanner reads at a time.
 inline constexpr size_t kScanReadSize = 256 * 1024;
@@ -51,17 +48,25 @@ struct LogPosition {
   // largest stamp among them.
   bool dated = false;
   ProgressForm form = ProgressForm::kNone;  // the progress row as they left it
+  bool ended = false;                       // the log's text ended at a Ctrl-Z among them
 };
+
+// Shows the progress row as the lines of `position` left it: none before
+// their first dated line.
+void ShowProgressRow(ProgressObserver* progress, const LogPosition& position,
+                     const ScanState& scan);
 
 // ScanCallerLog for the rest of a log: `rest` holds the log's bytes from a
 // line start on, and *position tells of the lines before it, which *scan and
-// *tables already hold. Leaves *position at the end of the log, also when it
-// raises; scan->error_line counts the lines from the log's start. The log
-// is read `read_size` bytes at a time (more for longer lines). ScanCallerLog
-// is this with a position at the start of the log.
+// *tables already hold. Leaves *position at the end of `rest` (or at its
+// Ctrl-Z), also when it raises; scan->error_line counts the lines from the
+// log's start. `rest` is read `read_size` bytes at a time (more for longer
+// lines). When `facts` is given, the facts of the lines of `rest` follow
+// those it holds (LogFacts::Then) once they are all read. ScanCallerLog is
+// this with a position at the start of the log.
 void ScanRestOfLog(ByteSource* rest, LogPosition* position, std::string_view minutes_marker,
                    double hist_last_stamp, ScanState* scan, LevelTables* tables,
                    ProgressObserver* progress, const ByteKernels& kernels = HostKernels(),
-                   size_t read_size = kScanReadSize);
+                   size_t read_size = kScanReadSize, LogFacts* facts = nullptr);
 
 }  // namespace tierlog

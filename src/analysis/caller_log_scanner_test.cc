@@ -21,7 +21,6 @@ namespace tierlog {
 namespace {
 
 constexpr std::string_view kMarker = "      Minutes Used:";
-const std::string kSeparator(79, '*');
 
 struct Shown {
   ProgressForm form;
@@ -66,15 +65,16 @@ int ErrorOf(F run) {
 }
 
 using test::DatedLine;
+using test::kSeparatorLine;
 using test::MinutesLine;
 using test::SecurityLine;
 
 TEST(CallerLogScanner, WorkedExample) {
   const std::vector<std::string> log = {
-      kSeparator,          DatedLine("10-15-91 (19:20)"),
+      kSeparatorLine,      DatedLine("10-15-91 (19:20)"),
       SecurityLine(" 10"), MinutesLine(" 25"),
-      kSeparator,          DatedLine("10-15-91 (19:50)", "Node 2  NEW USER  Springfield, IL"),
-      kSeparator,          DatedLine("10-15-91 (20:05)"),
+      kSeparatorLine,      DatedLine("10-15-91 (19:50)", "Node 2  NEW USER  Springfield, IL"),
+      kSeparatorLine,      DatedLine("10-15-91 (20:05)"),
       MinutesLine(" 3"),   SecurityLine(" 300"),
   };
   ScanRun run;
@@ -96,10 +96,10 @@ TEST(CallerLogScanner, WorkedExample) {
   EXPECT_EQ(run.scan.last_text.view(), "10-15-91 (20:05)");
   EXPECT_EQ(run.scan.first_stamp, 9110151920.0);
   EXPECT_EQ(run.scan.last_stamp, 9110152005.0);
-  EXPECT_EQ(run.scan.current_level, 255);
-  EXPECT_TRUE(run.scan.security_counted);
-  EXPECT_FALSE(run.scan.login_pending);
-  EXPECT_FALSE(run.scan.new_user_pending);
+  EXPECT_EQ(run.scan.call.current_level, 255);
+  EXPECT_TRUE(run.scan.call.security_counted);
+  EXPECT_FALSE(run.scan.call.login_pending);
+  EXPECT_FALSE(run.scan.call.new_user_pending);
   ASSERT_FALSE(run.progress.shown.empty());
   EXPECT_EQ(run.progress.shown.back().form, ProgressForm::kCounting);
   EXPECT_EQ(run.progress.shown.back().first, "10-15-91 (19:20)");
@@ -124,7 +124,7 @@ ScanRun ScanEvents(std::string_view events) {
       case 'D': log.push_back(DatedLine(stamp())); break;
       case 'O': log.push_back(DatedLine(stamp(), "Node 1  System Off-Line")); break;
       case 'N': log.push_back(DatedLine(stamp(), "Node 3  NEW USER  Akron, OH")); break;
-      case 'S': log.push_back(kSeparator); break;
+      case 'S': log.push_back(kSeparatorLine); break;
       case 'K': log.push_back(SecurityLine(" 20")); break;
       case 'M': log.push_back(MinutesLine(" 5")); break;
       case '|': logs.emplace_back(); break;
@@ -177,7 +177,7 @@ TEST(CallerLogScanner, CallStates) {
     EXPECT_EQ(run.tables.level_minutes[0], c.minutes_0);
     EXPECT_EQ(run.tables.level_minutes[20], c.minutes_20);
     EXPECT_EQ(run.tables.new_user_aborts, c.new_user_aborts);
-    EXPECT_FALSE(run.scan.login_pending && run.scan.security_counted);
+    EXPECT_FALSE(run.scan.call.login_pending && run.scan.call.security_counted);
   }
 }
 
@@ -197,7 +197,7 @@ TEST(CallerLogScanner, SecurityLevelField) {
     run.Scan({{DatedLine("10-15-91 (19:20)"), SecurityLine(c.field), MinutesLine(" 4")}});
     EXPECT_EQ(run.tables.level_calls[c.level], 1);
     EXPECT_EQ(run.tables.level_minutes[c.level], 4);
-    EXPECT_EQ(run.scan.current_level, static_cast<int16_t>(c.level));
+    EXPECT_EQ(run.scan.call.current_level, static_cast<int16_t>(c.level));
   }
 }
 
@@ -299,8 +299,8 @@ TEST(CallerLogScanner, DatedLineWordsAnywhereInTheLine) {
     ScanRun run;
     // A first dated line, so that lines with odd stamps are counted too.
     run.Scan({{DatedLine("10-15-91 (19:19)"), c.line}});
-    EXPECT_EQ(run.scan.new_user_pending, c.new_user);
-    EXPECT_EQ(run.scan.login_pending, !c.off);
+    EXPECT_EQ(run.scan.call.new_user_pending, c.new_user);
+    EXPECT_EQ(run.scan.call.login_pending, !c.off);
   }
 }
 
@@ -332,7 +332,7 @@ TEST(CallerLogScanner, CountsThatWouldLeaveTheirRangeRaiseOverflow) {
        {DatedLine("10-15-91 (19:20)"), SecurityLine(" 20")}},
       {"aborted",
        [](LevelTables* t) { t->level_calls[0] = INT32_MAX; },
-       {DatedLine("10-15-91 (19:20)"), kSeparator}},
+       {DatedLine("10-15-91 (19:20)"), kSeparatorLine}},
       {"minutes",
        [](LevelTables* t) { t->level_minutes[20] = INT32_MAX - 2; },
        {DatedLine("10-15-91 (19:20)"), SecurityLine(" 20"), MinutesLine(" 3")}},
@@ -411,10 +411,11 @@ TEST(CallerLogScanner, FailureNamesItsLineAndLeavesTheRowAsThatLineDid) {
        false, "10-", 0, 5, 2, ProgressForm::kCounting, "10-15-91 (19:40)"},
       {"first line of the log", "      Min\r\n", false, "      Min", 0, 5, 1, ProgressForm::kNone,
        ""},
-      {"read after whole lines", kSeparator + "\r\n" + DatedLine("10-15-91 (19:20)") + "\r\n", true,
-       kMarker, 0, 57, 3, ProgressForm::kCounting, "10-15-91 (19:20)"},
-      {"read within a line", kSeparator + "\r\n" + DatedLine("10-15-91 (19:20)") + "\r\n      Min",
+      {"read after whole lines", kSeparatorLine + "\r\n" + DatedLine("10-15-91 (19:20)") + "\r\n",
        true, kMarker, 0, 57, 3, ProgressForm::kCounting, "10-15-91 (19:20)"},
+      {"read within a line",
+       kSeparatorLine + "\r\n" + DatedLine("10-15-91 (19:20)") + "\r\n      Min", true, kMarker, 0,
+       57, 3, ProgressForm::kCounting, "10-15-91 (19:20)"},
       {"read while lines are passed over",
        DatedLine("10-15-91 (17:20)") + "\r\n" + SecurityLine(" 10") + "\r\n", true, kMarker,
        9110151800, 57, 3, ProgressForm::kPassing, "10-15-91 (18:00)"},
@@ -447,18 +448,18 @@ TEST(CallerLogScanner, FailureNamesItsLineAndLeavesTheRowAsThatLineDid) {
 
 TEST(CallerLogScanner, HistoryStampSkipsWhatTheHistoryHolds) {
   const std::vector<std::string> old_log = {
-      kSeparator, DatedLine("10-15-91 (19:20)"), SecurityLine(" 10"), MinutesLine(" 25"),
-      kSeparator, DatedLine("10-15-91 (20:30)"), SecurityLine(" 20"), MinutesLine(" 7"),
+      kSeparatorLine, DatedLine("10-15-91 (19:20)"), SecurityLine(" 10"), MinutesLine(" 25"),
+      kSeparatorLine, DatedLine("10-15-91 (20:30)"), SecurityLine(" 20"), MinutesLine(" 7"),
   };
   // Another node, whose calls interleave in time with those of old_log.
   const std::vector<std::string> other_node = {
-      kSeparator, DatedLine("10-15-91 (19:50)"), SecurityLine(" 30"), MinutesLine(" 9"),
-      kSeparator, DatedLine("10-15-91 (20:40)"), SecurityLine(" 40"), MinutesLine(" 4"),
+      kSeparatorLine, DatedLine("10-15-91 (19:50)"), SecurityLine(" 30"), MinutesLine(" 9"),
+      kSeparatorLine, DatedLine("10-15-91 (20:40)"), SecurityLine(" 40"), MinutesLine(" 4"),
   };
   // A log whose last call goes on at the top of the next one.
-  const std::vector<std::string> open_end = {kSeparator, DatedLine("10-15-91 (20:30)"),
+  const std::vector<std::string> open_end = {kSeparatorLine, DatedLine("10-15-91 (20:30)"),
                                              SecurityLine(" 20")};
-  const std::vector<std::string> continued = {MinutesLine(" 7"), kSeparator,
+  const std::vector<std::string> continued = {MinutesLine(" 7"), kSeparatorLine,
                                               DatedLine("10-15-91 (19:50)"), SecurityLine(" 30"),
                                               MinutesLine(" 9")};
   struct Case {
@@ -527,11 +528,11 @@ TEST(CallerLogScanner, HistoryStampSkipsWhatTheHistoryHolds) {
 TEST(CallerLogScanner, StampsAndTextsTrackEveryLogAndSkippedLines) {
   // The run's first and last call and the history stamp to come are the
   // run's, while the skip test follows the log being read.
-  const std::vector<std::string> late = {kSeparator, DatedLine("10-15-91 (20:40)"),
+  const std::vector<std::string> late = {kSeparatorLine, DatedLine("10-15-91 (20:40)"),
                                          SecurityLine(" 40")};
   const std::vector<std::string> early = {
-      kSeparator, DatedLine("10-15-91 (19:20)"), SecurityLine(" 10"),
-      kSeparator, DatedLine("10-15-91 (19:50)"), SecurityLine(" 30")};
+      kSeparatorLine, DatedLine("10-15-91 (19:20)"), SecurityLine(" 10"),
+      kSeparatorLine, DatedLine("10-15-91 (19:50)"), SecurityLine(" 30")};
   ScanRun run;
   run.Scan({late, early}, 9110152000);
   EXPECT_EQ(run.scan.first_text.view(), "10-15-91 (19:20)");
@@ -549,7 +550,7 @@ TEST(CallerLogScanner, StampsAndTextsTrackEveryLogAndSkippedLines) {
 TEST(CallerLogScanner, FinalProgressFormPerLog) {
   const std::vector<std::string> calls = {DatedLine("10-15-91 (19:20)"), SecurityLine(" 10"),
                                           DatedLine("10-15-91 (19:30)"), SecurityLine(" 10")};
-  const std::vector<std::string> undated = {kSeparator, MinutesLine(" 3")};
+  const std::vector<std::string> undated = {kSeparatorLine, MinutesLine(" 3")};
   {
     SCOPED_TRACE("nothing dated yet: the lines are passed over");
     ScanRun run;

@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "analysis/caller_log_scanner.h"
+#include "analysis/line_ends.h"
+#include "analysis/log_range.h"
+#include "analysis/scan_steps.h"
+#include "common/byte_stream.h"
 #include "common/error.h"
 #include "common/line_reader.h"
 
 namespace tierlog {
 namespace {
 
-constexpr double kBelowAnyStamp = -std::numeric_limits<double>::infinity();
 // The read buffer of a chunk's scan, and the first part of a window read to
 // find a cut.
 constexpr size_t kChunkBufferSize = 64 * 1024;
@@ -20,9 +24,17 @@ constexpr size_t kChunkBufferSize = 64 * 1024;
 constexpr size_t kChunkBufferLimit = 256 * 1024;
 constexpr int64_t kFirstLook = 4 * 1024;
 
-// Whether the bytes at `p` are "X CR LF" with an X that a line may end in.
-bool IsLineEnd(const char* p) {
-  return p[1] == '\r' && p[2] == '\n' && p[0] != '\r' && p[0] != '\n' && p[0] != '\0';
+// Whether `x` may stand before a CR that then ends its line, whatever came
+// before (FirstLineStart).
+bool EndsItsLine(char x) { return x != '\r' && x != '\n' && x != '\0'; }
+
+// Whether the bytes at `p` are "X CR LF" with such an X.
+bool IsCrLfEnd(const char* p) { return EndsItsLine(p[0]) && p[1] == '\r' && p[2] == '\n'; }
+
+// Whether they are "X CR Y" with such an X and a Y after which no LF can
+// join the CR.
+bool IsBareCrEnd(const char* p) {
+  return EndsItsLine(p[0]) && p[1] == '\r' && p[2] != '\n' && p[2] != '\0';
 }
 
 // Up to `size` bytes of `log` from `offset`, fewer at its end.
@@ -60,7 +72,7 @@ int64_t CutBefore(InputFile* log, int64_t end, int64_t window) {
   return -1;
 }
 
-// A chunk declines: the scan in chunks gives way to the scan of the whole log.
+// A chunk declines: its lines are read in order instead.
 struct Declined {
   ChunkedScan outcome;
 };
@@ -178,76 +190,262 @@ class ChunkScanner {
   ChunkResult* result_;
 };
 
-// Adds `added` less `less` to the run's tables, or returns false when a
-// count would leave its range.
+template <typename Count>
+bool FitsIn(int64_t value) {
+  return value >= std::numeric_limits<Count>::min() && value <= std::numeric_limits<Count>::max();
+}
+
+// Adds `added` less `less` to the run's tables; or returns false, with the
+// tables as they were, when a count would leave its range.
 bool AddCounts(const ChunkCounts& added, const ChunkCounts& less, LevelTables* tables) {
-  constexpr int64_t kMin32 = std::numeric_limits<int32_t>::min();
-  constexpr int64_t kMax32 = std::numeric_limits<int32_t>::max();
+  std::array<int64_t, kLevelCount> calls;
+  std::array<int64_t, kLevelCount> minutes;
   for (size_t level = 0; level < kLevelCount; ++level) {
-    const int64_t calls =
-        tables->level_calls[level] + added.level_calls[level] - less.level_calls[level];
-    const int64_t minutes =
+    calls[level] = tables->level_calls[level] + added.level_calls[level] - less.level_calls[level];
+    minutes[level] =
         tables->level_minutes[level] + added.level_minutes[level] - less.level_minutes[level];
-    if (calls < kMin32 || calls > kMax32 || minutes < kMin32 || minutes > kMax32) return false;
-    tables->level_calls[level] = static_cast<int32_t>(calls);
-    tables->level_minutes[level] = static_cast<int32_t>(minutes);
+    if (!FitsIn<int32_t>(calls[level]) || !FitsIn<int32_t>(minutes[level])) return false;
   }
   const int64_t aborts = tables->new_user_aborts + added.new_user_aborts - less.new_user_aborts;
-  if (aborts < std::numeric_limits<int16_t>::min() ||
-      aborts > std::numeric_limits<int16_t>::max()) {
-    return false;
+  if (!FitsIn<int16_t>(aborts)) return false;
+  for (size_t level = 0; level < kLevelCount; ++level) {
+    tables->level_calls[level] = static_cast<int32_t>(calls[level]);
+    tables->level_minutes[level] = static_cast<int32_t>(minutes[level]);
   }
   tables->new_user_aborts = static_cast<int16_t>(aborts);
   return true;
+}
+
+// Merges the next chunk's result into the state the chunks before it left:
+// its lines before the first dated line run through the scanner's steps with
+// that state, then its counts are added as the history's skip and the
+// pending flags make them count. Returns kScanned, or why the chunk cannot be
+// merged, which leaves the state as it was.
+ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, ScanState* scan_out,
+                       LevelTables* tables_out, LogPosition* position_out) {
+  // On copies, stored once the whole chunk is merged.
+  ScanState scan = *scan_out;
+  LevelTables tables = *tables_out;
+  LogPosition position = *position_out;
+  if (result.prefix_lines > 0) {
+    StringSource prefix(result.prefix);
+    try {
+      ScanRestOfLog(&prefix, &position, rules.minutes_marker, rules.hist_last_stamp, &scan, &tables,
+                    nullptr, *rules.kernels, result.prefix.size());
+    } catch (const Error&) {
+      return ChunkedScan::kLineFailed;
+    }
+  }
+  if (result.dated) {
+    // Whether the history's skip is on at the chunk's first dated line: then
+    // its lines count from the one that ends the skip on, if any does.
+    const double log_before = position.dated ? scan.log_stamp : kBelowAnyStamp;
+    const bool skipping = PassedOverForHistory(rules.hist_last_stamp, log_before, scan.last_stamp);
+    if (result.min_stamp < scan.first_stamp) {
+      scan.first_stamp = result.min_stamp;
+      scan.first_text = result.min_text;
+    }
+    if (result.max_stamp > scan.last_stamp) {
+      scan.last_stamp = result.max_stamp;
+      scan.last_text = result.max_text;
+    }
+    scan.log_stamp = std::max(log_before, result.max_stamp);
+    position.dated = true;
+    position.lines += result.lines - result.prefix_lines;
+    scan.dated_lines += result.dated_lines;
+    if (skipping && !result.resumes) {
+      position.form = ProgressForm::kPassing;
+    } else {
+      // The counts from where the chunk's lines count, and there the merged
+      // call's pending flags settled in place of the chunk's own.
+      ChunkCounts less = skipping ? result.before_resume : ChunkCounts();
+      if (scan.call.login_pending) --less.level_calls[0];
+      if (scan.call.new_user_pending) --less.new_user_aborts;
+      if (!AddCounts(result.counts, less, &tables)) return ChunkedScan::kOutOfRange;
+      scan.minutes_lines += result.counts.minutes_lines - less.minutes_lines;
+      scan.call = result.end_call;
+      position.form = ProgressForm::kCounting;
+    }
+  }
+  *scan_out = scan;
+  *tables_out = tables;
+  *position_out = position;
+  return ChunkedScan::kScanned;
+}
+
+// The results taken, and Done() called once, however the scan ends.
+class TakenUntilDone {
+ public:
+  explicit TakenUntilDone(ChunkResults* results) : results_(results) {}
+  ~TakenUntilDone() { Done(); }
+  TakenUntilDone(const TakenUntilDone&) = delete;
+  TakenUntilDone& operator=(const TakenUntilDone&) = delete;
+
+  ChunkResult Take(int k) { return results_->Take(k); }
+  void Done() {
+    if (results_ != nullptr) results_->Done();
+    results_ = nullptr;
+  }
+
+ private:
+  ChunkResults* results_;
+};
+
+// A read failed: the log is read again from its start, as the scanner of a
+// whole log reads it, so that the failure strikes the line it strikes there.
+struct ReadAgain {};
+
+// The scanner of a whole log on the lines that the chunks do not give, and
+// where the lines taken so far end: it reads the log at offsets from there.
+// The progress row is shown once its lines are all read, or one raises: a row
+// shown before could stay where the scan of the whole log shows none (its
+// first read fails).
+class InOrderScan {
+ public:
+  InOrderScan(InputFile* log, const ChunkRules& rules, ScanState* scan, LevelTables* tables,
+              ProgressObserver* progress, LogFacts* facts)
+      : log_(log),
+        rules_(rules),
+        scan_(scan),
+        tables_(tables),
+        progress_(progress),
+        facts_(facts) {}
+
+  // Of the lines taken so far, which *scan and *tables hold.
+  LogPosition& position() { return position_; }
+  int64_t end() const { return end_; }
+  // Whether the text goes on after end().
+  bool reading() const { return !at_log_end_ && !position_.ended; }
+
+  // The lines from end() up to `to`, a line start.
+  void ReadUpTo(int64_t to) {
+    if (to > end_) Read(to);
+  }
+
+  // The lines from end() on, up to the end of the log (none after a Ctrl-Z),
+  // and the progress row as they leave it.
+  void ReadToTheEnd() {
+    if (reading()) Read(LogRange::kToTheEnd);
+    ShowRow();
+  }
+
+  // The chunk that begins at end() was merged.
+  void Merged(const ChunkResult& result) {
+    end_ = result.end;
+    facts_->Then(result.facts);
+    position_.ended = result.ended_at_ctrl_z;
+  }
+
+  void ShowRow() const { ShowProgressRow(progress_, position_, *scan_); }
+
+ private:
+  void Read(int64_t to) {
+    LogRange range(log_, end_, to);
+    try {
+      ScanRestOfLog(&range, &position_, rules_.minutes_marker, rules_.hist_last_stamp, scan_,
+                    tables_, nullptr, *rules_.kernels, kScanReadSize, facts_);
+    } catch (...) {
+      if (range.failed()) throw ReadAgain();
+      ShowRow();
+      throw;
+    }
+    end_ = range.position();
+    at_log_end_ = range.came_up_short();
+  }
+
+  InputFile* log_;
+  const ChunkRules& rules_;
+  ScanState* scan_;
+  LevelTables* tables_;
+  ProgressObserver* progress_;
+  LogFacts* facts_;
+  LogPosition position_;
+  int64_t end_ = 0;
+  bool at_log_end_ = false;  // the log's bytes ended before a stretch did
+};
+
+// ScanInChunks until a read fails.
+void MergeInOrder(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules,
+                  ChunkResults* results, ScanState* scan, LevelTables* tables,
+                  ProgressObserver* progress, LogScan* out) {
+  InOrderScan in_order(log, rules, scan, tables, progress, &out->facts);
+  TakenUntilDone taken(results);
+  for (int k = 0; k < plan.count && in_order.reading(); ++k) {
+    const ChunkResult result = taken.Take(k);
+    if (result.failure) {
+      scan->error_line = in_order.position().lines + 1;
+      in_order.ShowRow();
+      std::rethrow_exception(result.failure);
+    }
+    ChunkedScan merged = result.outcome;
+    if (merged == ChunkedScan::kScanned) {
+      if (result.begin < in_order.end()) throw ReadAgain();  // the log changed under the reads
+      // The lines of the chunks before that declined, if any.
+      in_order.ReadUpTo(result.begin);
+      if (!in_order.reading()) break;
+      merged = MergeChunk(result, rules, scan, tables, &in_order.position());
+      if (merged == ChunkedScan::kScanned) in_order.Merged(result);
+    }
+    if (merged == ChunkedScan::kReadFailed) throw ReadAgain();
+    if (merged != ChunkedScan::kScanned && out->chunks == ChunkedScan::kScanned) {
+      out->chunks = merged;
+    }
+  }
+  taken.Done();
+  in_order.ReadToTheEnd();
 }
 
 }  // namespace
 
 size_t FirstLineStart(std::string_view bytes) {
   for (size_t i = 0; i + 3 <= bytes.size(); ++i) {
-    if (IsLineEnd(bytes.data() + i)) return i + 3;
+    if (IsCrLfEnd(bytes.data() + i)) return i + 3;
+  }
+  for (size_t i = 0; i + 3 <= bytes.size(); ++i) {
+    if (IsBareCrEnd(bytes.data() + i)) return i + 2;
   }
   return std::string_view::npos;
 }
 
 size_t LastLineStart(std::string_view bytes) {
   for (size_t i = bytes.size(); i >= 3; --i) {
-    if (IsLineEnd(bytes.data() + i - 3)) return i;
+    if (IsCrLfEnd(bytes.data() + i - 3)) return i;
+  }
+  for (size_t i = bytes.size(); i >= 3; --i) {
+    if (IsBareCrEnd(bytes.data() + i - 3)) return i - 1;
   }
   return std::string_view::npos;
 }
 
-ChunkPlan ChunkPlan::For(int64_t length, int64_t size, int64_t window) {
+ChunkPlan ChunkPlan::For(int64_t length, int64_t size, int64_t window, int threads) {
   ChunkPlan plan;
   if (size < 2 || length / size < 2) return plan;
+  constexpr int64_t kMostChunks = int64_t{1} << 20;
+  size = std::max(size, length / kMostChunks);
   plan.length = length;
-  plan.size = size;
   plan.window = std::clamp<int64_t>(window, 1, size / 2);
-  plan.count = static_cast<int>(std::min<int64_t>(length / size, std::numeric_limits<int>::max()));
-  return plan;
-}
-
-size_t LogRange::Read(char* buffer, size_t size) {
-  if (position_ >= end_) return 0;
-  size = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), end_ - position_));
-  size_t got;
-  try {
-    got = log_->ReadAt(position_, buffer, size);
-  } catch (const Error&) {
-    failed_ = true;
-    throw;
+  // The smallest chunks, where their cuts may move as far as the others'.
+  const int64_t smallest = threads < 2 ? size : std::max(size / kSmallest, 2 * plan.window);
+  const int64_t shares = std::max(threads, 1);
+  int64_t start = 0;
+  plan.starts.push_back(start);
+  for (;;) {
+    const int64_t left = length - start;
+    const int64_t chunk = std::clamp(left / shares, smallest, size);
+    if (left < chunk + smallest) break;  // the last chunk takes the rest
+    start += chunk;
+    plan.starts.push_back(start);
   }
-  if (got == 0 && end_ != std::numeric_limits<int64_t>::max()) short_ = true;
-  position_ += static_cast<int64_t>(got);
-  return got;
+  plan.count = static_cast<int>(plan.starts.size());
+  return plan;
 }
 
 void ScanChunk(InputFile* log, const ChunkPlan& plan, int k, const ChunkRules& rules,
                ChunkResult* result) {
   *result = ChunkResult();
   try {
-    result->begin = k == 0 ? 0 : CutAfter(log, k * plan.size, plan.window);
-    result->end = k + 1 < plan.count ? CutAfter(log, (k + 1) * plan.size, plan.window)
+    result->begin = k == 0 ? 0 : CutAfter(log, plan.Start(k), plan.window);
+    result->end = k + 1 < plan.count ? CutAfter(log, plan.Start(k + 1), plan.window)
                                      : CutBefore(log, plan.length, plan.window);
   } catch (const Error&) {
     result->outcome = ChunkedScan::kReadFailed;
@@ -258,8 +456,9 @@ void ScanChunk(InputFile* log, const ChunkPlan& plan, int k, const ChunkRules& r
     return;
   }
   LogRange range(log, result->begin, result->end);
+  LineEndWatch watch(&range);
   const int64_t bytes = result->end - result->begin;
-  LineReader reader(&range, static_cast<size_t>(std::min<int64_t>(bytes, kChunkBufferSize)),
+  LineReader reader(&watch, static_cast<size_t>(std::min<int64_t>(bytes, kChunkBufferSize)),
                     *rules.kernels, kChunkBufferLimit);
   ChunkScanner scanner(rules, result);
   try {
@@ -279,99 +478,28 @@ void ScanChunk(InputFile* log, const ChunkPlan& plan, int k, const ChunkRules& r
     return;
   }
   result->ended_at_ctrl_z = reader.ended_at_ctrl_z();
+  result->facts.line_ends = watch.ends();
 }
 
-ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, ChunkMerge* merge) {
-  if (result.failure) std::rethrow_exception(result.failure);
-  if (result.outcome != ChunkedScan::kScanned) return result.outcome;
-  ScanState& scan = merge->scan;
-  LogPosition& position = merge->position;
-  if (result.prefix_lines > 0) {
-    StringSource prefix(result.prefix);
-    try {
-      ScanRestOfLog(&prefix, &position, rules.minutes_marker, rules.hist_last_stamp, &scan,
-                    &merge->tables, nullptr, *rules.kernels, result.prefix.size());
-    } catch (const Error&) {
-      return ChunkedScan::kLineFailed;
-    }
+void ScanInChunks(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules,
+                  ChunkResults* results, ScanState* scan, LevelTables* tables,
+                  ProgressObserver* progress, LogScan* out) {
+  const ScanState scan_at_start = *scan;
+  const LevelTables tables_at_start = *tables;
+  out->facts = LogFacts();
+  out->chunks = ChunkedScan::kScanned;
+  try {
+    MergeInOrder(log, plan, rules, results, scan, tables, progress, out);
+  } catch (const ReadAgain&) {
+    // Nothing else reads the log by now; its file position may have moved.
+    if (out->chunks == ChunkedScan::kScanned) out->chunks = ChunkedScan::kReadFailed;
+    *scan = scan_at_start;
+    *tables = tables_at_start;
+    LogRange whole(log, 0);
+    out->facts = LogFacts();
+    ScanCallerLog(&whole, rules.minutes_marker, rules.hist_last_stamp, scan, tables, progress,
+                  *rules.kernels, &out->facts);
   }
-  if (!result.dated) return ChunkedScan::kScanned;
-
-  // Whether the history's skip is on at the chunk's first dated line: then
-  // its lines count from the one that ends the skip on, if any does.
-  const double log_before = position.dated ? scan.log_stamp : kBelowAnyStamp;
-  const bool skipping = PassedOverForHistory(rules.hist_last_stamp, log_before, scan.last_stamp);
-  if (result.min_stamp < scan.first_stamp) {
-    scan.first_stamp = result.min_stamp;
-    scan.first_text = result.min_text;
-  }
-  if (result.max_stamp > scan.last_stamp) {
-    scan.last_stamp = result.max_stamp;
-    scan.last_text = result.max_text;
-  }
-  scan.log_stamp = std::max(log_before, result.max_stamp);
-  position.dated = true;
-  position.lines += result.lines - result.prefix_lines;
-  scan.dated_lines += result.dated_lines;
-  if (skipping && !result.resumes) {
-    position.form = ProgressForm::kPassing;
-    return ChunkedScan::kScanned;
-  }
-  // The counts from where the chunk's lines count, and there the merged
-  // call's pending flags settled in place of the chunk's own.
-  ChunkCounts less = skipping ? result.before_resume : ChunkCounts();
-  if (scan.login_pending) --less.level_calls[0];
-  if (scan.new_user_pending) --less.new_user_aborts;
-  if (!AddCounts(result.counts, less, &merge->tables)) return ChunkedScan::kOutOfRange;
-  scan.minutes_lines += result.counts.minutes_lines - less.minutes_lines;
-  scan.current_level = result.end_call.current_level;
-  scan.security_counted = result.end_call.security_counted;
-  scan.login_pending = result.end_call.login_pending;
-  scan.new_user_pending = result.end_call.new_user_pending;
-  position.form = ProgressForm::kCounting;
-  return ChunkedScan::kScanned;
-}
-
-ChunkedScan ScanInChunks(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules,
-                         ChunkResults* results, ScanState* scan, LevelTables* tables,
-                         ProgressObserver* progress) {
-  ChunkMerge merge{*scan, *tables, LogPosition()};
-  int64_t end = 0;  // where the merged chunks end
-  bool text_ended = false;
-  for (int k = 0; k < plan.count && !text_ended; ++k) {
-    const ChunkResult result = results->Take(k);
-    ChunkedScan outcome;
-    try {
-      outcome = MergeChunk(result, rules, &merge);
-    } catch (...) {
-      // Out of memory, in the chunk's scan or here: at the line after those
-      // merged.
-      results->Done();
-      scan->error_line = merge.position.lines + 1;
-      throw;
-    }
-    if (outcome != ChunkedScan::kScanned) {
-      results->Done();
-      return outcome;
-    }
-    end = result.end;
-    text_ended = result.ended_at_ctrl_z;
-  }
-  results->Done();
-
-  // The progress row is shown from here on, by the scan of the lines after
-  // the chunks: a row shown from a merge that then declined could stay where
-  // the scan of the whole log shows none (when its first read fails).
-  *scan = merge.scan;
-  *tables = merge.tables;
-  // The lines after the chunks, however far the log has grown meanwhile;
-  // none after a Ctrl-Z.
-  LogRange rest(log, end);
-  StringSource none("");
-  ScanRestOfLog(text_ended ? static_cast<ByteSource*>(&none) : &rest, &merge.position,
-                rules.minutes_marker, rules.hist_last_stamp, scan, tables, progress,
-                *rules.kernels);
-  return ChunkedScan::kScanned;
 }
 
 }  // namespace tierlog

@@ -1,8 +1,9 @@
 // A caller log cut into chunks at line starts, each chunk scanned apart from
 // the others from its first dated line on, and the chunks' results merged in
-// their order into the state that the scanner would leave after the same
-// lines. The threads that scan the chunks side by side are in
-// parallel_scan.h.
+// their order into the state that the scanner of a whole log leaves after
+// the same lines. Where a chunk cannot give that state, its lines are read
+// in order by the scanner of a whole log, and the chunks after it are merged
+// on from there. The threads that scan the chunks are in chunk_threads.h.
 #pragma once
 
 #include <array>
@@ -12,40 +13,55 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "analysis/caller_log_scanner.h"
 #include "analysis/scan_state.h"
-#include "analysis/scan_steps.h"
 #include "common/byte_kernels.h"
-#include "common/byte_stream.h"
 #include "common/file_system.h"
 #include "common/fixed_text.h"
+#include "common/progress.h"
 #include "common/table_sizes.h"
 
 namespace tierlog {
 
-// How a scan in chunks ended. Every outcome but kScanned declines: the scan
-// in chunks changed nothing of the run's state, and the log is to be
-// scanned whole, which gives the exact outcome (an error with its line).
+// How the chunks of a log went: kScanned when every chunk was merged; else
+// why the first that was not declined, its lines read in order instead.
 enum class ChunkedScan : uint8_t {
-  kScanned,      // the log was scanned in chunks
-  kNotTried,     // one thread, a log too short, or an empty minutes marker
+  kScanned,      // every chunk merged
+  kNotTried,     // no threads, a log too short, or an empty minutes marker
   kNoCut,        // no line start near a cut
   kLongPrefix,   // more lines before a chunk's first dated line than are kept
   kLongLine,     // a line longer than a chunk's read buffer may grow (256 KiB)
   kMinutesForm,  // a minutes field not in the common whole form
   kLineFailed,   // a line's steps raised (error 5 or 6)
   kOutOfRange,   // a count would leave its range
-  kReadFailed,   // a read failed, or the log came up shorter than its length
+  kReadFailed,   // a read failed, or the log changed under the reads
   kNoThreads,    // no thread could be started
 };
 
-// The offset in `bytes` just after their first "X CR LF" whose X is not a
-// CR, an LF or a NUL: whatever bytes came before, a line starts there (the
-// CR ends X's line, as it does not follow an LF, and takes the LF with it).
-// npos when there is none.
+// What the scan of a log found out beside the state it leaves.
+struct LogScan {
+  LogFacts facts;
+  ChunkedScan chunks = ChunkedScan::kNotTried;  // how its chunks went
+};
+
+// Where a line starts whatever came before it, for a cut: the offset in
+// `bytes` just after their first "X CR LF" whose X is not a CR, an LF or a
+// NUL; when they hold none, just after their first "X CR Y" with such an X
+// and a Y that is neither an LF nor a NUL (a log whose lines end in a bare
+// CR). npos when there is neither.
+//
+// Why a line starts there: the line reader keeps a CR in its line only when
+// it directly follows an LF of the line, once NULs are dropped. X is not an
+// LF and not a NUL (behind which an LF may hide), so the CR after it ends
+// X's line, whatever line X belongs to. The reader takes an LF directly
+// after that CR with it, and nothing else: after "X CR LF" the next line
+// starts after the LF; after "X CR Y" it starts at Y, which is not an LF and
+// not a NUL (behind which an LF may follow). That X is not a CR either the
+// proof does not need. A Ctrl-Z as X or Y ends the text before the cut or at
+// it, which the chunk that holds the Ctrl-Z tells.
 size_t FirstLineStart(std::string_view bytes);
-// The same after the last such "X CR LF".
+// The same after the last such "X CR LF", or else the last "X CR Y".
 size_t LastLineStart(std::string_view bytes);
 
 // How a log of `length` bytes is cut: chunk k begins at the first line start
@@ -55,15 +71,28 @@ size_t LastLineStart(std::string_view bytes);
 // to the scanner of a whole log, so that bytes written meanwhile are read as
 // it reads them.
 struct ChunkPlan {
+  // How many times smaller than the largest the smallest chunks may be.
+  static constexpr int64_t kSmallest = 16;
+
   int64_t length = 0;
-  int64_t size = 0;    // at least 2 * window
   int64_t window = 0;  // at least 1
-  int count = 0;       // length / size, at least 2
+  int count = 0;       // at least 2
+  // Where each chunk is cut, before its cut moves to a line start; each at
+  // least 2 * window after the one before, and the last as far before the
+  // end.
+  std::vector<int64_t> starts;
 
   // Plans the chunks of a log of `length` bytes, `size` bytes each, a cut
-  // moving by at most `window` bytes (at most size / 2). A plan without
-  // chunks (count 0) when the log holds fewer than two.
-  static ChunkPlan For(int64_t length, int64_t size, int64_t window);
+  // moving by at most `window` bytes (at most half a chunk). A plan without
+  // chunks (count 0) when the log holds fewer than two. For `threads`
+  // threads each chunk is at most a thread's share of what is left to cut,
+  // so that the chunks grow smaller toward the log's end, down to a
+  // kSmallest'th of `size` (at least twice the window): the threads' speeds
+  // differ from chunk to chunk, and with small chunks at the end none waits
+  // long for the last one while the others stand idle.
+  static ChunkPlan For(int64_t length, int64_t size, int64_t window, int threads = 1);
+
+  int64_t Start(int k) const { return starts[static_cast<size_t>(k)]; }
 };
 
 // Counts of the lines of a chunk, in 64 bits: a chunk's sum cannot leave
@@ -83,6 +112,7 @@ struct ChunkResult {
   int64_t end = 0;
   int64_t lines = 0;             // lines in all
   bool ended_at_ctrl_z = false;  // the log's text ends in the chunk
+  LogFacts facts;                // of the chunk's text
 
   // The lines before the chunk's first dated line, each followed by CR LF
   // (the LF, so that a next line that begins with an LF keeps it) unless it
@@ -125,63 +155,33 @@ struct ChunkRules {
 void ScanChunk(InputFile* log, const ChunkPlan& plan, int k, const ChunkRules& rules,
                ChunkResult* result);
 
-// The state that the chunks merged so far leave: the run's scan state and
-// tables, and how far the log has come.
-struct ChunkMerge {
-  ScanState scan;
-  LevelTables tables;
-  LogPosition position;
-};
-
-// Merges the next chunk's result into *merge: its lines before the first
-// dated line run through the scanner's steps with the merged state, then its
-// counts are added as the history's skip and the pending flags make them
-// count. Returns kScanned, or why the scan in chunks declines (*merge is then
-// unspecified). Raises what the chunk's scan raised.
-ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, ChunkMerge* merge);
-
 // Where the results of a log's chunks come from, in order: scanned on the
 // calling thread, or by threads that scan ahead.
 class ChunkResults {
  public:
   virtual ~ChunkResults() = default;
-  // The result of chunk `k`; called for k = 0, 1, ... in turn.
+  // The result of chunk `k`; called for k = 0, 1, ... in turn, perhaps not
+  // up to the last.
   virtual ChunkResult Take(int k) = 0;
-  // No more results are taken: called before the lines after the chunks
-  // are read, or the scan declines.
+  // No more results are taken: called once the scan in chunks is over, or
+  // raises. Returns once nothing reads the log for this scan any more.
   virtual void Done() = 0;
 };
 
-// Scans `log` in the chunks of `plan`, their results taken from `results`
-// and merged in order, then ScanRestOfLog on the lines after them (none
-// after a Ctrl-Z), which shows the progress row. Returns kScanned, raising
-// what that raises; or declines, having changed nothing (the progress row
-// included). Out of memory in a chunk's scan is raised with
-// scan->error_line at the chunk's first line.
-ChunkedScan ScanInChunks(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules,
-                         ChunkResults* results, ScanState* scan, LevelTables* tables,
-                         ProgressObserver* progress);
-
-// The bytes of `log` from `begin` up to `end`, read at offsets; with the
-// default end, up to the end of the log, however far it grows while read.
-class LogRange : public ByteSource {
- public:
-  LogRange(InputFile* log, int64_t begin, int64_t end = std::numeric_limits<int64_t>::max())
-      : log_(log), position_(begin), end_(end) {}
-
-  size_t Read(char* buffer, size_t size) override;
-
-  // The log ended before `end`.
-  bool came_up_short() const { return short_; }
-  // A read raised.
-  bool failed() const { return failed_; }
-
- private:
-  InputFile* log_;
-  int64_t position_;
-  int64_t end_;
-  bool short_ = false;
-  bool failed_ = false;
-};
+// Scans `log`, cut as `plan` says, as the scanner of a whole log would from
+// its start, with the same outcome: *scan, *tables, the progress row as it
+// is left, and the error raised with its line. The chunks' results are taken
+// from `results` and merged in order; the lines of a chunk that declines, or
+// whose merge would not give that outcome, are read in order by the scanner
+// of a whole log, at offsets, and so are the lines after the last chunk
+// (none after a Ctrl-Z), however far the log has grown. Where a read fails,
+// the log is read again from its start by that scanner, at offsets, so that
+// the failure strikes where it strikes that scanner. Out of memory in a
+// chunk's scan is raised with scan->error_line at the line after those
+// merged. Leaves the facts of the log in out->facts, and how its chunks went
+// in out->chunks, as far as they went also when it raises.
+void ScanInChunks(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules,
+                  ChunkResults* results, ScanState* scan, LevelTables* tables,
+                  ProgressObserver* progress, LogScan* out);
 
 }  // namespace tierlog

@@ -50,30 +50,54 @@ TEST(LogChunks, LineStartsAfterXCrLf) {
   }
 }
 
-TEST(LogChunks, PlanCutsAtLeastTwoChunksWithAWindowOfAtMostHalfOne) {
+// At least two chunks of the size, with a window of at most half one; on
+// threads, a chunk at most a thread's share of what is left, so that the
+// chunks grow smaller toward the end, down to a sixteenth of the size or two
+// windows.
+TEST(LogChunks, PlanCutsChunksThatGrowSmallerTowardTheEndOnThreads) {
   struct Case {
     int64_t length, size, window;
+    int threads;
     int count;
-    int64_t planned_window;
+    int64_t planned_window, smallest;
   };
+  constexpr int64_t kMiB = int64_t{1} << 20;
   const Case kCases[] = {
-      {100, 50, 10, 2, 10},
-      {149, 50, 10, 2, 10},
-      {150, 50, 10, 3, 10},
-      {99, 50, 10, 0, 0},
-      {100, 50, 40, 2, 25},
-      {100, 50, 0, 2, 1},
-      {0, 50, 10, 0, 0},
-      {100, 1, 10, 0, 0},
-      {int64_t{1} << 30, int64_t{4} << 20, 65536, 256, 65536},
+      {100, 50, 10, 1, 2, 10, 50},
+      {149, 50, 10, 1, 2, 10, 50},
+      {150, 50, 10, 1, 3, 10, 50},
+      {99, 50, 10, 1, 0, 0, 0},
+      {100, 50, 40, 1, 2, 25, 50},
+      {100, 50, 0, 1, 2, 1, 50},
+      {0, 50, 10, 1, 0, 0, 0},
+      {100, 1, 10, 1, 0, 0, 0},
+      {1024 * kMiB, 4 * kMiB, 65536, 1, 256, 65536, 4 * kMiB},
+      {1024 * kMiB, 4 * kMiB, 65536, 15, 296, 65536, kMiB / 4},
+      {128 * kMiB, 4 * kMiB, 65536, 14, 69, 65536, kMiB / 4},
+      {100, 50, 4, 3, 6, 4, 8},        // a third of what is left, down to two windows
+      {1000, 100, 40, 4, 10, 40, 80},  // two windows above a sixteenth
+      {5, 2, 1, 4, 2, 1, 2},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.length << " " << c.size << " " << c.window);
-    const ChunkPlan plan = ChunkPlan::For(c.length, c.size, c.window);
+    SCOPED_TRACE(testing::Message()
+                 << c.length << " " << c.size << " " << c.window << " " << c.threads);
+    const ChunkPlan plan = ChunkPlan::For(c.length, c.size, c.window, c.threads);
     EXPECT_EQ(plan.count, c.count);
-    if (plan.count > 0) {
-      EXPECT_EQ(plan.window, c.planned_window);
+    if (plan.count == 0) continue;
+    EXPECT_EQ(plan.window, c.planned_window);
+    ASSERT_EQ(plan.starts.size(), static_cast<size_t>(plan.count));
+    EXPECT_EQ(plan.Start(0), 0);
+    // Each chunk no larger than the one before, and the last, which takes
+    // the rest, at least the smallest.
+    int64_t before = c.size;
+    for (int k = 1; k < plan.count; ++k) {
+      const int64_t chunk = plan.Start(k) - plan.Start(k - 1);
+      EXPECT_LE(chunk, before);
+      EXPECT_GE(chunk, c.smallest);
+      EXPECT_GE(chunk, 2 * plan.window);
+      before = chunk;
     }
+    EXPECT_GE(c.length - plan.Start(plan.count - 1), c.smallest);
   }
 }
 

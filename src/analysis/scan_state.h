@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "analysis/day_tally.h"
+#include "analysis/line_ends.h"
 #include "common/fixed_text.h"
 #include "common/table_sizes.h"
 
@@ -22,6 +23,15 @@ struct LevelTables {
   int16_t new_user_aborts = 0;
 };
 
+// The state of the current call, which the steps of a counted line change.
+struct CallState {
+  int16_t current_level = 0;      // level credited with minutes lines
+  bool security_counted = false;  // the call's security line was counted
+  bool login_pending = false;     // a call opened that no security line closed yet
+  bool new_user_pending = false;  // the last dated line held "NEW USER"
+  bool operator==(const CallState&) const = default;
+};
+
 // The scanner's running state; never reset between the logs of a run.
 struct ScanState {
   double first_stamp = kNoCallStamp;  // smallest CallStamp seen in this run
@@ -31,10 +41,7 @@ struct ScanState {
   double log_stamp = 0;
   StampText first_text;  // NULs until first set
   StampText last_text;
-  int16_t current_level = 0;      // level credited with minutes lines
-  bool security_counted = false;  // the current call's security line was counted
-  bool login_pending = false;     // a call opened that no security line closed yet
-  bool new_user_pending = false;  // the last dated line held "NEW USER"
+  CallState call;  // the current call, carried from log to log
   // Counts over the run, so that the run can tell what each log gave: the
   // dated lines read (passed over or counted) and the minutes lines counted.
   int64_t dated_lines = 0;
@@ -45,6 +52,20 @@ struct ScanState {
   // What this run counted per day (not what the history held): the
   // ledger's block.
   DayTally days;
+};
+
+// What the scan of a caller log tells of it beside the counts, for the lines
+// read so far. A log may be read in stretches apart from each other (in
+// chunks): each fact is noted per stretch, without the stretch knowing what
+// came before it, and merged in the stretches' order by Then(). A fact is a
+// field here, its rule in Then(), and its note where both scanners read a
+// stretch: ScanRestOfLog (caller_log_scanner.cc) and ScanChunk
+// (log_chunks.cc, into ChunkResult::facts).
+struct LogFacts {
+  LineEnds line_ends;
+
+  // The facts of this stretch followed by `later`'s.
+  void Then(const LogFacts& later) { line_ends.Then(later.line_ends); }
 };
 
 }  // namespace tierlog

@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "analysis/dated_line_words.h"
+#include "analysis/scan_state.h"
 #include "common/byte_kernels.h"
 #include "common/error.h"
 #include "common/fixed_text.h"
@@ -89,24 +91,22 @@ __attribute__((always_inline)) inline int16_t SecurityLevel(std::string_view lin
 // be read before its length is tested: a view has slack after its end.
 inline bool IsDated(PaddedView line) { return line.data()[2] == '-' && line.size() >= 3; }
 
+// The largest stamp of a log's dated lines before its first: below any.
+inline constexpr double kBelowAnyStamp = -std::numeric_limits<double>::infinity();
+
 // Whether lines are passed over because the history holds them: while
 // `hist_last_stamp` is not below the stamp they are judged by. With history
 // data (`hist_last_stamp` above 0) that is `log_stamp`, the largest stamp of
-// this log so far, so that each log is judged by its own calls and those of
-// other nodes that interleave in time with the calls already held still
-// count. Without, nothing is held: `run_stamp`, the run's largest stamp so
-// far, decides, and every line after the run's first call counts.
+// this log's dated lines so far, so that each log is judged by its own calls
+// and those of other nodes that interleave in time with the calls already
+// held still count. Before a log's first dated line the previous log's value
+// holds (ScanState::log_stamp), so that lines that continue its last call are
+// judged with that call. Without history data (`hist_last_stamp` 0 or below)
+// nothing is held: `run_stamp`, the run's largest stamp so far, decides, and
+// every line after the run's first call counts.
 inline bool PassedOverForHistory(double hist_last_stamp, double log_stamp, double run_stamp) {
   return hist_last_stamp >= (hist_last_stamp > 0 ? log_stamp : run_stamp);
 }
-
-// The state of the current call, which the steps of a counted line change.
-struct CallState {
-  int16_t current_level = 0;      // level credited with minutes lines
-  bool security_counted = false;  // the call's security line was counted
-  bool login_pending = false;     // a call opened that no security line closed yet
-  bool new_user_pending = false;  // the last dated line held "NEW USER"
-};
 
 // What the steps of the lines read and never change while a log is read.
 struct LineRules {

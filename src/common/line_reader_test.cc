@@ -8,33 +8,18 @@
 
 #include "support/line_by_line.h"
 #include "support/reference_models.h"
+#include "support/stepped_source.h"
 
 namespace tierlog {
 namespace {
 
-// A source that hands out its text a few bytes at a time, so that lines and
-// their CR LF pairs straddle buffer refills.
-class DribbleSource : public ByteSource {
- public:
-  DribbleSource(std::string_view text, size_t step) : text_(text), step_(step) {}
-  size_t Read(char* buffer, size_t size) override {
-    size_t count = std::min({size, step_, text_.size() - position_});
-    text_.copy(buffer, count, position_);
-    position_ += count;
-    return count;
-  }
-
- private:
-  std::string_view text_;
-  size_t step_;
-  size_t position_ = 0;
-};
+using test::SteppedSource;
 
 // The lines of `text` as the reader hands them out, read with `kernels`;
 // *ctrl_z tells whether the reader says they ended at a Ctrl-Z.
 std::vector<std::string> Lines(std::string_view text, size_t step = 1 << 20, size_t buffer = 16,
                                const ByteKernels& kernels = HostKernels(), bool* ctrl_z = nullptr) {
-  DribbleSource source(text, step);
+  SteppedSource source(text, step);
   LineReader reader(&source, buffer, kernels);
   std::vector<std::string> lines;
   test::ForEachLine(reader, [&lines](PaddedView line) { lines.emplace_back(line.view()); });
@@ -149,7 +134,7 @@ TEST(LineReader, ALineBeyondTheBufferLimitRaises) {
   for (size_t limit : {size_t{1024}, size_t{1500}}) {
     SCOPED_TRACE(limit);
     const std::string text = fits + "\r\n" + fits + "\r\n" + std::string(1600, 'b') + "\r\n";
-    DribbleSource source(text, 1 << 20);
+    SteppedSource source(text, 1 << 20);
     LineReader reader(&source, 16, HostKernels(), limit);
     std::vector<std::string> lines;
     EXPECT_THROW(
@@ -172,7 +157,7 @@ TEST(LineReader, BlocksHandOutEveryLineOnce) {
   std::string text;
   for (int i = 0; i < 5000; ++i) text += "line " + std::to_string(i) + "\r\n";
   text += "last";
-  DribbleSource source(text, 7000);
+  SteppedSource source(text, 7000);
   LineReader reader(&source, 20000);
   std::vector<std::string> lines;
   int blocks = 0;

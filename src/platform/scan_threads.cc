@@ -8,7 +8,6 @@ namespace tierlog {
 
 int ScanThreadsFor(std::optional<std::string_view> setting, int usable_cpus) {
   constexpr int kMostThreads = 64;
-  constexpr int kMostByDefault = 8;
   if (setting && !setting->empty() && setting->size() <= 2) {
     int value = 0;
     bool digits = true;
@@ -18,7 +17,9 @@ int ScanThreadsFor(std::optional<std::string_view> setting, int usable_cpus) {
     }
     if (digits && value >= 1 && value <= kMostThreads) return value;
   }
-  return std::clamp(usable_cpus, 1, kMostByDefault);
+  // One CPU is left to the thread that merges the chunks' results, where
+  // there are more than two.
+  return std::clamp(usable_cpus > 2 ? usable_cpus - 1 : usable_cpus, 1, kMostScanThreads);
 }
 
 int SystemScanThreads() {

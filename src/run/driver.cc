@@ -3,18 +3,17 @@
 #include "run/driver.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <new>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "analysis/chunk_threads.h"
 #include "analysis/history_file.h"
 #include "analysis/ledger.h"
-#include "analysis/parallel_scan.h"
+#include "analysis/log_file_scan.h"
 #include "analysis/scan_state.h"
 #include "analysis/subcategory_totals.h"
 #include "common/byte_stream.h"
@@ -41,65 +40,6 @@
 
 namespace tierlog {
 namespace {
-
-// A caller log on its way to the scanner, with a note of whether its text
-// (its bytes before the first Ctrl-Z) held a CR and an LF: a log with line
-// feeds and no CR had its line ends converted. It keeps the first offset of
-// each of the three bytes that it sees, so that the note is the same however
-// the log was read: in order, or at offsets by several threads, which read
-// beyond a Ctrl-Z. A read is searched only below the offsets of both line
-// ends once they are known, as no byte later can change the note.
-class LineEndWatch : public InputFile {
- public:
-  explicit LineEndWatch(InputFile* log) : log_(log) {}
-
-  size_t Read(char* buffer, size_t size) override {
-    const size_t count = log_->Read(buffer, size);
-    Watch(position_, std::string_view(buffer, count));
-    position_ += static_cast<int64_t>(count);
-    return count;
-  }
-  size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
-    const size_t count = log_->ReadAt(offset, buffer, size);
-    Watch(offset, std::string_view(buffer, count));
-    return count;
-  }
-  int64_t Length() override { return log_->Length(); }
-
-  bool LineFeedsOnly() const {
-    const int64_t end = first_[kCtrlZ].load();
-    return first_[kLf].load() < end && !(first_[kCr].load() < end);
-  }
-  // Whether the log's text, its bytes before the first Ctrl-Z, is not
-  // empty. Every scan reads the log's first bytes.
-  bool HeldText() const { return read_first_byte_.load() && first_[kCtrlZ].load() != 0; }
-
- private:
-  enum Byte { kCr, kLf, kCtrlZ };
-  static constexpr char kBytes[] = {'\r', '\n', '\x1a'};
-  static constexpr int64_t kNone = std::numeric_limits<int64_t>::max();
-
-  void Watch(int64_t offset, std::string_view bytes) {
-    if (offset == 0 && !bytes.empty()) read_first_byte_.store(true);
-    const int64_t known = std::max(first_[kCr].load(), first_[kLf].load());
-    if (offset >= known) return;
-    bytes = bytes.substr(0, static_cast<size_t>(std::min<int64_t>(
-                                static_cast<int64_t>(bytes.size()), known - offset)));
-    for (int byte : {kCr, kLf, kCtrlZ}) {
-      const size_t at = bytes.find(kBytes[byte]);
-      if (at == std::string_view::npos) continue;
-      const int64_t seen = offset + static_cast<int64_t>(at);
-      int64_t first = first_[byte].load();
-      while (seen < first && !first_[byte].compare_exchange_weak(first, seen)) {
-      }
-    }
-  }
-
-  InputFile* log_;
-  int64_t position_ = 0;  // of Read()
-  std::atomic<int64_t> first_[3] = {kNone, kNone, kNone};
-  std::atomic<bool> read_first_byte_ = false;
-};
 
 // Everything one run carries from phase to phase.
 class Run {
@@ -438,8 +378,7 @@ void Run::LockOutputs() {
 
 void Run::ScanLogs() {
   ReadMode mode = options_.sharing ? ReadMode::kShared : ReadMode::kNormal;
-  ChunkedScanOptions chunks;
-  chunks.threads = env_->ScanThreads();
+  ChunkThreads threads(env_->ScanThreads());  // for every log of the run
   ProgressRow progress(screen_);
   LogListWalker logs(config_.log_list);
   std::string name;
@@ -459,13 +398,12 @@ void Run::ScanLogs() {
       if (outcome != nullptr) outcome->directory = env_->LookupDirectory(name);
     } else {
       step_ = RunStep::kLogRead;
-      LineEndWatch watched(log.get());
       const int64_t dated_before = scan_.dated_lines;
-      ScanLogFile(&watched, config_.minutes_marker, history_.hist_last_stamp, &scan_, &tables_,
-                  &progress, chunks);
+      const LogScan read = ScanLogFile(log.get(), config_.minutes_marker, history_.hist_last_stamp,
+                                       &scan_, &tables_, &progress, &threads);
       if (outcome != nullptr) {
-        outcome->line_feeds_only = watched.LineFeedsOnly();
-        outcome->held_text = watched.HeldText();
+        outcome->line_feeds_only = read.facts.line_ends.LineFeedsOnly();
+        outcome->held_text = read.facts.line_ends.text;
         outcome->dated = scan_.dated_lines > dated_before;
       }
     }

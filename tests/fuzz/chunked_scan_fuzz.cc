@@ -4,8 +4,9 @@
 // threads, one log or two that share the state, with or without a history
 // stamp, the default or a short minutes marker, and now and then a log that
 // says it is shorter than it is (it grows while read). Both must give the
-// same tables, scan state, progress row and error with its line; a scan in
-// chunks that declines must leave the state as it was.
+// same tables, scan state, progress row and error with its line, and the
+// scan in chunks the line-end note of the plain model (line feeds without a
+// CR, a text not empty).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,7 +15,8 @@
 #include <vector>
 
 #include "analysis/caller_log_scanner.h"
-#include "analysis/parallel_scan.h"
+#include "analysis/chunk_threads.h"
+#include "analysis/log_file_scan.h"
 #include "analysis/scan_state.h"
 #include "common/error.h"
 #include "fuzz/fuzz_check.h"
@@ -41,6 +43,13 @@ class LastRow : public tierlog::ProgressObserver {
     row = Row{form, std::string(first.view()), std::string(last.view())};
   }
 };
+
+// A pool for each thread count, kept from input to input as a run keeps its
+// pool from log to log.
+tierlog::ChunkThreads* PoolOf(int threads) {
+  static tierlog::ChunkThreads two(2), three(3), four(4);
+  return threads == 2 ? &two : threads == 3 ? &three : &four;
+}
 
 struct Outcome {
   tierlog::ScanState scan;
@@ -74,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Chunks of up to half the input, so that most logs make two or more; now
   // and then a small cut window; room for 16 bytes to 4 KiB of lines before
   // a chunk's first dated line.
-  options.threads = 2 + (data[2] & 3) % 3;
+  tierlog::ChunkThreads* threads = PoolOf(2 + (data[2] & 3) % 3);
   options.chunk_size = 4 + static_cast<int64_t>(data[1]) * static_cast<int64_t>(text.size()) / 512;
   options.min_length = 0;
   options.cut_window = (data[2] & 12) == 0 ? 1 + (data[2] >> 4) : options.cut_window;
@@ -99,17 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::string_view log : logs) {
       tierlog::test::TextLogFile file(log);
       if (grows) file.SetLength(static_cast<int64_t>(log.size() * (data[3] | 1) / 256));
-      const tierlog::ScanState scan_before = chunked.scan;
-      const tierlog::LevelTables tables_before = chunked.tables;
-      const tierlog::ChunkedScan outcome = tierlog::ScanLogInChunks(
-          &file, marker, hist, &chunked.scan, &chunked.tables, &chunked_rows, options);
-      if (outcome != tierlog::ChunkedScan::kScanned) {
-        Check(model::SameState(chunked.scan, scan_before));
-        Check(model::SameTables(chunked.tables, tables_before));
-        Check(chunked.scan.error_line == scan_before.error_line);
-        tierlog::test::TextLogFile again(log);
-        tierlog::ScanCallerLog(&again, marker, hist, &chunked.scan, &chunked.tables, &chunked_rows);
-      }
+      const tierlog::LogScan scan = tierlog::ScanLogFile(
+          &file, marker, hist, &chunked.scan, &chunked.tables, &chunked_rows, threads, options);
+      Check(scan.facts.line_ends.LineFeedsOnly() == model::LineFeedsOnly(log));
+      Check(scan.facts.line_ends.text == model::HeldText(log));
     }
   } catch (const tierlog::Error& error) {
     chunked.error = error.number();

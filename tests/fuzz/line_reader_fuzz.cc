@@ -17,29 +17,9 @@
 #include "fuzz/fuzz_check.h"
 #include "support/line_by_line.h"
 #include "support/reference_models.h"
+#include "support/stepped_source.h"
 
 using tierlog::fuzz::Check;
-
-namespace {
-
-// A source that hands out at most `step` bytes per read.
-class SteppedSource : public tierlog::ByteSource {
- public:
-  SteppedSource(std::string_view text, size_t step) : text_(text), step_(step) {}
-  size_t Read(char* buffer, size_t size) override {
-    size_t count = std::min({size, step_, text_.size() - position_});
-    for (size_t i = 0; i < count; ++i) buffer[i] = text_[position_ + i];
-    position_ += count;
-    return count;
-  }
-
- private:
-  std::string_view text_;
-  size_t step_;
-  size_t position_ = 0;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
@@ -63,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
        {tierlog::KernelSet::kPortable, tierlog::KernelSet::kSse2, tierlog::KernelSet::kAvx2}) {
     const tierlog::ByteKernels* kernels = tierlog::KernelsFor(set);
     if (kernels == nullptr) continue;
-    SteppedSource source(text, step);
+    tierlog::test::SteppedSource source(text, step);
     tierlog::LineReader reader(&source, buffer_size, *kernels);
     size_t count = 0;
     tierlog::test::ForEachLine(reader, [&](tierlog::PaddedView line) {
@@ -77,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(count == expected.size());
   }
 
-  SteppedSource whole(text, step);
+  tierlog::test::SteppedSource whole(text, step);
   const std::string all = tierlog::ReadAllText(&whole);
   Check(all == tierlog::model::CleanText(text));
 

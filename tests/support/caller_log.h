@@ -8,9 +8,11 @@
 
 namespace tierlog::test {
 
-// The line of asterisks that stands before each call.
+// The line of asterisks that stands before each call, with its line end
+// and without.
 inline constexpr std::string_view kCallSeparator =
     "*****************************************************************\r\n";
+inline const std::string kSeparatorLine(kCallSeparator.substr(0, kCallSeparator.size() - 2));
 
 // One counted call: the separator, a dated line at `stamp` (such as
 // "10-15-91 (19:20)"), its security line and its minutes line, each ended by

@@ -93,41 +93,41 @@ inline void ScanLine(const std::string& line, std::string_view marker, double hi
   // the run's.
   if (hist >= (hist > 0 ? s->log_stamp : s->last_stamp)) return;
   if (dated) {
-    if (s->new_user_pending) {
+    if (s->call.new_user_pending) {
       if (t->new_user_aborts == INT16_MAX) Raise(ErrorCode::kOverflow);
       ++t->new_user_aborts;
     }
-    s->new_user_pending = line.find("NEW USER") != std::string::npos;
-    if (s->login_pending) t->level_calls[0] = Increment(t->level_calls[0]);
-    s->login_pending = line.find("Off") == std::string::npos;
-    s->current_level = 0;
-    s->security_counted = false;
+    s->call.new_user_pending = line.find("NEW USER") != std::string::npos;
+    if (s->call.login_pending) t->level_calls[0] = Increment(t->level_calls[0]);
+    s->call.login_pending = line.find("Off") == std::string::npos;
+    s->call.current_level = 0;
+    s->call.security_counted = false;
   }
   if (!line.empty() && line[0] == '*') {
-    s->security_counted = false;
-    if (s->login_pending) t->level_calls[0] = Increment(t->level_calls[0]);
-    s->login_pending = false;
+    s->call.security_counted = false;
+    if (s->call.login_pending) t->level_calls[0] = Increment(t->level_calls[0]);
+    s->call.login_pending = false;
   }
   if (std::string_view(line).starts_with(marker)) {
     if (line.size() < 19) Raise(ErrorCode::kIllegalFunctionCall);
     ++s->minutes_lines;
     const double value = NumericValue(std::string_view(line).substr(19));
     if (!(std::fabs(value) <= FLT_MAX)) Raise(ErrorCode::kOverflow);
-    int32_t& slot = t->level_minutes[static_cast<size_t>(s->current_level)];
+    int32_t& slot = t->level_minutes[static_cast<size_t>(s->call.current_level)];
     const double sum = static_cast<double>(slot) + static_cast<double>(static_cast<float>(value));
     const double rounded = std::nearbyint(sum);
     if (!(rounded >= INT32_MIN && rounded <= INT32_MAX)) Raise(ErrorCode::kOverflow);
     slot = static_cast<int32_t>(rounded);
   }
-  if (!s->security_counted && std::string_view(line).starts_with("      Caller Security:")) {
+  if (!s->call.security_counted && std::string_view(line).starts_with("      Caller Security:")) {
     const double value = NumericValue(FieldAt(line, 24, 3));
     const auto level = static_cast<int16_t>(std::nearbyint(std::clamp(value, 0.0, 255.0)));
     int32_t& calls = t->level_calls[static_cast<size_t>(level)];
     calls = Increment(calls);
-    s->current_level = level;
-    s->security_counted = true;
-    s->new_user_pending = false;
-    s->login_pending = false;
+    s->call.current_level = level;
+    s->call.security_counted = true;
+    s->call.new_user_pending = false;
+    s->call.login_pending = false;
   }
 }
 
@@ -147,12 +147,21 @@ inline void ScanLog(std::string_view raw, std::string_view marker, double hist, 
   }
 }
 
+// The line-end note of a log: whether its text (up to its first Ctrl-Z)
+// holds line feeds but no CR.
+inline bool LineFeedsOnly(std::string_view raw) {
+  const std::string_view text = raw.substr(0, raw.find('\x1a'));
+  return text.find('\n') != std::string_view::npos && text.find('\r') == std::string_view::npos;
+}
+
+// Whether a log's text (its bytes before the first Ctrl-Z, NULs among them)
+// is not empty.
+inline bool HeldText(std::string_view raw) { return !raw.empty() && raw[0] != '\x1a'; }
+
 inline bool SameState(const ScanState& a, const ScanState& b) {
   return a.first_stamp == b.first_stamp && a.last_stamp == b.last_stamp &&
          a.log_stamp == b.log_stamp && a.first_text == b.first_text && a.last_text == b.last_text &&
-         a.current_level == b.current_level && a.security_counted == b.security_counted &&
-         a.login_pending == b.login_pending && a.new_user_pending == b.new_user_pending &&
-         a.dated_lines == b.dated_lines && a.minutes_lines == b.minutes_lines;
+         a.call == b.call && a.dated_lines == b.dated_lines && a.minutes_lines == b.minutes_lines;
 }
 
 inline bool SameTables(const LevelTables& a, const LevelTables& b) {
