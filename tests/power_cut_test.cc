@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/history_file.h"
+#include "analysis/ledger.h"
 #include "platform/system_file_system.h"
 #include "run/driver.h"
 #include "run/error_log.h"
@@ -292,6 +297,101 @@ TEST(PowerCut, HistoryLastsBeforeTheReportIsBegunAndTheLockIsHeldThroughout) {
     // The error log's lines last before the run ends, by one sync.
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "sync-file TIERLOG.ERR"), 1);
     EXPECT_LT(report_move, Find(calls, "sync-file TIERLOG.ERR"));
+  }
+}
+
+// What a history's record holds (nothing for a history not there or empty),
+// and the sums of the ledger's blocks that the history has reached.
+struct Counts {
+  double stamp = 0;
+  std::array<int64_t, kLevelCount> calls{};
+  std::array<int64_t, kLevelCount> minutes{};
+  int64_t aborts = 0;
+  bool operator==(const Counts& other) const {
+    return calls == other.calls && minutes == other.minutes && aborts == other.aborts;
+  }
+};
+
+Counts HistoryCounts(const std::optional<std::string>& history) {
+  Counts counts;
+  if (!history || history->size() < kHistoryRecordSize) return counts;
+  auto number = [&](size_t offset, size_t size) {
+    uint64_t value = 0;
+    for (size_t i = size; i-- > 0;)
+      value = value << 8 | static_cast<unsigned char>((*history)[offset + i]);
+    return value;
+  };
+  counts.stamp = std::bit_cast<double>(number(0, 8));
+  counts.aborts = static_cast<int16_t>(number(40, 2));
+  for (size_t level = 0; level < kLevelCount; ++level) {
+    counts.calls[level] = static_cast<int32_t>(number(42 + 4 * level, 4));
+    counts.minutes[level] = static_cast<int32_t>(number(1066 + 4 * level, 4));
+  }
+  return counts;
+}
+
+Counts LedgerSums(const std::optional<std::string>& ledger, double history_stamp) {
+  Counts sums;
+  const LedgerContents contents = ReadLedger(ledger.value_or(""));
+  const LedgerJudgement judged = JudgeLedger(contents, history_stamp);
+  for (size_t b = 0; b < judged.reached; ++b) {
+    for (const DayCounts& day : contents.blocks[b].days) {
+      for (const LevelCount& count : day.levels) {
+        sums.calls[static_cast<size_t>(count.level)] += count.calls;
+        sums.minutes[static_cast<size_t>(count.level)] += count.minutes;
+      }
+      sums.aborts += day.new_user_aborts;
+    }
+  }
+  return sums;
+}
+
+// In every state a power cut could leave, the ledger's sums (of the blocks
+// the history of that state has reached) are the history's counts: the
+// ledger began with the history. Without the sync of the ledger before the
+// history moves on, some state has a history that counts a run whose block
+// is lost.
+TEST(PowerCut, InEveryStateTheLedgersSumsAreTheHistorysCounts) {
+  for (const Layout& layout : kLayouts) {
+    SCOPED_TRACE(layout.what);
+    std::unique_ptr<MemoryEnvironment> env = RecordedRun(layout);
+    if (env == nullptr) continue;
+    const std::string ledger = layout.history.substr(0, layout.history.rfind('.')) + ".LDG";
+    const Disk& before = env->native.lasting();
+    const std::vector<DiskChange>& changes = env->native.changes;
+    ASSERT_TRUE(env->native.disk.Contents(ledger).has_value());
+    ASSERT_NE(HistoryCounts(env->native.disk.Contents(layout.history)), Counts());
+
+    // The states of the run's changes, and of the same without the
+    // ledger's syncs.
+    const std::string in =
+        ledger.find('/') == std::string::npos ? "" : ledger.substr(0, ledger.find('/'));
+    const int file = env->native.disk.directories.at(in).at(ledger.substr(ledger.rfind('/') + 1));
+    std::vector<DiskChange> unsynced;
+    for (const DiskChange& change : changes) {
+      if (!(change.kind == DiskChange::kSyncFile && change.file == file))
+        unsynced.push_back(change);
+    }
+    ASSERT_LT(unsynced.size(), changes.size());
+    for (const bool synced : {true, false}) {
+      SCOPED_TRACE(synced ? "as the run makes them" : "the ledger's syncs left out");
+      size_t faults = 0;
+      std::string first;
+      ForEachPowerCutState(before, synced ? changes : unsynced, {layout.history, ledger},
+                           [&](const Disk& state, size_t done) {
+                             const Counts history = HistoryCounts(state.Contents(layout.history));
+                             if (LedgerSums(state.Contents(ledger), history.stamp) == history) {
+                               return;
+                             }
+                             if (faults++ == 0)
+                               first = "after " + std::to_string(done) + " changes";
+                           });
+      if (synced) {
+        EXPECT_EQ(faults, 0u) << "the ledger's sums are not the history's counts " << first;
+      } else {
+        EXPECT_GT(faults, 0u) << "without its syncs the ledger still holds every run";
+      }
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "analysis/day_tally.h"
 #include "analysis/line_ends.h"
 #include "analysis/scan_steps.h"
 #include "common/error.h"
@@ -52,8 +53,12 @@ struct RunCounts {
   LevelTables* tables;
   ProgressForm* form;
   int64_t* minutes_lines;
+  ScanState* scan;  // its days
 
   __attribute__((always_inline)) void DatedLine() { *form = ProgressForm::kCounting; }
+  __attribute__((always_inline)) void DayEnds(CallDay day) {
+    if (scan->days != nullptr) CreditDay(day, *tables, scan);
+  }
   __attribute__((always_inline)) void AbortedLogin() {
     tables->level_calls[0] = Add(tables->level_calls[0], 1);
   }
@@ -118,7 +123,7 @@ __attribute__((always_inline)) inline void TakeStamp(const LogRules& r, PaddedVi
 // The steps of a line that is counted.
 __attribute__((always_inline)) inline void Count(const LogRules& r, PaddedView line, bool dated,
                                                  LineState& s) {
-  RunCounts counts{r.tables, &s.form, &s.minutes_lines};
+  RunCounts counts{r.tables, &s.form, &s.minutes_lines, r.scan};
   CountLine(r.lines, line, dated, s.call, counts);
 }
 

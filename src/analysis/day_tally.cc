@@ -19,75 +19,94 @@ int32_t RowCount(int64_t count) {
 
 }  // namespace
 
-void DayTally::Add(CallDay day, int16_t level, int64_t calls, int64_t minutes) {
-  counts_.push_back({day, level, calls, minutes});
-  // Compacted when the entries have doubled since the last time, so that
-  // each entry is folded a bounded number of times.
-  if (counts_.size() >= 2 * compacted_ + 4096) Compact();
-}
-
-void DayTally::AddAborts(CallDay day, int64_t aborts) {
-  if (!aborts_.empty() && aborts_.back().day == day) {
-    aborts_.back().aborts += aborts;
+void DayTally::AddTo(Levels* levels, int16_t level, int64_t calls, int64_t minutes) {
+  // Credits come in ascending levels: most go at the end, or to a level that
+  // is there.
+  auto at = levels->end();
+  if (!levels->empty() && levels->back().level >= level) {
+    at = std::lower_bound(levels->begin(), levels->end(), level,
+                          [](const Count& count, int16_t l) { return count.level < l; });
+  }
+  if (at != levels->end() && at->level == level) {
+    at->calls += calls;
+    at->minutes += minutes;
   } else {
-    aborts_.push_back({day, aborts});
+    levels->insert(at, Count{level, calls, minutes});
   }
 }
+
+size_t DayTally::PlaceOf(CallDay day) {
+  if (day == kUndatedDay) return 0;
+  const int year = day / 10000;
+  const int month = day / 100 % 100;
+  return static_cast<size_t>((year * 12 + month - 1) * 31 + day % 100 - 1) + 1;
+}
+
+DayTally::Day& DayTally::Of(CallDay day) {
+  constexpr size_t kPlaces = 100 * 12 * 31 + 1;
+  if (days_.empty()) days_.resize(kPlaces);
+  return days_[PlaceOf(day)];
+}
+
+void DayTally::Add(CallDay day, int16_t level, int64_t calls, int64_t minutes) {
+  AddTo(&Of(day).levels, level, calls, minutes);
+}
+
+void DayTally::AddAborts(CallDay day, int64_t aborts) { Of(day).aborts += aborts; }
 
 void DayTally::Add(const DayTally& other) {
-  for (const Count& count : other.counts_) Add(count.day, count.level, count.calls, count.minutes);
-  for (const Aborts& aborts : other.aborts_) AddAborts(aborts.day, aborts.aborts);
+  for (size_t place = 0; place < other.days_.size(); ++place) {
+    const Day& counts = other.days_[place];
+    if (counts.levels.empty() && counts.aborts == 0) continue;
+    if (days_.empty()) days_.resize(other.days_.size());
+    Day& into = days_[place];
+    for (const Count& count : counts.levels) {
+      AddTo(&into.levels, count.level, count.calls, count.minutes);
+    }
+    into.aborts += counts.aborts;
+  }
 }
 
-void DayTally::Compact() {
-  std::sort(counts_.begin(), counts_.end(), [](const Count& a, const Count& b) {
-    return a.day != b.day ? a.day < b.day : a.level < b.level;
-  });
-  size_t kept = 0;
-  for (const Count& count : counts_) {
-    if (kept > 0 && counts_[kept - 1].day == count.day && counts_[kept - 1].level == count.level) {
-      counts_[kept - 1].calls += count.calls;
-      counts_[kept - 1].minutes += count.minutes;
-    } else {
-      counts_[kept++] = count;
+void DayTally::Add(const DayCredits& credits) {
+  // A stretch's credits come day after day: each day looked up once.
+  CallDay day = kUndatedDay;
+  Levels* levels = nullptr;
+  for (const DayCredits::Count& count : credits.counts) {
+    if (levels == nullptr || count.day != day) {
+      day = count.day;
+      levels = &Of(day).levels;
     }
+    AddTo(levels, count.level, count.calls, count.minutes);
   }
-  counts_.resize(kept);
-  compacted_ = kept;
+  for (const auto& [aborts_day, aborts] : credits.aborts) Of(aborts_day).aborts += aborts;
 }
 
 std::vector<DayCounts> DayTally::Days() const {
-  DayTally sorted = *this;
-  sorted.Compact();
-  std::vector<Aborts> aborts = aborts_;
-  std::stable_sort(aborts.begin(), aborts.end(),
-                   [](const Aborts& a, const Aborts& b) { return a.day < b.day; });
   std::vector<DayCounts> days;
-  auto day_of = [&](CallDay day) -> DayCounts& {
-    if (days.empty() || days.back().day != day) {
-      days.push_back(DayCounts{.day = day, .levels = {}, .new_user_aborts = 0});
+  for (size_t place = 0; place < days_.size(); ++place) {
+    const Day& counts = days_[place];
+    if (counts.levels.empty() && counts.aborts == 0) continue;
+    // The day of the place.
+    CallDay day = kUndatedDay;
+    if (place > 0) {
+      const size_t p = place - 1;
+      day = static_cast<CallDay>((p / 372) * 10000 + (p / 31 % 12 + 1) * 100 + p % 31 + 1);
     }
-    return days.back();
-  };
-  size_t a = 0;
-  // Both in ascending days: a day's aborts go with its levels.
-  auto aborts_before = [&](CallDay day, bool inclusive) {
-    for (; a < aborts.size() && (aborts[a].day < day || (inclusive && aborts[a].day == day)); ++a) {
-      DayCounts& counts = day_of(aborts[a].day);
-      counts.new_user_aborts = RowCount(int64_t{counts.new_user_aborts} + aborts[a].aborts);
+    DayCounts out{.day = day, .levels = {}, .new_user_aborts = RowCount(counts.aborts)};
+    for (const Count& count : counts.levels) {
+      if (count.calls == 0 && count.minutes == 0) continue;
+      out.levels.push_back({count.level, RowCount(count.calls), RowCount(count.minutes)});
     }
-  };
-  for (const Count& count : sorted.counts_) {
-    aborts_before(count.day, false);
-    if (count.calls == 0 && count.minutes == 0) continue;
-    day_of(count.day).levels.push_back(
-        {count.level, RowCount(count.calls), RowCount(count.minutes)});
+    // A day whose counts all came to nothing holds no row.
+    if (!out.levels.empty() || out.new_user_aborts != 0) days.push_back(std::move(out));
   }
-  aborts_before(std::numeric_limits<CallDay>::max(), true);
-  // A day whose counts all came to nothing holds no row.
-  std::erase_if(
-      days, [](const DayCounts& day) { return day.levels.empty() && day.new_user_aborts == 0; });
   return days;
+}
+
+void CreditDay(CallDay day, const LevelTables& tables, ScanState* scan) {
+  scan->days->Credit(day, scan->day_start, tables, scan->day_start.new_user_aborts,
+                     tables.new_user_aborts);
+  scan->day_start = tables;
 }
 
 }  // namespace tierlog

@@ -8,61 +8,120 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "analysis/call_day.h"
 #include "analysis/ledger.h"
+#include "analysis/scan_state.h"
 #include "common/table_sizes.h"
 
 namespace tierlog {
 
-class DayTally {
- public:
-  // Credits `day` with the counts of `now` above those of `before` (tables
-  // of calls and minutes per level, and the new users' aborts), both of one
-  // kind: the run's 32-bit tables or a chunk's 64-bit counts.
-  template <typename Table>
-  void Credit(CallDay day, const Table& before, const Table& now, int64_t aborts_before,
-              int64_t aborts_now) {
-    for (size_t level = 0; level < kLevelCount; ++level) {
-      const int64_t calls = int64_t{now.level_calls[level]} - before.level_calls[level];
-      const int64_t minutes = int64_t{now.level_minutes[level]} - before.level_minutes[level];
-      if (calls != 0 || minutes != 0) Add(day, static_cast<int16_t>(level), calls, minutes);
-    }
-    if (aborts_now != aborts_before) AddAborts(day, aborts_now - aborts_before);
+// Calls `change(level, calls, minutes)` for each level whose counts in
+// `now` differ from those in `before` (tables of calls and minutes per
+// level of one kind: the run's 32-bit tables or a chunk's 64-bit counts),
+// in ascending levels.
+template <typename Table, typename Change>
+void ForEachChange(const Table& before, const Table& now, Change change) {
+  // The levels that changed, found first in a loop the compiler can
+  // vectorize: most of the 256 did not.
+  std::array<uint64_t, kLevelCount / 64> changed{};
+  for (size_t level = 0; level < kLevelCount; ++level) {
+    const bool differs = now.level_calls[level] != before.level_calls[level] ||
+                         now.level_minutes[level] != before.level_minutes[level];
+    changed[level / 64] |= uint64_t{differs} << (level % 64);
   }
+  for (size_t word = 0; word < changed.size(); ++word) {
+    for (uint64_t bits = changed[word]; bits != 0; bits &= bits - 1) {
+      const size_t level = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+      change(static_cast<int16_t>(level),
+             int64_t{now.level_calls[level]} - before.level_calls[level],
+             int64_t{now.level_minutes[level]} - before.level_minutes[level]);
+    }
+  }
+}
 
-  // Adds counts to a day and level, and a day's aborted log-ins of new users.
-  void Add(CallDay day, int16_t level, int64_t calls, int64_t minutes);
-  void AddAborts(CallDay day, int64_t aborts);
-  // Adds all that `other` holds.
-  void Add(const DayTally& other);
-
-  // The counts per day, in ascending days and levels, each day and level
-  // once, as a ledger block holds them. Raises Error(6) where a day's count
-  // leaves the 32-bit range of the ledger's rows.
-  std::vector<DayCounts> Days() const;
-
-  bool empty() const { return counts_.empty() && aborts_.empty(); }
-
- private:
+// The credits of a stretch of one log (a chunk), in the order they came:
+// each day's once, as the days of one log follow each other.
+struct DayCredits {
   struct Count {
     CallDay day;
     int16_t level;
     int64_t calls;
     int64_t minutes;
   };
-  struct Aborts {
-    CallDay day;
-    int64_t aborts;
-  };
-  // Folds the entries of one day and level into one, so that memory grows
-  // with the days and levels counted, not with the credits.
-  void Compact();
+  std::vector<Count> counts;
+  std::vector<std::pair<CallDay, int64_t>> aborts;
 
-  std::vector<Count> counts_;
-  std::vector<Aborts> aborts_;
-  size_t compacted_ = 0;  // the entries after the last Compact()
+  template <typename Table>
+  void Credit(CallDay day, const Table& before, const Table& now, int64_t aborts_before,
+              int64_t aborts_now) {
+    ForEachChange(before, now, [&](int16_t level, int64_t calls, int64_t minutes) {
+      counts.push_back({day, level, calls, minutes});
+    });
+    if (aborts_now != aborts_before) aborts.emplace_back(day, aborts_now - aborts_before);
+  }
+  void Append(const DayCredits& more) {
+    counts.insert(counts.end(), more.counts.begin(), more.counts.end());
+    aborts.insert(aborts.end(), more.aborts.begin(), more.aborts.end());
+  }
 };
+
+// The counts of a run per day. It holds each day once, with each of its
+// levels once, the days by their place in the century of two-digit years:
+// its memory is some 1.2 MiB for the days of a century, once a day is
+// counted, and some 24 bytes a level of a day, however many credits come.
+class DayTally {
+ public:
+  // Credits `day` with the counts of `now` above those of `before`, and the
+  // new users' aborts of `aborts_now` above `aborts_before`.
+  template <typename Table>
+  void Credit(CallDay day, const Table& before, const Table& now, int64_t aborts_before,
+              int64_t aborts_now) {
+    Levels* levels = nullptr;
+    ForEachChange(before, now, [&](int16_t level, int64_t calls, int64_t minutes) {
+      if (levels == nullptr) levels = &Of(day).levels;
+      AddTo(levels, level, calls, minutes);
+    });
+    if (aborts_now != aborts_before) Of(day).aborts += aborts_now - aborts_before;
+  }
+
+  // Adds counts to a day and level, and a day's aborted log-ins of new users.
+  void Add(CallDay day, int16_t level, int64_t calls, int64_t minutes);
+  void AddAborts(CallDay day, int64_t aborts);
+  // Adds all that `other`, or a stretch's credits, hold.
+  void Add(const DayTally& other);
+  void Add(const DayCredits& credits);
+
+  // The counts per day, in ascending days and levels, each day and level
+  // once, as a ledger block holds them: none whose counts came to 0. Raises
+  // Error(6) where a day's count leaves the 32-bit range of the ledger's
+  // rows.
+  std::vector<DayCounts> Days() const;
+
+ private:
+  struct Count {
+    int16_t level;
+    int64_t calls;
+    int64_t minutes;
+  };
+  using Levels = std::vector<Count>;  // ascending levels
+  struct Day {
+    Levels levels;
+    int64_t aborts = 0;
+  };
+  static void AddTo(Levels* levels, int16_t level, int64_t calls, int64_t minutes);
+  // The day's place: 0 for kUndatedDay, then the days of 00-01-01 on, 31 to
+  // a month.
+  static size_t PlaceOf(CallDay day);
+  Day& Of(CallDay day);
+
+  std::vector<Day> days_;  // by place, once a day is counted
+};
+
+// Credits `day` in scan->days (which must be there) with what `tables` gained
+// since scan->day_start, and begins the next day's counts at `tables`.
+void CreditDay(CallDay day, const LevelTables& tables, ScanState* scan);
 
 }  // namespace tierlog

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "analysis/caller_log_scanner.h"
 #include "analysis/line_ends.h"
@@ -79,20 +80,62 @@ struct Declined {
 
 // What the steps count in a chunk. Only whole minutes in the common form add
 // up the same whatever came before; any other form declines.
+// The counts of a chunk per day, where the rules keep them: `days` takes
+// each day's as it ends, what the counts of the levels counted that day
+// gained since `start`.
+struct ChunkDays {
+  DayCredits* days;  // null: none kept
+  ChunkCounts start;
+  std::array<uint64_t, kLevelCount / 64> touched{};  // the levels counted
+
+  __attribute__((always_inline)) void Touch(int16_t level) {
+    const auto l = static_cast<size_t>(level);
+    touched[l / 64] |= uint64_t{1} << (l % 64);
+  }
+
+  void Credit(CallDay day, const ChunkCounts& counts) {
+    if (days == nullptr) return;
+    for (size_t word = 0; word < touched.size(); ++word) {
+      for (uint64_t bits = touched[word]; bits != 0; bits &= bits - 1) {
+        const size_t level = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+        const int64_t calls = counts.level_calls[level] - start.level_calls[level];
+        const int64_t minutes = counts.level_minutes[level] - start.level_minutes[level];
+        if (calls != 0 || minutes != 0) {
+          days->counts.push_back({day, static_cast<int16_t>(level), calls, minutes});
+        }
+        start.level_calls[level] = counts.level_calls[level];
+        start.level_minutes[level] = counts.level_minutes[level];
+      }
+      touched[word] = 0;
+    }
+    if (counts.new_user_aborts != start.new_user_aborts) {
+      days->aborts.emplace_back(day, counts.new_user_aborts - start.new_user_aborts);
+      start.new_user_aborts = counts.new_user_aborts;
+    }
+  }
+};
+
 struct ChunkCounter {
   ChunkCounts* counts;
+  ChunkDays* days;
 
   __attribute__((always_inline)) void DatedLine() {}
-  __attribute__((always_inline)) void AbortedLogin() { ++counts->level_calls[0]; }
+  __attribute__((always_inline)) void DayEnds(CallDay day) { days->Credit(day, *counts); }
+  __attribute__((always_inline)) void AbortedLogin() {
+    ++counts->level_calls[0];
+    days->Touch(0);
+  }
   __attribute__((always_inline)) void NewUserAbort() { ++counts->new_user_aborts; }
   __attribute__((always_inline)) void Call(int16_t level) {
     ++counts->level_calls[static_cast<size_t>(level)];
+    days->Touch(level);
   }
   __attribute__((always_inline)) void Minutes(int16_t level, std::string_view line) {
     const int32_t whole = CommonWholeNumber(line.substr(kMinutesPosition - 1));
     if (whole < 0) throw Declined{ChunkedScan::kMinutesForm};
     ++counts->minutes_lines;
     counts->level_minutes[static_cast<size_t>(level)] += whole;
+    days->Touch(level);
   }
 };
 
@@ -104,7 +147,13 @@ class ChunkScanner {
       : lines_{LinePrefix(rules.minutes_marker), DatedWordSearchFor(rules.kernels->set)},
         hist_last_stamp_(rules.hist_last_stamp),
         prefix_limit_(rules.prefix_limit),
-        result_(result) {}
+        result_(result),
+        days_{rules.keep_days ? &result->days : nullptr, ChunkCounts()} {}
+
+  // The last day's counts, once every line is counted.
+  void Finish() {
+    if (result_->dated) days_.Credit(result_->end_call.day, result_->counts);
+  }
 
   void Block(LineBlock& block) {
     LineBlock lines = block;
@@ -169,7 +218,7 @@ class ChunkScanner {
       if (!s.resumes && stamp > hist_last_stamp_) Resume(s);
       ++s.dated_lines;
     }
-    ChunkCounter counter{&result_->counts};
+    ChunkCounter counter{&result_->counts, &days_};
     CountLine(lines_, line, dated, s.call, counter);
     ++s.lines;
   }
@@ -182,12 +231,17 @@ class ChunkScanner {
     before = result_->counts;
     if (s.call.new_user_pending) ++before.new_user_aborts;
     if (s.call.login_pending) ++before.level_calls[0];
+    // The days' counts before it apart from those after.
+    if (s.call.login_pending) days_.Touch(0);
+    days_.Credit(s.call.day, before);
+    std::swap(result_->days_before_resume, result_->days);
   }
 
   const LineRules lines_;
   const double hist_last_stamp_;
   const size_t prefix_limit_;
   ChunkResult* result_;
+  ChunkDays days_;
 };
 
 template <typename Count>
@@ -216,13 +270,22 @@ bool AddCounts(const ChunkCounts& added, const ChunkCounts& less, LevelTables* t
   return true;
 }
 
+// What a merge credits the days with: the day of the merged call, which
+// ends at the chunk's first call, and the chunk's own days.
+struct DayCredit {
+  CallState call;      // the merged call, its flags pending
+  LevelTables start;   // the tables when its day's counts began
+  LevelTables before;  // and before the chunk's counts
+  bool skipping;       // the chunk's days before its resume are passed over
+};
+
 // Merges the next chunk's result into the state the chunks before it left:
 // its lines before the first dated line run through the scanner's steps with
 // that state, then its counts are added as the history's skip and the
 // pending flags make them count. Returns kScanned, or why the chunk cannot be
 // merged, which leaves the state as it was.
-ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, ScanState* scan_out,
-                       LevelTables* tables_out, LogPosition* position_out) {
+ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, DayCredits* credits_out,
+                       ScanState* scan_out, LevelTables* tables_out, LogPosition* position_out) {
   // On copies, stored once the whole chunk is merged.
   ScanState scan = *scan_out;
   LevelTables tables = *tables_out;
@@ -236,6 +299,7 @@ ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, ScanS
       return ChunkedScan::kLineFailed;
     }
   }
+  std::optional<DayCredit> credit;  // the days' credit, once the merge holds
   if (result.dated) {
     // Whether the history's skip is on at the chunk's first dated line: then
     // its lines count from the one that ends the skip on, if any does.
@@ -261,11 +325,28 @@ ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, ScanS
       ChunkCounts less = skipping ? result.before_resume : ChunkCounts();
       if (scan.call.login_pending) --less.level_calls[0];
       if (scan.call.new_user_pending) --less.new_user_aborts;
+      const LevelTables before = tables;
       if (!AddCounts(result.counts, less, &tables)) return ChunkedScan::kOutOfRange;
+      // The merged call's day ends where the chunk's first call begins,
+      // with the merged call's pending flags settled; the chunk's days
+      // follow. Credited once nothing can fail.
+      if (scan.days != nullptr)
+        credit.emplace(DayCredit{scan.call, scan.day_start, before, skipping});
+      scan.day_start = tables;
       scan.minutes_lines += result.counts.minutes_lines - less.minutes_lines;
       scan.call = result.end_call;
       position.form = ProgressForm::kCounting;
     }
+  }
+  if (credit) {
+    DayCredits& days = *credits_out;
+    const CallState& call = credit->call;
+    days.Credit(call.day, credit->start, credit->before, credit->start.new_user_aborts,
+                credit->before.new_user_aborts);
+    if (call.login_pending) days.counts.push_back({call.day, 0, 1, 0});
+    if (call.new_user_pending) days.aborts.emplace_back(call.day, 1);
+    if (!credit->skipping) days.Append(result.days_before_resume);
+    days.Append(result.days);
   }
   *scan_out = scan;
   *tables_out = tables;
@@ -366,7 +447,7 @@ class InOrderScan {
 
 // ScanInChunks until a read fails.
 void MergeInOrder(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules,
-                  ChunkResults* results, ScanState* scan, LevelTables* tables,
+                  ChunkResults* results, DayCredits* credits, ScanState* scan, LevelTables* tables,
                   ProgressObserver* progress, LogScan* out) {
   InOrderScan in_order(log, rules, scan, tables, progress, &out->facts);
   TakenUntilDone taken(results);
@@ -383,7 +464,7 @@ void MergeInOrder(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules
       // The lines of the chunks before that declined, if any.
       in_order.ReadUpTo(result.begin);
       if (!in_order.reading()) break;
-      merged = MergeChunk(result, rules, scan, tables, &in_order.position());
+      merged = MergeChunk(result, rules, credits, scan, tables, &in_order.position());
       if (merged == ChunkedScan::kScanned) in_order.Merged(result);
     }
     if (merged == ChunkedScan::kReadFailed) throw ReadAgain();
@@ -477,6 +558,7 @@ void ScanChunk(InputFile* log, const ChunkPlan& plan, int k, const ChunkRules& r
     result->outcome = ChunkedScan::kReadFailed;
     return;
   }
+  scanner.Finish();
   result->ended_at_ctrl_z = reader.ended_at_ctrl_z();
   result->facts.line_ends = watch.ends();
 }
@@ -486,19 +568,38 @@ void ScanInChunks(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules
                   ProgressObserver* progress, LogScan* out) {
   const ScanState scan_at_start = *scan;
   const LevelTables tables_at_start = *tables;
+  // The days this log gives are kept apart until it is scanned, as the log
+  // is read again from its start where a read fails.
+  DayTally* run_days = scan->days;
+  DayTally log_days;       // of the lines read in order
+  DayCredits log_credits;  // of the chunks merged
+  if (run_days != nullptr) scan->days = &log_days;
   out->facts = LogFacts();
   out->chunks = ChunkedScan::kScanned;
   try {
-    MergeInOrder(log, plan, rules, results, scan, tables, progress, out);
-  } catch (const ReadAgain&) {
-    // Nothing else reads the log by now; its file position may have moved.
-    if (out->chunks == ChunkedScan::kScanned) out->chunks = ChunkedScan::kReadFailed;
-    *scan = scan_at_start;
-    *tables = tables_at_start;
-    LogRange whole(log, 0);
-    out->facts = LogFacts();
-    ScanCallerLog(&whole, rules.minutes_marker, rules.hist_last_stamp, scan, tables, progress,
-                  *rules.kernels, &out->facts);
+    try {
+      MergeInOrder(log, plan, rules, results, &log_credits, scan, tables, progress, out);
+    } catch (const ReadAgain&) {
+      // Nothing else reads the log by now; its file position may have moved.
+      if (out->chunks == ChunkedScan::kScanned) out->chunks = ChunkedScan::kReadFailed;
+      *scan = scan_at_start;
+      *tables = tables_at_start;
+      log_days = DayTally();
+      log_credits = DayCredits();
+      if (run_days != nullptr) scan->days = &log_days;
+      LogRange whole(log, 0);
+      out->facts = LogFacts();
+      ScanCallerLog(&whole, rules.minutes_marker, rules.hist_last_stamp, scan, tables, progress,
+                    *rules.kernels, &out->facts);
+    }
+  } catch (...) {
+    scan->days = run_days;
+    throw;
+  }
+  scan->days = run_days;
+  if (run_days != nullptr) {
+    run_days->Add(log_days);
+    run_days->Add(log_credits);
   }
 }
 

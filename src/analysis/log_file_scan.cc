@@ -34,7 +34,8 @@ LogScan ScanLogFile(InputFile* log, std::string_view minutes_marker, double hist
   LogScan out;
   const ChunkPlan plan = PlanFor(log, minutes_marker, threads, options);
   if (plan.count > 0) {
-    const ChunkRules rules{minutes_marker, hist_last_stamp, &kernels, options.prefix_limit};
+    const ChunkRules rules{minutes_marker, hist_last_stamp, &kernels, options.prefix_limit,
+                           scan->days != nullptr};
     if (std::unique_ptr<ChunkResults> results = threads->Begin(log, plan, rules)) {
       ScanInChunks(log, plan, rules, results.get(), scan, tables, progress, &out);
       return out;

@@ -20,6 +20,7 @@
 
 #include "analysis/caller_log_scanner.h"
 #include "analysis/chunk_threads.h"
+#include "analysis/day_tally.h"
 #include "analysis/log_chunks.h"
 #include "common/byte_stream.h"
 #include "common/error.h"
@@ -74,6 +75,8 @@ struct Outcome {
   int error = 0;
   std::optional<Row> row;
   std::vector<Note> notes;
+  // What the logs gave per day, where ScanEach ran them to their end.
+  std::optional<std::vector<DayCounts>> days;
 };
 
 // One run over a few logs: the history's last stamp, the marker, the tables
@@ -116,15 +119,21 @@ template <typename ScanLog>
 Outcome ScanEach(const Logs& logs, ScanLog scan_log) {
   Outcome out;
   out.tables = logs.start;
+  DayTally days;
+  out.scan.days = &days;
+  out.scan.day_start = out.tables;
   LastRow progress;
   try {
     for (size_t i = 0; i < logs.texts.size(); ++i) {
       out.notes.push_back(scan_log(i, &out, &progress));
     }
+    CreditDay(out.scan.call.day, out.tables, &out.scan);
+    out.days = days.Days();
   } catch (const Error& error) {
     out.error = error.number();
   }
   out.row = progress.row;
+  out.scan.days = nullptr;
   return out;
 }
 
@@ -173,7 +182,8 @@ void ScanLogFileHere(InputFile* log, const Logs& logs, ScanState* scan, LevelTab
     *out = ScanLogFile(log, logs.marker, logs.hist, scan, tables, progress, nullptr, options);
     return;
   }
-  const ChunkRules rules{logs.marker, logs.hist, &HostKernels(), options.prefix_limit};
+  const ChunkRules rules{logs.marker, logs.hist, &HostKernels(), options.prefix_limit,
+                         scan->days != nullptr};
   bool scanning_here = false;
   std::vector<ChunkResult> taken_here;
   ScannedHere results(log, plan, rules, scanning != nullptr ? scanning : &scanning_here,
@@ -215,6 +225,9 @@ void ExpectSame(const Outcome& chunked, const Outcome& whole) {
   EXPECT_TRUE(model::SameTables(chunked.tables, whole.tables));
   EXPECT_EQ(chunked.row, whole.row);
   EXPECT_EQ(chunked.notes, whole.notes);
+  if (chunked.days && whole.days) {
+    EXPECT_EQ(*chunked.days, *whole.days);
+  }
 }
 
 std::string Text(const std::vector<std::string>& lines, std::string_view end = "\r\n") {

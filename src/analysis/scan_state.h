@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "analysis/day_tally.h"
+#include "analysis/call_day.h"
 #include "analysis/line_ends.h"
 #include "common/fixed_text.h"
 #include "common/table_sizes.h"
@@ -29,8 +29,19 @@ struct CallState {
   bool security_counted = false;  // the call's security line was counted
   bool login_pending = false;     // a call opened that no security line closed yet
   bool new_user_pending = false;  // the last dated line held "NEW USER"
-  bool operator==(const CallState&) const = default;
+  CallDay day = kUndatedDay;      // of the call's dated line: the day its counts go to
+  // That line's first eight bytes, where it has them: `day` is theirs, so
+  // that a dated line with the same eight has the same day.
+  uint64_t date_bytes = 0;
+  // The state of the call, `date_bytes` apart, which only tells `day` again.
+  bool operator==(const CallState& other) const {
+    return current_level == other.current_level && security_counted == other.security_counted &&
+           login_pending == other.login_pending && new_user_pending == other.new_user_pending &&
+           day == other.day;
+  }
 };
+
+class DayTally;
 
 // The scanner's running state; never reset between the logs of a run.
 struct ScanState {
@@ -49,9 +60,12 @@ struct ScanState {
   // When an error ends the scan of a log: the 1-based number of the line it
   // was handling (for a failed read, the line being read); 0 otherwise.
   int64_t error_line = 0;
-  // What this run counted per day (not what the history held): the
-  // ledger's block.
-  DayTally days;
+  // Where the run's counts go per day, or null: at each switch of the
+  // current call's day (and once after the last log) the day that ends is
+  // credited with what the tables gained since `day_start`, the tables as
+  // they stood when its counts began, and `day_start` takes the tables.
+  DayTally* days = nullptr;
+  LevelTables day_start;
 };
 
 // What the scan of a caller log tells of it beside the counts, for the lines

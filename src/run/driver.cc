@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/chunk_threads.h"
+#include "analysis/day_tally.h"
 #include "analysis/history_file.h"
 #include "analysis/ledger.h"
 #include "analysis/log_file_scan.h"
@@ -110,6 +111,7 @@ class Run {
   HistoryState history_;
   LevelTables tables_;
   LevelTables history_tables_;               // as the history gave them, before the logs
+  DayTally days_;                            // what the logs gave per day, for the ledger
   std::unique_ptr<OutputLock> output_lock_;  // held to the end of the run
   RunStep step_ = RunStep::kConfigOpen;      // what the run is doing now
   bool last_line_logged_ = true;
@@ -236,10 +238,17 @@ RunEnd Run::Phases() {
   step_ = RunStep::kHistoryRead;
   ReadHistory(config_.history_name, files_, &scan_, &history_, &tables_);
   history_tables_ = tables_;
+  // With a ledger, the days of what the run counts, from the history's counts on.
+  if (!ledger_name_.empty()) {
+    scan_.days = &days_;
+    scan_.day_start = tables_;
+  }
   if (history_.damage.Any()) {
     notices_.push_back({.kind = NoticeKind::kHistoryDamaged, .damage = history_.damage});
   }
   ScanLogs();
+  // The day of the last call counted ends with the logs.
+  if (scan_.days != nullptr) CreditDay(scan_.call.day, tables_, &scan_);
 
   ShowFinalRow(scan_, screen_);
   if (scan_.first_stamp == kNoCallStamp) {
@@ -285,7 +294,7 @@ void Run::AddToLedger() {
   block.to_stamp = KeepsHistoryStamp(history_, scan_) ? history_.hist_last_stamp : scan_.last_stamp;
   const DateTime now = env_->LocalNow();
   block.run_stamp = ClockStamp(now.year, now.month, now.day, now.hour, now.minute);
-  block.days = scan_.days.Days();
+  block.days = days_.Days();
   // A dry run writes no ledger; it only tells of one that is damaged.
   const LedgerJudgement judged =
       dry_run_ ? JudgeLedgerFile(ledger_name_, history_.hist_last_stamp, files_)
