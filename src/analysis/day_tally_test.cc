@@ -8,6 +8,12 @@
 namespace tierlog {
 namespace {
 
+// Counts of a stretch, 64 bits a count, as a chunk keeps them.
+struct ChunkCountsLike {
+  std::array<int64_t, kLevelCount> level_calls{};
+  std::array<int64_t, kLevelCount> level_minutes{};
+};
+
 TEST(DayTally, EachDayIsCreditedWithTheChangeOfTheTables) {
   LevelTables before;
   before.level_calls[10] = 100;  // the history's: not the day's
@@ -61,6 +67,27 @@ TEST(DayTally, ADayCountBeyondTheLedgersRangeIsAnOverflow) {
   DayTally tally;
   tally.Add(940301, 10, int64_t{1} << 31, 0);
   test::ExpectError(6, [&] { tally.Days(); });
+}
+
+// A stretch's credits (a chunk's) join the run's tally; days of the whole
+// century and the undated calls keep their order.
+TEST(DayTally, AStretchsCreditsJoinTheTallyInTheOrderOfTheDays) {
+  ChunkCountsLike before;
+  ChunkCountsLike now;
+  now.level_calls[255] = 2;
+  now.level_minutes[1] = -4;
+  DayCredits credits;
+  credits.Credit(991231, before, now, 0, 3);
+  credits.Credit(kUndatedDay, before, now, 0, 0);
+  DayTally tally;
+  tally.Add(101, 7, 1, 1);
+  tally.Add(credits);
+  EXPECT_EQ(tally.Days(),
+            (std::vector<DayCounts>{
+                {.day = kUndatedDay, .levels = {{1, 0, -4}, {255, 2, 0}}, .new_user_aborts = 0},
+                {.day = 101, .levels = {{7, 1, 1}}, .new_user_aborts = 0},
+                {.day = 991231, .levels = {{1, 0, -4}, {255, 2, 0}}, .new_user_aborts = 3},
+            }));
 }
 
 }  // namespace

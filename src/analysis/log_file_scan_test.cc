@@ -658,6 +658,41 @@ TEST(ChunkedScan, AFailureAfterTheChunksNamesItsLine) {
   }
 }
 
+// A read that fails once, in a chunk, has the log read again from its start:
+// each day's counts are the whole log's, counted once.
+TEST(ChunkedScan, ALogReadAgainCountsEachDayOnce) {
+  std::string text;
+  for (int day = 0; day < 6; ++day) text += Text(Calls(day * 1440 + 600, 12));
+  // The log's reads fail once, the first that reaches past its middle.
+  class FailsOnce : public TextLogFile {
+   public:
+    using TextLogFile::TextLogFile;
+    size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
+      if (!failed && offset + static_cast<int64_t>(size) > Length() / 2) {
+        failed = true;
+        Raise(ErrorCode::kDeviceIoError);
+      }
+      return TextLogFile::ReadAt(offset, buffer, size);
+    }
+    bool failed = false;
+  };
+  const Logs logs = LogsOf({text});
+  const Outcome whole = ScanWhole(logs);
+  ASSERT_TRUE(whole.days.has_value());
+  ASSERT_EQ(whole.days->size(), 6u);
+  std::vector<ChunkedScan> outcomes;
+  const Outcome chunked = ScanEach(logs, [&](size_t, Outcome* out, LastRow* progress) {
+    FailsOnce file(text);
+    LogScan scan;
+    ScanLogFileHere(&file, logs, &out->scan, &out->tables, progress, Chunks(300), &scan);
+    outcomes.push_back(scan.chunks);
+    EXPECT_TRUE(file.failed);
+    return NoteOf(scan.facts);
+  });
+  ExpectSame(chunked, whole);
+  EXPECT_EQ(outcomes, std::vector<ChunkedScan>{ChunkedScan::kReadFailed});
+}
+
 // An allocation that fails in a thread ends the scan as it would the scan of
 // a whole log, once no thread reads the log.
 TEST(ChunkedScan, OutOfMemoryInAThreadIsRaised) {
