@@ -44,8 +44,14 @@ size_t DayTally::PlaceOf(CallDay day) {
 
 DayTally::Day& DayTally::Of(CallDay day) {
   constexpr size_t kPlaces = 100 * 12 * 31 + 1;
-  if (days_.empty()) days_.resize(kPlaces);
-  return days_[PlaceOf(day)];
+  if (index_.empty()) index_.assign(kPlaces, -1);
+  int32_t& at = index_[PlaceOf(day)];
+  if (at < 0) {
+    at = static_cast<int32_t>(days_.size());
+    days_.emplace_back();
+    day_of_.push_back(day);
+  }
+  return days_[static_cast<size_t>(at)];
 }
 
 void DayTally::Add(CallDay day, int16_t level, int64_t calls, int64_t minutes) {
@@ -55,11 +61,9 @@ void DayTally::Add(CallDay day, int16_t level, int64_t calls, int64_t minutes) {
 void DayTally::AddAborts(CallDay day, int64_t aborts) { Of(day).aborts += aborts; }
 
 void DayTally::Add(const DayTally& other) {
-  for (size_t place = 0; place < other.days_.size(); ++place) {
-    const Day& counts = other.days_[place];
-    if (counts.levels.empty() && counts.aborts == 0) continue;
-    if (days_.empty()) days_.resize(other.days_.size());
-    Day& into = days_[place];
+  for (size_t i = 0; i < other.days_.size(); ++i) {
+    const Day& counts = other.days_[i];
+    Day& into = Of(other.day_of_[i]);
     for (const Count& count : counts.levels) {
       AddTo(&into.levels, count.level, count.calls, count.minutes);
     }
@@ -82,17 +86,13 @@ void DayTally::Add(const DayCredits& credits) {
 }
 
 std::vector<DayCounts> DayTally::Days() const {
+  std::vector<std::pair<size_t, size_t>> order;  // place, index
+  for (size_t i = 0; i < days_.size(); ++i) order.emplace_back(PlaceOf(day_of_[i]), i);
+  std::sort(order.begin(), order.end());
   std::vector<DayCounts> days;
-  for (size_t place = 0; place < days_.size(); ++place) {
-    const Day& counts = days_[place];
-    if (counts.levels.empty() && counts.aborts == 0) continue;
-    // The day of the place.
-    CallDay day = kUndatedDay;
-    if (place > 0) {
-      const size_t p = place - 1;
-      day = static_cast<CallDay>((p / 372) * 10000 + (p / 31 % 12 + 1) * 100 + p % 31 + 1);
-    }
-    DayCounts out{.day = day, .levels = {}, .new_user_aborts = RowCount(counts.aborts)};
+  for (const auto& [place, i] : order) {
+    const Day& counts = days_[i];
+    DayCounts out{.day = day_of_[i], .levels = {}, .new_user_aborts = RowCount(counts.aborts)};
     for (const Count& count : counts.levels) {
       if (count.calls == 0 && count.minutes == 0) continue;
       out.levels.push_back({count.level, RowCount(count.calls), RowCount(count.minutes)});
@@ -104,9 +104,24 @@ std::vector<DayCounts> DayTally::Days() const {
 }
 
 void CreditDay(CallDay day, const LevelTables& tables, ScanState* scan) {
-  scan->days->Credit(day, scan->day_start, tables, scan->day_start.new_user_aborts,
-                     tables.new_user_aborts);
-  scan->day_start = tables;
+  LevelTables& start = scan->day_start;
+  for (size_t word = 0; word < scan->day_touched.size(); ++word) {
+    for (uint64_t bits = scan->day_touched[word]; bits != 0; bits &= bits - 1) {
+      const size_t level = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+      const int64_t calls = int64_t{tables.level_calls[level]} - start.level_calls[level];
+      const int64_t minutes = int64_t{tables.level_minutes[level]} - start.level_minutes[level];
+      if (calls != 0 || minutes != 0) {
+        scan->days->Add(day, static_cast<int16_t>(level), calls, minutes);
+      }
+      start.level_calls[level] = tables.level_calls[level];
+      start.level_minutes[level] = tables.level_minutes[level];
+    }
+    scan->day_touched[word] = 0;
+  }
+  if (tables.new_user_aborts != start.new_user_aborts) {
+    scan->days->AddAborts(day, int64_t{tables.new_user_aborts} - start.new_user_aborts);
+    start.new_user_aborts = tables.new_user_aborts;
+  }
 }
 
 }  // namespace tierlog

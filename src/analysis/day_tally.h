@@ -43,35 +43,24 @@ void ForEachChange(const Table& before, const Table& now, Change change) {
 }
 
 // The credits of a stretch of one log (a chunk), in the order they came:
-// each day's once, as the days of one log follow each other.
+// each day's once, as the days of one log follow each other. Kept small, as
+// the results of many chunks wait to be merged: a stretch whose counts of a
+// day leave 32 bits is read in order instead.
 struct DayCredits {
   struct Count {
     CallDay day;
     int16_t level;
-    int64_t calls;
-    int64_t minutes;
+    int32_t calls;
+    int32_t minutes;
   };
   std::vector<Count> counts;
   std::vector<std::pair<CallDay, int64_t>> aborts;
-
-  template <typename Table>
-  void Credit(CallDay day, const Table& before, const Table& now, int64_t aborts_before,
-              int64_t aborts_now) {
-    ForEachChange(before, now, [&](int16_t level, int64_t calls, int64_t minutes) {
-      counts.push_back({day, level, calls, minutes});
-    });
-    if (aborts_now != aborts_before) aborts.emplace_back(day, aborts_now - aborts_before);
-  }
-  void Append(const DayCredits& more) {
-    counts.insert(counts.end(), more.counts.begin(), more.counts.end());
-    aborts.insert(aborts.end(), more.aborts.begin(), more.aborts.end());
-  }
 };
 
 // The counts of a run per day. It holds each day once, with each of its
-// levels once, the days by their place in the century of two-digit years:
-// its memory is some 1.2 MiB for the days of a century, once a day is
-// counted, and some 24 bytes a level of a day, however many credits come.
+// levels once, found by the day's place in the century of two-digit years:
+// its memory is 150 KiB for the places once a day is counted, some 32
+// bytes a day and 24 a level of a day, however many credits come.
 class DayTally {
  public:
   // Credits `day` with the counts of `now` above those of `before`, and the
@@ -117,11 +106,14 @@ class DayTally {
   static size_t PlaceOf(CallDay day);
   Day& Of(CallDay day);
 
-  std::vector<Day> days_;  // by place, once a day is counted
+  std::vector<int32_t> index_;   // by place: where in days_ its day is, or -1
+  std::vector<CallDay> day_of_;  // the day of each of days_
+  std::vector<Day> days_;        // in the order they were first counted
 };
 
 // Credits `day` in scan->days (which must be there) with what `tables` gained
-// since scan->day_start, and begins the next day's counts at `tables`.
+// since scan->day_start at the levels of scan->day_touched, and begins the
+// next day's counts at `tables`.
 void CreditDay(CallDay day, const LevelTables& tables, ScanState* scan);
 
 }  // namespace tierlog

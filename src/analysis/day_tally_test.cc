@@ -8,12 +8,6 @@
 namespace tierlog {
 namespace {
 
-// Counts of a stretch, 64 bits a count, as a chunk keeps them.
-struct ChunkCountsLike {
-  std::array<int64_t, kLevelCount> level_calls{};
-  std::array<int64_t, kLevelCount> level_minutes{};
-};
-
 TEST(DayTally, EachDayIsCreditedWithTheChangeOfTheTables) {
   LevelTables before;
   before.level_calls[10] = 100;  // the history's: not the day's
@@ -72,13 +66,10 @@ TEST(DayTally, ADayCountBeyondTheLedgersRangeIsAnOverflow) {
 // A stretch's credits (a chunk's) join the run's tally; days of the whole
 // century and the undated calls keep their order.
 TEST(DayTally, AStretchsCreditsJoinTheTallyInTheOrderOfTheDays) {
-  ChunkCountsLike before;
-  ChunkCountsLike now;
-  now.level_calls[255] = 2;
-  now.level_minutes[1] = -4;
   DayCredits credits;
-  credits.Credit(991231, before, now, 0, 3);
-  credits.Credit(kUndatedDay, before, now, 0, 0);
+  credits.counts = {
+      {991231, 1, 0, -4}, {991231, 255, 2, 0}, {kUndatedDay, 1, 0, -4}, {kUndatedDay, 255, 2, 0}};
+  credits.aborts = {{991231, 3}};
   DayTally tally;
   tally.Add(101, 7, 1, 1);
   tally.Add(credits);

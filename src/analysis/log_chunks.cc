@@ -80,6 +80,11 @@ struct Declined {
 
 // What the steps count in a chunk. Only whole minutes in the common form add
 // up the same whatever came before; any other form declines.
+template <typename Count>
+bool FitsIn(int64_t value) {
+  return value >= std::numeric_limits<Count>::min() && value <= std::numeric_limits<Count>::max();
+}
+
 // The counts of a chunk per day, where the rules keep them: `days` takes
 // each day's as it ends, what the counts of the levels counted that day
 // gained since `start`.
@@ -101,7 +106,11 @@ struct ChunkDays {
         const int64_t calls = counts.level_calls[level] - start.level_calls[level];
         const int64_t minutes = counts.level_minutes[level] - start.level_minutes[level];
         if (calls != 0 || minutes != 0) {
-          days->counts.push_back({day, static_cast<int16_t>(level), calls, minutes});
+          if (!FitsIn<int32_t>(calls) || !FitsIn<int32_t>(minutes)) {
+            throw Declined{ChunkedScan::kOutOfRange};
+          }
+          days->counts.push_back({day, static_cast<int16_t>(level), static_cast<int32_t>(calls),
+                                  static_cast<int32_t>(minutes)});
         }
         start.level_calls[level] = counts.level_calls[level];
         start.level_minutes[level] = counts.level_minutes[level];
@@ -150,9 +159,12 @@ class ChunkScanner {
         result_(result),
         days_{rules.keep_days ? &result->days : nullptr, ChunkCounts()} {}
 
-  // The last day's counts, once every line is counted.
+  // The last day's counts, once every line is counted; the credits take no
+  // more room than they need while they wait to be merged.
   void Finish() {
     if (result_->dated) days_.Credit(result_->end_call.day, result_->counts);
+    result_->days.counts.shrink_to_fit();
+    result_->days_before_resume.counts.shrink_to_fit();
   }
 
   void Block(LineBlock& block) {
@@ -244,11 +256,6 @@ class ChunkScanner {
   ChunkDays days_;
 };
 
-template <typename Count>
-bool FitsIn(int64_t value) {
-  return value >= std::numeric_limits<Count>::min() && value <= std::numeric_limits<Count>::max();
-}
-
 // Adds `added` less `less` to the run's tables; or returns false, with the
 // tables as they were, when a count would leave its range.
 bool AddCounts(const ChunkCounts& added, const ChunkCounts& less, LevelTables* tables) {
@@ -284,8 +291,8 @@ struct DayCredit {
 // that state, then its counts are added as the history's skip and the
 // pending flags make them count. Returns kScanned, or why the chunk cannot be
 // merged, which leaves the state as it was.
-ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, DayCredits* credits_out,
-                       ScanState* scan_out, LevelTables* tables_out, LogPosition* position_out) {
+ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, ScanState* scan_out,
+                       LevelTables* tables_out, LogPosition* position_out) {
   // On copies, stored once the whole chunk is merged.
   ScanState scan = *scan_out;
   LevelTables tables = *tables_out;
@@ -333,20 +340,21 @@ ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, DayCr
       if (scan.days != nullptr)
         credit.emplace(DayCredit{scan.call, scan.day_start, before, skipping});
       scan.day_start = tables;
+      scan.day_touched = {};
       scan.minutes_lines += result.counts.minutes_lines - less.minutes_lines;
       scan.call = result.end_call;
       position.form = ProgressForm::kCounting;
     }
   }
   if (credit) {
-    DayCredits& days = *credits_out;
+    DayTally& days = *scan_out->days;
     const CallState& call = credit->call;
     days.Credit(call.day, credit->start, credit->before, credit->start.new_user_aborts,
                 credit->before.new_user_aborts);
-    if (call.login_pending) days.counts.push_back({call.day, 0, 1, 0});
-    if (call.new_user_pending) days.aborts.emplace_back(call.day, 1);
-    if (!credit->skipping) days.Append(result.days_before_resume);
-    days.Append(result.days);
+    if (call.login_pending) days.Add(call.day, 0, 1, 0);
+    if (call.new_user_pending) days.AddAborts(call.day, 1);
+    if (!credit->skipping) days.Add(result.days_before_resume);
+    days.Add(result.days);
   }
   *scan_out = scan;
   *tables_out = tables;
@@ -447,7 +455,7 @@ class InOrderScan {
 
 // ScanInChunks until a read fails.
 void MergeInOrder(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules,
-                  ChunkResults* results, DayCredits* credits, ScanState* scan, LevelTables* tables,
+                  ChunkResults* results, ScanState* scan, LevelTables* tables,
                   ProgressObserver* progress, LogScan* out) {
   InOrderScan in_order(log, rules, scan, tables, progress, &out->facts);
   TakenUntilDone taken(results);
@@ -464,7 +472,7 @@ void MergeInOrder(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules
       // The lines of the chunks before that declined, if any.
       in_order.ReadUpTo(result.begin);
       if (!in_order.reading()) break;
-      merged = MergeChunk(result, rules, credits, scan, tables, &in_order.position());
+      merged = MergeChunk(result, rules, scan, tables, &in_order.position());
       if (merged == ChunkedScan::kScanned) in_order.Merged(result);
     }
     if (merged == ChunkedScan::kReadFailed) throw ReadAgain();
@@ -571,21 +579,19 @@ void ScanInChunks(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules
   // The days this log gives are kept apart until it is scanned, as the log
   // is read again from its start where a read fails.
   DayTally* run_days = scan->days;
-  DayTally log_days;       // of the lines read in order
-  DayCredits log_credits;  // of the chunks merged
+  DayTally log_days;  // of the lines read in order
   if (run_days != nullptr) scan->days = &log_days;
   out->facts = LogFacts();
   out->chunks = ChunkedScan::kScanned;
   try {
     try {
-      MergeInOrder(log, plan, rules, results, &log_credits, scan, tables, progress, out);
+      MergeInOrder(log, plan, rules, results, scan, tables, progress, out);
     } catch (const ReadAgain&) {
       // Nothing else reads the log by now; its file position may have moved.
       if (out->chunks == ChunkedScan::kScanned) out->chunks = ChunkedScan::kReadFailed;
       *scan = scan_at_start;
       *tables = tables_at_start;
       log_days = DayTally();
-      log_credits = DayCredits();
       if (run_days != nullptr) scan->days = &log_days;
       LogRange whole(log, 0);
       out->facts = LogFacts();
@@ -599,7 +605,6 @@ void ScanInChunks(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules
   scan->days = run_days;
   if (run_days != nullptr) {
     run_days->Add(log_days);
-    run_days->Add(log_credits);
   }
 }
 

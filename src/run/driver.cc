@@ -295,6 +295,7 @@ void Run::AddToLedger() {
   const DateTime now = env_->LocalNow();
   block.run_stamp = ClockStamp(now.year, now.month, now.day, now.hour, now.minute);
   block.days = days_.Days();
+  days_ = DayTally();  // its room, for the block's text
   // A dry run writes no ledger; it only tells of one that is damaged.
   const LedgerJudgement judged =
       dry_run_ ? JudgeLedgerFile(ledger_name_, history_.hist_last_stamp, files_)
