@@ -243,8 +243,13 @@ LedgerContents ReadLedger(std::string_view bytes) {
         }
         if (row->kind == Row::kLevelRow) {
           block.days.back().levels.push_back(row->count);
-        } else {
-          block.days.back().new_user_aborts += row->new_user_aborts;
+        } else if (__builtin_add_overflow(block.days.back().new_user_aborts,
+                                          row->new_user_aborts,
+                                          &block.days.back().new_user_aborts)) {
+          // Rows of one day no run writes: a run writes a day's once.
+          rest.fault = "new user aborts of a day beyond their range";
+          --line;
+          break;
         }
         break;
       case Row::kEndRow:
@@ -280,9 +285,14 @@ LedgerContents ReadLedger(std::string_view bytes) {
 
 LedgerJudgement JudgeLedger(const LedgerContents& contents, double history_stamp) {
   LedgerJudgement judgement;
-  while (judgement.reached < contents.blocks.size() &&
-         contents.blocks[judgement.reached].to_stamp <= history_stamp) {
-    ++judgement.reached;
+  // The stamps only grow from block to block; where they do not (an edit),
+  // the last block reached is what counts, as a run that finds it last
+  // takes the ledger as it stands without reading it whole.
+  for (size_t b = contents.blocks.size(); b > 0; --b) {
+    if (contents.blocks[b - 1].to_stamp <= history_stamp) {
+      judgement.reached = b;
+      break;
+    }
   }
   judgement.kept_length =
       judgement.reached > 0 ? contents.block_ends[judgement.reached - 1] : contents.header_length;

@@ -17,8 +17,9 @@
 // block's To stamp. The history's stamp never moves back and every run that
 // counts a call moves it on, so with the history intact only the last block
 // can be unreached: its run appended it and was cut off before the new
-// history was in place. A run drops the blocks from the first unreached one
-// on before it appends its own; the runs after count their calls again.
+// history was in place. A run drops the blocks after the last one the
+// history has reached before it appends its own; the runs after count their
+// calls again.
 // Where the history was put back to an older copy, or begun anew, the blocks
 // it no longer holds go the same way, so that the ledger's sums are always
 // the history's counts since the ledger began.
@@ -97,7 +98,7 @@ LedgerContents ReadLedger(std::string_view bytes);
 
 // What of a ledger is the history's, whose last stamp is `history_stamp`.
 struct LedgerJudgement {
-  size_t reached = 0;      // the blocks from the first that the history reached
+  size_t reached = 0;      // the blocks up to the last that the history reached
   size_t kept_length = 0;  // the bytes of the header and those blocks
   // The ledger is damaged: bytes that no run writes, or a block cut short
   // whose end row the history has reached. The line and what is wrong.

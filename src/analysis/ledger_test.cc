@@ -72,9 +72,9 @@ TEST(Ledger, BlocksAreWrittenAsRowsAndReadBack) {
   EXPECT_FALSE(ReadLedger("").rest.has_value());
 }
 
-// The blocks the history holds are kept, from the first: a history put
-// back to a copy from before the second run keeps only the first block.
-TEST(Ledger, TheBlocksFromTheFirstUnreachedOneAreDropped) {
+// The blocks up to the last the history holds are kept: a history put back
+// to a copy from before the second run keeps only the first block.
+TEST(Ledger, TheBlocksAfterTheLastReachedOneAreDropped) {
   const std::string text = Ledger({kFirst, kSecond, kEmpty});
   const LedgerContents contents = ReadLedger(text);
   struct Case {

@@ -72,7 +72,7 @@ inline double Stamp(std::string_view line) {
 inline CallDay Day(std::string_view line) {
   const std::string date = FieldAt(line, 1, 8);
   if (date.size() < 8) return kUndatedDay;
-  for (size_t i : {0, 1, 3, 4, 6, 7}) {
+  for (size_t i : {0u, 1u, 3u, 4u, 6u, 7u}) {
     if (date[i] < '0' || date[i] > '9') return kUndatedDay;
   }
   return DayOf(std::stoi(date.substr(6, 2)), std::stoi(date.substr(0, 2)),
