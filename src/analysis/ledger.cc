@@ -15,12 +15,6 @@ namespace {
 constexpr size_t kFields = 8;
 enum Field { kDay, kLevel, kCalls, kMinutes, kNewUserAborts, kFromStamp, kToStamp, kRunStamp };
 
-std::string StampField(double stamp) {
-  char digits[32];
-  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, stamp);
-  return std::string(digits, written.ptr);
-}
-
 // A whole number of digits, with a "-" in front where `signed_value`,
 // within the 32-bit range; nullopt for any other text.
 std::optional<int32_t> WholeField(std::string_view text, bool signed_value) {
@@ -202,8 +196,8 @@ std::string LedgerBlockText(const LedgerBlock& block) {
       text += ",,,\r\n";
     }
   }
-  text += CsvRecord({"", "", "", "", "", StampField(block.from_stamp), StampField(block.to_stamp),
-                     StampField(block.run_stamp)});
+  text += CsvRecord({"", "", "", "", "", CsvNumber(block.from_stamp), CsvNumber(block.to_stamp),
+                     CsvNumber(block.run_stamp)});
   return text;
 }
 
@@ -243,8 +237,7 @@ LedgerContents ReadLedger(std::string_view bytes) {
         }
         if (row->kind == Row::kLevelRow) {
           block.days.back().levels.push_back(row->count);
-        } else if (__builtin_add_overflow(block.days.back().new_user_aborts,
-                                          row->new_user_aborts,
+        } else if (__builtin_add_overflow(block.days.back().new_user_aborts, row->new_user_aborts,
                                           &block.days.back().new_user_aborts)) {
           // Rows of one day no run writes: a run writes a day's once.
           rest.fault = "new user aborts of a day beyond their range";

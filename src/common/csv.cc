@@ -1,6 +1,8 @@
 // Comma-separated values.
 #include "common/csv.h"
 
+#include <charconv>
+
 namespace tierlog {
 
 void AppendCsvField(std::string_view field, bool first, std::string* record) {
@@ -15,6 +17,12 @@ void AppendCsvField(std::string_view field, bool first, std::string* record) {
     record->push_back(c);
   }
   record->push_back('"');
+}
+
+std::string CsvNumber(double value) {
+  char digits[32];
+  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+  return std::string(digits, written.ptr);
 }
 
 std::string CsvRecord(const std::vector<std::string>& fields) {

@@ -15,6 +15,9 @@ namespace tierlog {
 // front of every field but the record's first (`first`).
 void AppendCsvField(std::string_view field, bool first, std::string* record);
 
+// A number as a field: the shortest text that reads back as `value`.
+std::string CsvNumber(double value);
+
 // The record of `fields`, ended with CR LF.
 std::string CsvRecord(const std::vector<std::string>& fields);
 

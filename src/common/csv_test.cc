@@ -29,6 +29,9 @@ TEST(Csv, FieldsAreQuotedOnlyWhereTheyMustBe) {
     EXPECT_EQ(record, c.written);
   }
   EXPECT_EQ(CsvRecord({"a", "", "b,c"}), "a,,\"b,c\"\r\n");
+  EXPECT_EQ(CsvNumber(9403302158), "9403302158");
+  EXPECT_EQ(CsvNumber(100.0 / 3), "33.333333333333336");
+  EXPECT_EQ(CsvNumber(0.1), "0.1");
 }
 
 TEST(Csv, ARecordReadsBackAsItWasWritten) {

@@ -2,7 +2,6 @@
 #include "export/report_export.h"
 
 #include <array>
-#include <charconv>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
@@ -127,13 +126,7 @@ ReportNumbers Gather(const ConfigData& config, const LevelTables& tables, const 
   return report;
 }
 
-std::string NumberText(double value) {
-  char digits[32];
-  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
-  return std::string(digits, written.ptr);
-}
-
-std::string Optional(const std::optional<double>& value) { return value ? NumberText(*value) : ""; }
+std::string Optional(const std::optional<double>& value) { return value ? CsvNumber(*value) : ""; }
 
 // A CSV row of `kind` for `numbers`.
 std::string CsvRow(std::string_view kind, const Numbers& numbers, bool subcategory) {
@@ -179,7 +172,7 @@ std::string ExportCsv(const ConfigData& config, const LevelTables& tables, const
   csv += CsvTextRow("period from", period.from_ledger ? "ledger" : "history");
   csv += CsvTextRow("history first", Text(period.hist_first_text.view()));
   csv += CsvTextRow("history last", Text(period.hist_last_text.view()));
-  csv += CsvTextRow("history last stamp", NumberText(period.hist_last_stamp));
+  csv += CsvTextRow("history last stamp", CsvNumber(period.hist_last_stamp));
   for (const Numbers& numbers : report.levels) csv += CsvRow("level", numbers, false);
   for (const Numbers& numbers : report.entries) csv += CsvRow("entry", numbers, true);
   for (const Numbers& numbers : report.subcategories) csv += CsvRow("subcategory", numbers, true);
