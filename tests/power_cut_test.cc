@@ -14,8 +14,10 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -57,7 +59,18 @@ std::string Config(const Layout& layout) {
 }
 
 const std::string kFirstCalls = Call("10-15-91 (19:20)", 10, 25);
-const std::string kGrownCalls = kFirstCalls + Call("10-16-91 (08:05)", 10, 5);
+// The calls of 45 more days, so that the ledger's block of the run after
+// the first crosses a sector.
+const std::string kGrownCalls = [] {
+  std::string calls = kFirstCalls;
+  for (int day = 0; day < 45; ++day) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d-%02d-91 (08:05)", 10 + (15 + day) / 31,
+                  (15 + day) % 31 + 1);
+    calls += Call(stamp, 10, 5);
+  }
+  return calls;
+}();
 
 // The environment of `layout` just before the run to be recorded: every
 // file on the disk lasting.
@@ -310,6 +323,15 @@ struct Counts {
   bool operator==(const Counts& other) const {
     return calls == other.calls && minutes == other.minutes && aborts == other.aborts;
   }
+  // For a failure message: the sums over the levels.
+  friend void PrintTo(const Counts& counts, std::ostream* out) {
+    int64_t calls = 0, minutes = 0;
+    for (size_t level = 0; level < kLevelCount; ++level) {
+      calls += counts.calls[level];
+      minutes += counts.minutes[level];
+    }
+    *out << calls << " calls, " << minutes << " minutes, " << counts.aborts << " aborts";
+  }
 };
 
 Counts HistoryCounts(const std::optional<std::string>& history) {
@@ -346,11 +368,32 @@ Counts LedgerSums(const std::optional<std::string>& ledger, double history_stamp
   return sums;
 }
 
+// The sums of what the next run, from a state a power cut left, leaves in
+// the ledger, and its history's counts; the next run finds one more call.
+std::pair<Counts, Counts> AfterTheNextRun(const Layout& layout, const std::string& ledger,
+                                          const std::optional<std::string>& history,
+                                          const std::optional<std::string>& ledger_bytes,
+                                          std::string* err) {
+  MemoryEnvironment next;
+  next.native.AddDirectory("OUT");
+  next.native.AddDirectory("HIST");
+  next.native.AddFile("TIERLOG.CFG", Config(layout));
+  next.native.AddFile("CALLER1", kGrownCalls + Call("10-17-91 (10:40)", 20, 7));
+  if (history) next.native.AddFile(layout.history, *history);
+  if (ledger_bytes) next.native.AddFile(ledger, *ledger_bytes);
+  RunTierlog("", &next);
+  *err = next.err;
+  const Counts counts = HistoryCounts(next.native.disk.Contents(layout.history));
+  return {LedgerSums(next.native.disk.Contents(ledger), counts.stamp), counts};
+}
+
 // In every state a power cut could leave, the ledger's sums (of the blocks
 // the history of that state has reached) are the history's counts: the
-// ledger began with the history. Without the sync of the ledger before the
-// history moves on, some state has a history that counts a run whose block
-// is lost.
+// ledger began with the history. The next run from each state drops what
+// the history has not reached, and its ledger's sums are its history's
+// counts again, with no word of damage. Without the sync of the ledger
+// before the history moves on, some state has a history that counts a run
+// whose block is lost.
 TEST(PowerCut, InEveryStateTheLedgersSumsAreTheHistorysCounts) {
   for (const Layout& layout : kLayouts) {
     SCOPED_TRACE(layout.what);
@@ -377,17 +420,29 @@ TEST(PowerCut, InEveryStateTheLedgersSumsAreTheHistorysCounts) {
       SCOPED_TRACE(synced ? "as the run makes them" : "the ledger's syncs left out");
       size_t faults = 0;
       std::string first;
+      // The states of the two files, each once, for the next run.
+      std::set<std::pair<std::optional<std::string>, std::optional<std::string>>> states;
       ForEachPowerCutState(before, synced ? changes : unsynced, {layout.history, ledger},
                            [&](const Disk& state, size_t done) {
-                             const Counts history = HistoryCounts(state.Contents(layout.history));
-                             if (LedgerSums(state.Contents(ledger), history.stamp) == history) {
-                               return;
-                             }
+                             const auto history_bytes = state.Contents(layout.history);
+                             const auto ledger_bytes = state.Contents(ledger);
+                             if (synced) states.emplace(history_bytes, ledger_bytes);
+                             const Counts history = HistoryCounts(history_bytes);
+                             if (LedgerSums(ledger_bytes, history.stamp) == history) return;
                              if (faults++ == 0)
                                first = "after " + std::to_string(done) + " changes";
                            });
       if (synced) {
         EXPECT_EQ(faults, 0u) << "the ledger's sums are not the history's counts " << first;
+        for (const auto& [history_bytes, ledger_bytes] : states) {
+          std::string err;
+          const auto [sums, counts] =
+              AfterTheNextRun(layout, ledger, history_bytes, ledger_bytes, &err);
+          EXPECT_EQ(sums, counts) << "after the next run from a ledger of " << Shown(ledger_bytes)
+                                  << " and a history of " << Shown(history_bytes);
+          EXPECT_EQ(err.find("damaged"), std::string::npos) << err;
+        }
+        EXPECT_GT(states.size(), 2u);
       } else {
         EXPECT_GT(faults, 0u) << "without its syncs the ledger still holds every run";
       }
