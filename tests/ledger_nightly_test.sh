@@ -52,7 +52,7 @@ for day in $(seq 2 31); do
   done
   run nightly /S >/dev/null || fail "the night of 03-$day ended with $?"
 done
-# The whole month and a day of April, where the last night ran.
+# A block for each night, 03-01 to 03-31.
 blocks=$(grep -c '^,,,,,' "$scratch/nightly/SECURITY.LDG")
 [ "$blocks" -eq 31 ] || fail "the ledger holds $blocks blocks after 31 nights"
 run nightly --export json >"$scratch/history.json" || fail "the export of the history ended with $?"
@@ -61,6 +61,15 @@ run nightly --export json --period 03-01-94 03-31-94 >"$scratch/ledger.json" ||
 python3 -m json.tool "$scratch/ledger.json" >/dev/null || fail "the export is not valid JSON"
 diff <(levels <"$scratch/history.json") <(levels <"$scratch/ledger.json") >&2 ||
   fail "the ledger's sums are not the history's counts"
+# The same sums read from the ledger's rows as a spreadsheet would, without
+# the program's own reader.
+awk -F, 'NR > 1 && $2 != "" { calls[$2] += $3; minutes[$2] += $4 }
+         NR > 1 && $5 != "" { aborts += $5 }
+         END { for (level in calls) print level, calls[level], minutes[level]
+               print "aborts", aborts + 0 }' "$scratch/nightly/SECURITY.LDG" | tr -d '\r' |
+  sort -n >"$scratch/rows.txt"
+diff <(levels <"$scratch/history.json" | sort -n) "$scratch/rows.txt" >&2 ||
+  fail "the sums of the ledger's rows are not the history's counts"
 echo "ok: 31 nights, the ledger's sums per level are the history's counts"
 
 echo "== The report of the ledger's month is the report of one run over all logs"

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/ledger.h"
 #include "run/command_line.h"
 #include "run/usage.h"
 #include "support/caller_log.h"
@@ -116,6 +117,57 @@ TEST(Driver, ReportWithoutSomeLogsEndsWithStatus3AndOneLineNamingThemAll) {
   env.err.clear();
   EXPECT_EQ(RunTierlog("", &env), 0);
   EXPECT_EQ(env.err, "");
+}
+
+// Each run that writes the history appends its block to the history's
+// ledger: the days this run counted, and the stamps it leads from and to.
+// A history whose ledger is gone starts a new one, which holds the days
+// from then on.
+TEST(Driver, EachRunAppendsItsDaysToTheLedgerAndAHistoryWithoutOneStartsANewOne) {
+  MemoryEnvironment env = EarlierRun();
+  const std::string header(kLedgerHeader);
+  const std::string first_block = "10-15-91,10,1,25,,,,\r\n,,,,,0,9110151920,199110151920\r\n";
+  EXPECT_EQ(env.Contents("HIST.LDG"), header + first_block);
+
+  // A night on, with a new-user abort on a day of its own.
+  env.SetFile("CALLER1", Call("10-15-91 (19:20)", 10, 25) + Call("10-16-91 (08:05)", 10, 5) +
+                             "10-17-91 (09:00) Node 1 NEW USER\r\n" +
+                             Call("10-17-91 (09:30)", 20, 4));
+  env.now.day = 17;
+  EXPECT_EQ(RunTierlog("", &env), 0) << env.err;
+  const std::string second_block =
+      "10-16-91,10,1,5,,,,\r\n10-17-91,0,1,0,,,,\r\n10-17-91,20,1,4,,,,\r\n"
+      "10-17-91,,,,1,,,\r\n,,,,,9110151920,9110170930,199110171920\r\n";
+  EXPECT_EQ(env.Contents("HIST.LDG"), header + first_block + second_block);
+
+  // A ledger moved aside: the next run begins a new one with its own days.
+  env.native.disk.directories[""].erase("HIST.LDG");
+  env.SetFile("CALLER1", env.Contents("CALLER1").value_or("") + Call("10-18-91 (07:00)", 20, 3));
+  env.now.day = 18;
+  EXPECT_EQ(RunTierlog("", &env), 0) << env.err;
+  EXPECT_EQ(env.Contents("HIST.LDG"),
+            header + "10-18-91,20,1,3,,,,\r\n,,,,,9110170930,9110180700,199110181920\r\n");
+}
+
+// A ledger that holds rows no run writes, in a block the history has
+// reached, is left as it is and gets no block; the history and the report
+// are written, and the run ends with 3 and a line that says what to do.
+TEST(Driver, ADamagedLedgerGetsNoBlockAndANotice) {
+  MemoryEnvironment env = EarlierRun();
+  const std::string damaged =
+      std::string(kLedgerHeader) + "10-15-91,10,one,25,,,,\r\n,,,,,0,9110151920,199110151920\r\n";
+  env.SetFile("HIST.LDG", damaged);
+  const std::optional<std::string> history = env.Contents("HIST.DAT");
+  EXPECT_EQ(RunTierlog("", &env), 3);
+  EXPECT_EQ(env.err,
+            "tierlog: ledger \"HIST.LDG\" is damaged at line 2 (a level, calls or minutes that "
+            "are out of their range or no numbers), which no run writes: this run's days were not "
+            "added to it: move it aside, and the next run begins a new one, which holds the days "
+            "from then on (guide section 14); history updated, report written\n");
+  EXPECT_EQ(env.Contents("HIST.LDG"), damaged);
+  EXPECT_NE(env.Contents("HIST.DAT"), history);
+  const std::string report = env.Contents("REPORT.TXT").value_or("");
+  EXPECT_NE(report.find("10-15-91 (19:20) to 10-16-91 (08:05)"), std::string::npos) << report;
 }
 
 TEST(Driver, AllLogsMissingAborts) {
