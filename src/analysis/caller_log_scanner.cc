@@ -59,13 +59,8 @@ struct RunCounts {
   __attribute__((always_inline)) void DayEnds(CallDay day) {
     if (scan->days != nullptr) CreditDay(day, *tables, scan);
   }
-  __attribute__((always_inline)) void Touch(int16_t level) {
-    const auto l = static_cast<size_t>(level);
-    scan->day_touched[l / 64] |= uint64_t{1} << (l % 64);
-  }
   __attribute__((always_inline)) void AbortedLogin() {
     tables->level_calls[0] = Add(tables->level_calls[0], 1);
-    Touch(0);
   }
   __attribute__((always_inline)) void NewUserAbort() {
     if (tables->new_user_aborts == INT16_MAX) RaiseOverflow();
@@ -74,7 +69,6 @@ struct RunCounts {
   __attribute__((always_inline)) void Call(int16_t level) {
     int32_t& calls = tables->level_calls[static_cast<size_t>(level)];
     calls = Add(calls, 1);
-    Touch(level);
   }
   // Whole minutes in the common form are added as they are.
   __attribute__((always_inline)) void Minutes(int16_t level, std::string_view line) {
@@ -83,7 +77,6 @@ struct RunCounts {
     const std::string_view text = line.substr(kMinutesPosition - 1);
     const int32_t whole = CommonWholeNumber(text);
     slot = whole >= 0 ? Add(slot, whole) : AddMinutesText(slot, text);
-    Touch(level);
   }
 };
 

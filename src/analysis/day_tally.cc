@@ -19,109 +19,98 @@ int32_t RowCount(int64_t count) {
 
 }  // namespace
 
-void DayTally::AddTo(Levels* levels, int16_t level, int64_t calls, int64_t minutes) {
-  // Credits come in ascending levels: most go at the end, or to a level that
-  // is there.
-  auto at = levels->end();
-  if (!levels->empty() && levels->back().level >= level) {
-    at = std::lower_bound(levels->begin(), levels->end(), level,
-                          [](const Count& count, int16_t l) { return count.level < l; });
+size_t DayTally::NewSlot(int16_t level) {
+  // Every row takes the slot in its place among the levels.
+  const auto at = static_cast<size_t>(std::lower_bound(levels_.begin(), levels_.end(), level) -
+                                      levels_.begin());
+  const size_t stride = stride_ + 2;
+  const size_t rows = day_of_.size();
+  std::vector<int64_t> counts(rows * stride);
+  for (size_t row = 0; row < rows; ++row) {
+    const int64_t* from = &counts_[row * stride_];
+    int64_t* to = &counts[row * stride];
+    std::copy(from, from + 1 + 2 * at, to);
+    std::copy(from + 1 + 2 * at, from + stride_, to + 3 + 2 * at);
   }
-  if (at != levels->end() && at->level == level) {
-    at->calls += calls;
-    at->minutes += minutes;
-  } else {
-    levels->insert(at, Count{level, calls, minutes});
+  counts_ = std::move(counts);
+  stride_ = stride;
+  levels_.insert(levels_.begin() + static_cast<std::ptrdiff_t>(at), level);
+  for (size_t slot = at; slot < levels_.size(); ++slot) {
+    slot_of_[static_cast<size_t>(levels_[slot])] = static_cast<int16_t>(slot);
   }
+  return at;
 }
 
-size_t DayTally::PlaceOf(CallDay day) {
-  if (day == kUndatedDay) return 0;
-  const int year = day / 10000;
-  const int month = day / 100 % 100;
-  return static_cast<size_t>((year * 12 + month - 1) * 31 + day % 100 - 1) + 1;
-}
-
-DayTally::Day& DayTally::Of(CallDay day) {
-  constexpr size_t kPlaces = 100 * 12 * 31 + 1;
-  if (index_.empty()) index_.assign(kPlaces, -1);
-  int32_t& at = index_[PlaceOf(day)];
-  if (at < 0) {
-    at = static_cast<int32_t>(days_.size());
-    days_.emplace_back();
-    day_of_.push_back(day);
+int64_t* DayTally::NewRow(CallDay day) {
+  const size_t row = day_of_.size();
+  index_[PlaceOf(day)] = static_cast<int32_t>(row);
+  day_of_.push_back(day);
+  // Grown by an eighth at a time, not doubled: a run from no history over
+  // decades of logs holds tens of thousands of rows.
+  if (counts_.size() + stride_ > counts_.capacity()) {
+    counts_.reserve(counts_.size() + std::max(counts_.size() / 8, 64 * stride_));
   }
-  return days_[static_cast<size_t>(at)];
+  counts_.resize(counts_.size() + stride_);
+  return &counts_[row * stride_];
 }
-
-void DayTally::Add(CallDay day, int16_t level, int64_t calls, int64_t minutes) {
-  AddTo(&Of(day).levels, level, calls, minutes);
-}
-
-void DayTally::AddAborts(CallDay day, int64_t aborts) { Of(day).aborts += aborts; }
 
 void DayTally::Add(const DayTally& other) {
-  for (size_t i = 0; i < other.days_.size(); ++i) {
-    const Day& counts = other.days_[i];
-    Day& into = Of(other.day_of_[i]);
-    for (const Count& count : counts.levels) {
-      AddTo(&into.levels, count.level, count.calls, count.minutes);
+  for (size_t row = 0; row < other.day_of_.size(); ++row) {
+    const int64_t* from = &other.counts_[row * other.stride_];
+    const CallDay day = other.day_of_[row];
+    if (from[0] != 0) AddAborts(day, from[0]);
+    for (size_t slot = 0; slot < other.levels_.size(); ++slot) {
+      if (from[1 + 2 * slot] != 0 || from[2 + 2 * slot] != 0) {
+        Add(day, other.levels_[slot], from[1 + 2 * slot], from[2 + 2 * slot]);
+      }
     }
-    into.aborts += counts.aborts;
   }
 }
 
 void DayTally::Add(const DayCredits& credits) {
-  // A stretch's credits come day after day: each day looked up once.
-  CallDay day = kUndatedDay;
-  Levels* levels = nullptr;
   for (const DayCredits::Count& count : credits.counts) {
-    if (levels == nullptr || count.day != day) {
-      day = count.day;
-      levels = &Of(day).levels;
-    }
-    AddTo(levels, count.level, count.calls, count.minutes);
+    Add(count.day, count.level, count.calls, count.minutes);
   }
-  for (const auto& [aborts_day, aborts] : credits.aborts) Of(aborts_day).aborts += aborts;
+  for (const auto& [day, aborts] : credits.aborts) AddAborts(day, aborts);
+}
+
+bool DayTally::Counts(size_t row, DayCounts* out) const {
+  const int64_t* counts = &counts_[row * stride_];
+  out->day = day_of_[row];
+  out->levels.clear();
+  out->new_user_aborts = RowCount(counts[0]);
+  for (size_t slot = 0; slot < levels_.size(); ++slot) {
+    const int64_t calls = counts[1 + 2 * slot];
+    const int64_t minutes = counts[2 + 2 * slot];
+    if (calls != 0 || minutes != 0) {
+      out->levels.push_back({levels_[slot], RowCount(calls), RowCount(minutes)});
+    }
+  }
+  return !out->levels.empty() || out->new_user_aborts != 0;
+}
+
+size_t DayTally::Rows() const {
+  size_t rows = 0;
+  for (size_t row = 0; row < day_of_.size(); ++row) {
+    const int64_t* counts = &counts_[row * stride_];
+    rows += counts[0] != 0;
+    for (size_t slot = 0; slot < levels_.size(); ++slot) {
+      rows += (counts[1 + 2 * slot] | counts[2 + 2 * slot]) != 0;
+    }
+  }
+  return rows;
 }
 
 std::vector<DayCounts> DayTally::Days() const {
-  std::vector<std::pair<size_t, size_t>> order;  // place, index
-  for (size_t i = 0; i < days_.size(); ++i) order.emplace_back(PlaceOf(day_of_[i]), i);
-  std::sort(order.begin(), order.end());
   std::vector<DayCounts> days;
-  for (const auto& [place, i] : order) {
-    const Day& counts = days_[i];
-    DayCounts out{.day = day_of_[i], .levels = {}, .new_user_aborts = RowCount(counts.aborts)};
-    for (const Count& count : counts.levels) {
-      if (count.calls == 0 && count.minutes == 0) continue;
-      out.levels.push_back({count.level, RowCount(count.calls), RowCount(count.minutes)});
-    }
-    // A day whose counts all came to nothing holds no row.
-    if (!out.levels.empty() || out.new_user_aborts != 0) days.push_back(std::move(out));
-  }
+  ForEachDay([&](const DayCounts& day) { days.push_back(day); });
   return days;
 }
 
 void CreditDay(CallDay day, const LevelTables& tables, ScanState* scan) {
-  LevelTables& start = scan->day_start;
-  for (size_t word = 0; word < scan->day_touched.size(); ++word) {
-    for (uint64_t bits = scan->day_touched[word]; bits != 0; bits &= bits - 1) {
-      const size_t level = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
-      const int64_t calls = int64_t{tables.level_calls[level]} - start.level_calls[level];
-      const int64_t minutes = int64_t{tables.level_minutes[level]} - start.level_minutes[level];
-      if (calls != 0 || minutes != 0) {
-        scan->days->Add(day, static_cast<int16_t>(level), calls, minutes);
-      }
-      start.level_calls[level] = tables.level_calls[level];
-      start.level_minutes[level] = tables.level_minutes[level];
-    }
-    scan->day_touched[word] = 0;
-  }
-  if (tables.new_user_aborts != start.new_user_aborts) {
-    scan->days->AddAborts(day, int64_t{tables.new_user_aborts} - start.new_user_aborts);
-    start.new_user_aborts = tables.new_user_aborts;
-  }
+  scan->days->Credit(day, scan->day_start, tables, scan->day_start.new_user_aborts,
+                     tables.new_user_aborts);
+  scan->day_start = tables;
 }
 
 }  // namespace tierlog

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -24,20 +25,22 @@ namespace tierlog {
 // in ascending levels.
 template <typename Table, typename Change>
 void ForEachChange(const Table& before, const Table& now, Change change) {
-  // The levels that changed, found first in a loop the compiler can
-  // vectorize: most of the 256 did not.
-  std::array<uint64_t, kLevelCount / 64> changed{};
-  for (size_t level = 0; level < kLevelCount; ++level) {
-    const bool differs = now.level_calls[level] != before.level_calls[level] ||
-                         now.level_minutes[level] != before.level_minutes[level];
-    changed[level / 64] |= uint64_t{differs} << (level % 64);
-  }
-  for (size_t word = 0; word < changed.size(); ++word) {
-    for (uint64_t bits = changed[word]; bits != 0; bits &= bits - 1) {
-      const size_t level = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
-      change(static_cast<int16_t>(level),
-             int64_t{now.level_calls[level]} - before.level_calls[level],
-             int64_t{now.level_minutes[level]} - before.level_minutes[level]);
+  // Most of the 256 levels did not change: each group of eight is told
+  // first by comparing its bytes, which the compiler does a word at a time.
+  constexpr size_t kGroup = 8;
+  constexpr size_t kBytes = kGroup * sizeof now.level_calls[0];
+  for (size_t first = 0; first < kLevelCount; first += kGroup) {
+    if (std::memcmp(&now.level_calls[first], &before.level_calls[first], kBytes) == 0 &&
+        std::memcmp(&now.level_minutes[first], &before.level_minutes[first], kBytes) == 0) {
+      continue;
+    }
+    for (size_t level = first; level < first + kGroup; ++level) {
+      if (now.level_calls[level] != before.level_calls[level] ||
+          now.level_minutes[level] != before.level_minutes[level]) {
+        change(static_cast<int16_t>(level),
+               int64_t{now.level_calls[level]} - before.level_calls[level],
+               int64_t{now.level_minutes[level]} - before.level_minutes[level]);
+      }
     }
   }
 }
@@ -57,10 +60,12 @@ struct DayCredits {
   std::vector<std::pair<CallDay, int64_t>> aborts;
 };
 
-// The counts of a run per day. It holds each day once, with each of its
-// levels once, found by the day's place in the century of two-digit years:
-// its memory is 150 KiB for the places once a day is counted, some 32
-// bytes a day and 24 a level of a day, however many credits come.
+// The counts of a run per day. A row per day, found by the day's place in
+// the century of two-digit years, holds the calls and minutes of each level
+// the run counted so far (its slots, in ascending levels) and the day's new
+// users' aborts: some 16 bytes a day and level, and 150 KiB for the places
+// once a day is counted, however many credits come. A new level, which a
+// run meets a few times at most, widens every row.
 class DayTally {
  public:
   // Credits `day` with the counts of `now` above those of `before`, and the
@@ -68,52 +73,82 @@ class DayTally {
   template <typename Table>
   void Credit(CallDay day, const Table& before, const Table& now, int64_t aborts_before,
               int64_t aborts_now) {
-    Levels* levels = nullptr;
     ForEachChange(before, now, [&](int16_t level, int64_t calls, int64_t minutes) {
-      if (levels == nullptr) levels = &Of(day).levels;
-      AddTo(levels, level, calls, minutes);
+      Add(day, level, calls, minutes);
     });
-    if (aborts_now != aborts_before) Of(day).aborts += aborts_now - aborts_before;
+    if (aborts_now != aborts_before) AddAborts(day, aborts_now - aborts_before);
   }
 
   // Adds counts to a day and level, and a day's aborted log-ins of new users.
-  void Add(CallDay day, int16_t level, int64_t calls, int64_t minutes);
-  void AddAborts(CallDay day, int64_t aborts);
+  void Add(CallDay day, int16_t level, int64_t calls, int64_t minutes) {
+    const size_t slot = SlotOf(level);
+    int64_t* row = RowOf(day);
+    row[1 + 2 * slot] += calls;
+    row[2 + 2 * slot] += minutes;
+  }
+  void AddAborts(CallDay day, int64_t aborts) { RowOf(day)[0] += aborts; }
   // Adds all that `other`, or a stretch's credits, hold.
   void Add(const DayTally& other);
   void Add(const DayCredits& credits);
 
-  // The counts per day, in ascending days and levels, each day and level
-  // once, as a ledger block holds them: none whose counts came to 0. Raises
-  // Error(6) where a day's count leaves the 32-bit range of the ledger's
-  // rows.
+  // Calls `visit(const DayCounts&)` with the counts of each day, in
+  // ascending days and levels, as a ledger block holds them: none whose
+  // counts came to 0, and no day that holds none. Raises Error(6) where a
+  // day's count leaves the 32-bit range of the ledger's rows.
+  template <typename Visit>
+  void ForEachDay(Visit visit) const {
+    DayCounts out;
+    for (const int32_t row : index_) {
+      if (row >= 0 && Counts(static_cast<size_t>(row), &out)) visit(out);
+    }
+  }
+  // The same, all in one vector.
   std::vector<DayCounts> Days() const;
+  // How many counts of a level of a day, and aborts of a day, are not 0:
+  // the rows of a ledger block.
+  size_t Rows() const;
 
  private:
-  struct Count {
-    int16_t level;
-    int64_t calls;
-    int64_t minutes;
-  };
-  using Levels = std::vector<Count>;  // ascending levels
-  struct Day {
-    Levels levels;
-    int64_t aborts = 0;
-  };
-  static void AddTo(Levels* levels, int16_t level, int64_t calls, int64_t minutes);
+  size_t SlotOf(int16_t level) {
+    const int16_t slot = slot_of_[static_cast<size_t>(level)];
+    return slot >= 0 ? static_cast<size_t>(slot) : NewSlot(level);
+  }
+  int64_t* RowOf(CallDay day) {
+    if (index_.empty()) index_.assign(kPlaces, -1);
+    const int32_t row = index_[PlaceOf(day)];
+    return row >= 0 ? &counts_[static_cast<size_t>(row) * stride_] : NewRow(day);
+  }
+  size_t NewSlot(int16_t level);
+  int64_t* NewRow(CallDay day);
+  // The counts of row `row` in *out; false where they all came to 0.
+  bool Counts(size_t row, DayCounts* out) const;
+
+  static constexpr size_t kPlaces = 100 * 12 * 31 + 1;
   // The day's place: 0 for kUndatedDay, then the days of 00-01-01 on, 31 to
   // a month.
-  static size_t PlaceOf(CallDay day);
-  Day& Of(CallDay day);
+  static size_t PlaceOf(CallDay day) {
+    if (day == kUndatedDay) return 0;
+    const int year = day / 10000;
+    const int month = day / 100 % 100;
+    return static_cast<size_t>((year * 12 + month - 1) * 31 + day % 100 - 1) + 1;
+  }
 
-  std::vector<int32_t> index_;   // by place: where in days_ its day is, or -1
-  std::vector<CallDay> day_of_;  // the day of each of days_
-  std::vector<Day> days_;        // in the order they were first counted
+  std::vector<int32_t> index_;                                 // by place: the day's row, or -1
+  std::vector<CallDay> day_of_;                                // the day of each row
+  std::array<int16_t, kLevelCount> slot_of_ = MissingSlots();  // by level: its slot, or -1
+  std::vector<int16_t> levels_;                                // the level of each slot, ascending
+  size_t stride_ = 1;            // a row: the aborts, then calls and minutes of each slot
+  std::vector<int64_t> counts_;  // the rows, in the order their days came
+
+  static std::array<int16_t, kLevelCount> MissingSlots() {
+    std::array<int16_t, kLevelCount> slots;
+    slots.fill(-1);
+    return slots;
+  }
 };
 
 // Credits `day` in scan->days (which must be there) with what `tables` gained
-// since scan->day_start at the levels of scan->day_touched, and begins the
-// next day's counts at `tables`.
+// since scan->day_start, and begins the next day's counts at `tables`.
 void CreditDay(CallDay day, const LevelTables& tables, ScanState* scan);
 
 }  // namespace tierlog

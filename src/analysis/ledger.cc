@@ -167,38 +167,43 @@ std::string LedgerName(std::string_view history_name) {
   return name + (lower ? ".ldg" : ".LDG");
 }
 
-std::string LedgerBlockText(const LedgerBlock& block) {
+void AppendDayRows(const DayCounts& day, std::string* text) {
   // Days and numbers only, none of which a CSV field quotes: written as they
   // are, as a run from no history may write a row for every level of every
   // day of decades.
-  std::string text;
-  auto number = [&text](int64_t value) {
+  auto number = [text](int64_t value) {
     char digits[24];
     const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
-    text.append(digits, written.ptr);
+    text->append(digits, written.ptr);
   };
-  for (const DayCounts& day : block.days) {
-    const std::string day_text = DayText(day.day);
-    for (const LevelCount& count : day.levels) {
-      text += day_text;
-      text += ',';
-      number(count.level);
-      text += ',';
-      number(count.calls);
-      text += ',';
-      number(count.minutes);
-      text += ",,,,\r\n";
-    }
-    if (day.new_user_aborts != 0) {
-      text += day_text;
-      text += ",,,,";
-      number(day.new_user_aborts);
-      text += ",,,\r\n";
-    }
+  const std::string day_text = DayText(day.day);
+  for (const LevelCount& count : day.levels) {
+    *text += day_text;
+    *text += ',';
+    number(count.level);
+    *text += ',';
+    number(count.calls);
+    *text += ',';
+    number(count.minutes);
+    *text += ",,,,\r\n";
   }
-  text += CsvRecord({"", "", "", "", "", CsvNumber(block.from_stamp), CsvNumber(block.to_stamp),
-                     CsvNumber(block.run_stamp)});
-  return text;
+  if (day.new_user_aborts != 0) {
+    *text += day_text;
+    *text += ",,,,";
+    number(day.new_user_aborts);
+    *text += ",,,\r\n";
+  }
+}
+
+std::string LedgerEndRow(const LedgerBlock& block) {
+  return CsvRecord({"", "", "", "", "", CsvNumber(block.from_stamp), CsvNumber(block.to_stamp),
+                    CsvNumber(block.run_stamp)});
+}
+
+std::string LedgerBlockText(const LedgerBlock& block) {
+  std::string text;
+  for (const DayCounts& day : block.days) AppendDayRows(day, &text);
+  return text + LedgerEndRow(block);
 }
 
 LedgerContents ReadLedger(std::string_view bytes) {
@@ -400,6 +405,12 @@ LedgerJudgement JudgeLedgerFile(std::string_view name, double history_stamp, Fil
 
 LedgerJudgement AppendLedgerBlock(std::string_view name, double history_stamp,
                                   const LedgerBlock& block, FileSystem* files) {
+  std::string text = LedgerBlockText(block);
+  return AppendLedgerText(name, history_stamp, &text, files);
+}
+
+LedgerJudgement AppendLedgerText(std::string_view name, double history_stamp, std::string* text,
+                                 FileSystem* files) {
   std::unique_ptr<AppendFile> file = files->OpenForAppending(name);
   const LedgerJudgement judged = JudgeForAppend(file.get(), history_stamp);
   if (judged.damaged) {
@@ -409,9 +420,8 @@ LedgerJudgement AppendLedgerBlock(std::string_view name, double history_stamp,
   if (judged.kept_length < static_cast<size_t>(file->Length())) {
     file->Truncate(static_cast<int64_t>(judged.kept_length));
   }
-  std::string text = judged.kept_length == 0 ? std::string(kLedgerHeader) : std::string();
-  text += LedgerBlockText(block);
-  file->Append(text);
+  if (judged.kept_length == 0) text->insert(0, kLedgerHeader);
+  file->Append(*text);
   // On the disk before the history moves on: a history never holds a run
   // whose block a power cut could take back from the ledger.
   file->Sync();

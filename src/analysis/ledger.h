@@ -75,6 +75,10 @@ std::string LedgerName(std::string_view history_name);
 
 // The rows of `block`, its end row last, each with its CR LF.
 std::string LedgerBlockText(const LedgerBlock& block);
+// The same in parts: the rows of one day appended to *text, and the end row
+// of a block's stamps (its days left out).
+void AppendDayRows(const DayCounts& day, std::string* text);
+std::string LedgerEndRow(const LedgerBlock& block);
 
 // What a ledger's bytes hold.
 struct LedgerContents {
@@ -130,5 +134,10 @@ LedgerJudgement JudgeLedgerFile(std::string_view name, double history_stamp, Fil
 // ledger as it was (a new ledger is not left behind empty).
 LedgerJudgement AppendLedgerBlock(std::string_view name, double history_stamp,
                                   const LedgerBlock& block, FileSystem* files);
+// The same for a block as text (LedgerBlockText's), which a run writes
+// from its days without holding them as a LedgerBlock; the header may be
+// put in front of *text.
+LedgerJudgement AppendLedgerText(std::string_view name, double history_stamp, std::string* text,
+                                 FileSystem* files);
 
 }  // namespace tierlog

@@ -86,37 +86,22 @@ bool FitsIn(int64_t value) {
 }
 
 // The counts of a chunk per day, where the rules keep them: `days` takes
-// each day's as it ends, what the counts of the levels counted that day
-// gained since `start`.
+// each day's as it ends, what the counts gained since `start`.
 struct ChunkDays {
   DayCredits* days;  // null: none kept
   ChunkCounts start;
-  std::array<uint64_t, kLevelCount / 64> touched{};  // the levels counted
-
-  __attribute__((always_inline)) void Touch(int16_t level) {
-    const auto l = static_cast<size_t>(level);
-    touched[l / 64] |= uint64_t{1} << (l % 64);
-  }
 
   void Credit(CallDay day, const ChunkCounts& counts) {
     if (days == nullptr) return;
-    for (size_t word = 0; word < touched.size(); ++word) {
-      for (uint64_t bits = touched[word]; bits != 0; bits &= bits - 1) {
-        const size_t level = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
-        const int64_t calls = counts.level_calls[level] - start.level_calls[level];
-        const int64_t minutes = counts.level_minutes[level] - start.level_minutes[level];
-        if (calls != 0 || minutes != 0) {
-          if (!FitsIn<int32_t>(calls) || !FitsIn<int32_t>(minutes)) {
-            throw Declined{ChunkedScan::kOutOfRange};
-          }
-          days->counts.push_back({day, static_cast<int16_t>(level), static_cast<int32_t>(calls),
-                                  static_cast<int32_t>(minutes)});
-        }
-        start.level_calls[level] = counts.level_calls[level];
-        start.level_minutes[level] = counts.level_minutes[level];
+    ForEachChange(start, counts, [&](int16_t level, int64_t calls, int64_t minutes) {
+      if (!FitsIn<int32_t>(calls) || !FitsIn<int32_t>(minutes)) {
+        throw Declined{ChunkedScan::kOutOfRange};
       }
-      touched[word] = 0;
-    }
+      days->counts.push_back(
+          {day, level, static_cast<int32_t>(calls), static_cast<int32_t>(minutes)});
+    });
+    start.level_calls = counts.level_calls;
+    start.level_minutes = counts.level_minutes;
     if (counts.new_user_aborts != start.new_user_aborts) {
       days->aborts.emplace_back(day, counts.new_user_aborts - start.new_user_aborts);
       start.new_user_aborts = counts.new_user_aborts;
@@ -130,21 +115,16 @@ struct ChunkCounter {
 
   __attribute__((always_inline)) void DatedLine() {}
   __attribute__((always_inline)) void DayEnds(CallDay day) { days->Credit(day, *counts); }
-  __attribute__((always_inline)) void AbortedLogin() {
-    ++counts->level_calls[0];
-    days->Touch(0);
-  }
+  __attribute__((always_inline)) void AbortedLogin() { ++counts->level_calls[0]; }
   __attribute__((always_inline)) void NewUserAbort() { ++counts->new_user_aborts; }
   __attribute__((always_inline)) void Call(int16_t level) {
     ++counts->level_calls[static_cast<size_t>(level)];
-    days->Touch(level);
   }
   __attribute__((always_inline)) void Minutes(int16_t level, std::string_view line) {
     const int32_t whole = CommonWholeNumber(line.substr(kMinutesPosition - 1));
     if (whole < 0) throw Declined{ChunkedScan::kMinutesForm};
     ++counts->minutes_lines;
     counts->level_minutes[static_cast<size_t>(level)] += whole;
-    days->Touch(level);
   }
 };
 
@@ -244,7 +224,6 @@ class ChunkScanner {
     if (s.call.new_user_pending) ++before.new_user_aborts;
     if (s.call.login_pending) ++before.level_calls[0];
     // The days' counts before it apart from those after.
-    if (s.call.login_pending) days_.Touch(0);
     days_.Credit(s.call.day, before);
     std::swap(result_->days_before_resume, result_->days);
   }
@@ -340,7 +319,6 @@ ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, ScanS
       if (scan.days != nullptr)
         credit.emplace(DayCredit{scan.call, scan.day_start, before, skipping});
       scan.day_start = tables;
-      scan.day_touched = {};
       scan.minutes_lines += result.counts.minutes_lines - less.minutes_lines;
       scan.call = result.end_call;
       position.form = ProgressForm::kCounting;

@@ -66,9 +66,6 @@ struct ScanState {
   // they stood when its counts began, and `day_start` takes the tables.
   DayTally* days = nullptr;
   LevelTables day_start;
-  // The levels whose counts changed since then, but by a chunk's merge
-  // (which credits its own), so that a day's credit looks at those alone.
-  std::array<uint64_t, kLevelCount / 64> day_touched{};
 };
 
 // What the scan of a caller log tells of it beside the counts, for the lines

@@ -294,12 +294,18 @@ void Run::AddToLedger() {
   block.to_stamp = KeepsHistoryStamp(history_, scan_) ? history_.hist_last_stamp : scan_.last_stamp;
   const DateTime now = env_->LocalNow();
   block.run_stamp = ClockStamp(now.year, now.month, now.day, now.hour, now.minute);
-  block.days = days_.Days();
-  days_ = DayTally();  // its room, for the block's text
+  // The block's text made from the days as they are, and room for the
+  // header (a row takes at most 8 + 3 + 11 + 11 + 9 bytes), which only the
+  // pages written take up.
+  std::string text;
+  text.reserve(kLedgerHeader.size() + 42 * days_.Rows() + 64);
+  days_.ForEachDay([&text](const DayCounts& day) { AppendDayRows(day, &text); });
+  days_ = DayTally();  // its room
+  text += LedgerEndRow(block);
   // A dry run writes no ledger; it only tells of one that is damaged.
   const LedgerJudgement judged =
       dry_run_ ? JudgeLedgerFile(ledger_name_, history_.hist_last_stamp, files_)
-               : AppendLedgerBlock(ledger_name_, history_.hist_last_stamp, block, files_);
+               : AppendLedgerText(ledger_name_, history_.hist_last_stamp, &text, files_);
   if (judged.damaged) {
     notices_.push_back({.kind = NoticeKind::kLedgerDamaged,
                         .file = ledger_name_,
