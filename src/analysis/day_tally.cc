@@ -55,21 +55,39 @@ int64_t* DayTally::NewRow(CallDay day) {
 }
 
 void DayTally::Add(const DayTally& other) {
+  // The slots of the other's levels here, made first: then no row moves
+  // but where a new one is added.
+  std::vector<size_t> slots;
+  for (const int16_t level : other.levels_) SlotOf(level);
+  for (const int16_t level : other.levels_) slots.push_back(SlotOf(level));
   for (size_t row = 0; row < other.day_of_.size(); ++row) {
     const int64_t* from = &other.counts_[row * other.stride_];
-    const CallDay day = other.day_of_[row];
-    if (from[0] != 0) AddAborts(day, from[0]);
-    for (size_t slot = 0; slot < other.levels_.size(); ++slot) {
-      if (from[1 + 2 * slot] != 0 || from[2 + 2 * slot] != 0) {
-        Add(day, other.levels_[slot], from[1 + 2 * slot], from[2 + 2 * slot]);
-      }
+    int64_t* to = RowOf(other.day_of_[row]);
+    to[0] += from[0];
+    for (size_t slot = 0; slot < slots.size(); ++slot) {
+      to[1 + 2 * slots[slot]] += from[1 + 2 * slot];
+      to[2 + 2 * slots[slot]] += from[2 + 2 * slot];
     }
   }
 }
 
 void DayTally::Add(const DayCredits& credits) {
+  // A stretch's credits come day after day: each day's row looked up once,
+  // and again where a new row or slot moved the rows.
+  CallDay day = kUndatedDay;
+  int64_t* row = nullptr;
+  size_t rows = 0;
+  size_t stride = 0;
   for (const DayCredits::Count& count : credits.counts) {
-    Add(count.day, count.level, count.calls, count.minutes);
+    const size_t slot = SlotOf(count.level);
+    if (row == nullptr || count.day != day || stride != stride_ || rows != day_of_.size()) {
+      row = RowOf(count.day);
+      day = count.day;
+      rows = day_of_.size();
+      stride = stride_;
+    }
+    row[1 + 2 * slot] += count.calls;
+    row[2 + 2 * slot] += count.minutes;
   }
   for (const auto& [day, aborts] : credits.aborts) AddAborts(day, aborts);
 }
