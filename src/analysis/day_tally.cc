@@ -89,7 +89,7 @@ void DayTally::Add(const DayCredits& credits) {
     row[1 + 2 * slot] += count.calls;
     row[2 + 2 * slot] += count.minutes;
   }
-  for (const auto& [day, aborts] : credits.aborts) AddAborts(day, aborts);
+  for (const auto& [aborts_day, aborts] : credits.aborts) AddAborts(aborts_day, aborts);
 }
 
 bool DayTally::Counts(size_t row, DayCounts* out) const {
