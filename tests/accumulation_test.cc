@@ -2,6 +2,7 @@
 // while the node logs of a board grow between the runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -44,11 +45,22 @@ std::string WrittenBy(std::string_view log, long long cut) {
   return std::string(log);
 }
 
-// Writes the logs and runs the program on them.
-void RunOver(const ScopedTempDir& dir, const Logs& logs) {
+// Writes the logs and runs the program on them. A run where the second
+// node had no call since the run before says so for its log (`quiet_until`:
+// the stamp of its last call and the history's).
+void RunOver(const ScopedTempDir& dir, const Logs& logs, std::string_view quiet_until = "",
+             std::string_view history_stamp = "") {
   for (size_t i = 0; i < kLogs.size(); ++i) dir.Write(kLogs[i], logs[i]);
   RunResult run = RunTierlogIn(dir.path(), {});
-  EXPECT_EQ(run.err, "");
+  if (quiet_until.empty()) {
+    EXPECT_EQ(run.err, "");
+  } else {
+    const std::string line = "tierlog: caller log \"CALLER2\" added no call: its calls, up to " +
+                             std::string(quiet_until) + ", are all stamped before " +
+                             std::string(history_stamp) + ", the latest the history ";
+    EXPECT_TRUE(run.err.starts_with(line)) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+  }
   EXPECT_FALSE(dir.Exists("TIERLOG.ERR")) << dir.Read("TIERLOG.ERR");
 }
 
@@ -89,8 +101,15 @@ TEST(Accumulation, RunsWhileTheLogsGrowCountLikeOneRunOverTheWholeLogs) {
       for (size_t i = 0; i < kLogs.size(); ++i) written[i] = WrittenBy(full[i], cut);
       RunOver(dir, written);
     }
-    RunOver(dir, full);
-    RunOver(dir, grown);
+    // The second node's last call is at 11:10 on the 30th, before the last
+    // cut and the other nodes' last calls: a log that added nothing while
+    // the others did, which is what a node whose clock is behind looks like.
+    if (c.cuts.back() > 9403301110) {
+      RunOver(dir, full, "03-30-94 (11:10)", "03-30-94 (11:54)");
+    } else {
+      RunOver(dir, full);
+    }
+    RunOver(dir, grown, "03-30-94 (11:10)", "03-30-94 (21:58)");
     EXPECT_EQ(dir.Read("SECURITY.RPT"), report);
     EXPECT_EQ(dir.Read("SECURITY.HST"), history);
   }

@@ -3,6 +3,7 @@
 // stderr are byte for byte those of the same runs with TIERLOG_THREADS=1,
 // also where the system refuses some or all of the threads.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -90,9 +91,11 @@ ThreadStarts CountThreadStarts(const std::string& record) {
   return starts;
 }
 
-// A user that no other test runs as, so that the limit on its processes
-// counts only the traced run: strace, the program and its threads.
-constexpr int kThreadLimitedUser = 64777;
+// A user that no other process runs as, so that the limit on its processes
+// counts only the traced run: strace, the program and its threads. It is
+// made from this test's process id, so that two checkouts running the suite
+// at once do not share one user's limit; no account needs to exist for it.
+unsigned ThreadLimitedUser() { return 1'000'000u + static_cast<unsigned>(getpid()); }
 
 TEST(ChunkedScanEndToEnd, ThreadsTheSystemRefusesLeaveTheOneThreadRunsBytes) {
   if (const std::string problem = UnprivilegedRunProblem(); !problem.empty()) {
@@ -124,7 +127,7 @@ TEST(ChunkedScanEndToEnd, ThreadsTheSystemRefusesLeaveTheOneThreadRunsBytes) {
     for (const ScopedTempDir* dir : {&board, &trace}) {
       std::filesystem::permissions(dir->path(), std::filesystem::perms::all);
     }
-    const std::string user = std::to_string(kThreadLimitedUser);
+    const std::string user = std::to_string(ThreadLimitedUser());
     const std::string limit = std::to_string(c.process_limit);
     CommandOptions options = TracedRunOptions();
     options.capture = true;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/caller_log.h"
 #include "support/end_lines.h"
 #include "support/run_binary.h"
 
@@ -24,24 +25,6 @@ constexpr std::string_view kWritten = "; history updated, report written\n";
 void WriteSampleBoard(const ScopedTempDir& dir) {
   dir.Write("TIERLOG.CFG", SampleBoardFile("TIERLOG.CFG"));
   for (std::string_view log : kLogs) dir.Write(std::string(log), SampleBoardFile(log));
-}
-
-// `log` up to its first dated line stamped after `stamp` (YYMMDDHHMM): the
-// log as the node had written it by then.
-std::string LogUntil(std::string_view log, long long stamp) {
-  for (size_t start = 0; start < log.size();) {
-    size_t end = log.find("\r\n", start);
-    if (end == std::string_view::npos) end = log.size();
-    std::string_view line = log.substr(start, end - start);
-    if (line.size() >= 16 && line[2] == '-') {
-      auto two = [line](size_t at) { return (line[at] - '0') * 10 + (line[at + 1] - '0'); };
-      long long at =
-          two(6) * 100000000LL + two(0) * 1000000LL + two(3) * 10000LL + two(10) * 100LL + two(13);
-      if (at > stamp) return std::string(log.substr(0, start));
-    }
-    start = end + 2;
-  }
-  return std::string(log);
 }
 
 // The three logs up to the middle of the month (the last call 03-15-94
@@ -66,6 +49,24 @@ RunResult RunWithDryRun(const ScopedTempDir& dir) {
   return real;
 }
 
+// The board with `caller2` for its second node's log, run: ends with status
+// 3 and `err`, or with 0 and nothing on stderr when `err` is empty; the
+// report and history of `expected`'s board, TIERLOG.ERR not written, and the
+// log as it was.
+void ExpectCaller2Run(std::string_view caller2, const std::string& err,
+                      const ScopedTempDir& expected) {
+  ScopedTempDir dir;
+  WriteSampleBoard(dir);
+  dir.Write("CALLER2", std::string(caller2));
+  RunResult run = RunWithDryRun(dir);
+  EXPECT_EQ(run.exit_status, err.empty() ? 0 : 3);
+  EXPECT_EQ(run.err, err);
+  EXPECT_EQ(dir.Read("SECURITY.RPT"), expected.Read("SECURITY.RPT"));
+  EXPECT_EQ(dir.Read("SECURITY.HST"), expected.Read("SECURITY.HST"));
+  EXPECT_EQ(dir.Read("CALLER2"), caller2);
+  EXPECT_FALSE(dir.Exists("TIERLOG.ERR")) << dir.Read("TIERLOG.ERR");
+}
+
 // A run that writes its report and says nothing.
 void ExpectClean(const RunResult& run) {
   EXPECT_EQ(run.exit_status, 0);
@@ -79,8 +80,6 @@ TEST(NoticeEndToEnd, LogThatHeldNoCallAmongGoodOnesIsTold) {
   WriteSampleBoard(emptied);
   emptied.Write("CALLER2", "");
   ExpectClean(RunWithDryRun(emptied));
-  const std::string report = emptied.Read("SECURITY.RPT");
-  const std::string history = emptied.Read("SECURITY.HST");
 
   std::string converted = SampleBoardFile("CALLER2");
   for (size_t at = converted.find("\r\n"); at != std::string::npos; at = converted.find("\r\n")) {
@@ -108,15 +107,7 @@ TEST(NoticeEndToEnd, LogThatHeldNoCallAmongGoodOnesIsTold) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    ScopedTempDir dir;
-    WriteSampleBoard(dir);
-    dir.Write("CALLER2", c.caller2);
-    RunResult run = RunWithDryRun(dir);
-    EXPECT_EQ(run.exit_status, c.err.empty() ? 0 : 3);
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(dir.Read("SECURITY.RPT"), report);
-    EXPECT_EQ(dir.Read("SECURITY.HST"), history);
-    EXPECT_FALSE(dir.Exists("TIERLOG.ERR")) << dir.Read("TIERLOG.ERR");
+    ExpectCaller2Run(c.caller2, c.err, emptied);
   }
 }
 
@@ -250,6 +241,82 @@ TEST(NoticeEndToEnd, DamagedHistoryIsTold) {
       RunTierlogIn(filled.path(), {});
       EXPECT_EQ(dir.Read("SECURITY.RPT"), filled.Read("SECURITY.RPT"));
     }
+  }
+}
+
+TEST(NoticeEndToEnd, ALogReachedByTwoNamesIsReadOnce) {
+  // The board's report and history, each call counted once.
+  ScopedTempDir sound;
+  WriteSampleBoard(sound);
+  ExpectClean(RunWithDryRun(sound));
+  const std::string config = SampleBoardFile("TIERLOG.CFG");
+  const std::string rest = config.substr(config.find("\r\n"));
+  const std::string lost =
+      ", read once; if the list meant another log there, that log's calls are not in this "
+      "report, and once the history \"SECURITY.HST\" has moved past them they will not be "
+      "counted later: mend the list and restore the history from its copy before the next run";
+  struct Case {
+    std::string_view name;
+    std::string_view list;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {"a name again", "CALLER,1,1,2,3",
+       "tierlog: caller log \"CALLER1\" is named more than once in the list (only the first "
+       "character after each comma counts)" +
+           lost + std::string(kWritten)},
+      {"a symbolic link", "CALLER,1,2,3,4",
+       "tierlog: caller log \"CALLER4\" is \"CALLER1\"" + lost + std::string(kWritten)},
+      {"a hard link first", "CALLER,5,2,3,1",
+       "tierlog: caller log \"CALLER1\" is \"CALLER5\"" + lost + std::string(kWritten)},
+      {"another case", "CALLER,1,2,A,a",
+       "tierlog: caller log \"CALLERa\" is \"CALLERA\"" + lost + std::string(kWritten)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteSampleBoard(dir);
+    std::filesystem::create_symlink("CALLER1", dir.File("CALLER4"));
+    std::filesystem::create_hard_link(dir.File("CALLER1"), dir.File("CALLER5"));
+    std::filesystem::create_hard_link(dir.File("CALLER3"), dir.File("CALLERA"));
+    dir.Write("TIERLOG.CFG", std::string(c.list) + rest);
+    RunResult run = RunWithDryRun(dir);
+    EXPECT_EQ(run.exit_status, 3);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(dir.Read("SECURITY.RPT"), sound.Read("SECURITY.RPT"));
+    EXPECT_EQ(dir.Read("SECURITY.HST"), sound.Read("SECURITY.HST"));
+    EXPECT_FALSE(dir.Exists("TIERLOG.ERR")) << dir.Read("TIERLOG.ERR");
+  }
+}
+
+TEST(NoticeEndToEnd, TextAfterACtrlZInALogIsTold) {
+  // The second node's log with a Ctrl-Z in the middle of the month, as a
+  // program that appended to it left it, and the node writing on after it.
+  const std::string caller2 = SampleBoardFile("CALLER2");
+  const std::string before = LogUntil(caller2, 9403151200);
+  const std::string after = caller2.substr(before.size());
+  ScopedTempDir cut;  // the report of what the text before the mark holds
+  WriteSampleBoard(cut);
+  cut.Write("CALLER2", before);
+  ExpectClean(RunWithDryRun(cut));
+  struct Case {
+    std::string_view name;
+    std::string caller2;
+    std::string err;  // empty: the run is clean
+  };
+  const Case kCases[] = {
+      {"text after the mark", before + "\x1a" + after,
+       "tierlog: caller log \"CALLER2\" has " + std::to_string(after.size()) +
+           " bytes after its end-of-file mark (a Ctrl-Z), not read: their calls are not in this "
+           "report, and once the history \"SECURITY.HST\" has moved past them they will not be "
+           "counted later: take the Ctrl-Z out of the log (guide section 11) and restore the "
+           "history from its copy before the next run" +
+           std::string(kWritten)},
+      {"padding after the mark", before + "\x1a" + std::string(100, '\0') + "\x1a", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ExpectCaller2Run(c.caller2, c.err, cut);
   }
 }
 

@@ -257,7 +257,6 @@ TEST(OutputGuardEndToEnd, LinkToAFileNotThereYetIsThatFile) {
 
 TEST(OutputGuardEndToEnd, NamesThatOnlyLookAlikeAreAllowed) {
   const Case kCases[] = {
-      {"one caller log named twice", Config("CALLER,1,1", "REPORT.TXT", "HIST.DAT"), ""},
       {"a caller log's name in another directory",
        Config("CALLER,1", "OUT\\CALLER1", "CALLER1.HST"), "",
        [](const ScopedTempDir& d) { fs::create_directory(d.File("OUT")); }},

@@ -95,29 +95,78 @@ struct LineState {
   ProgressForm form;
 };
 
+// What the dated lines change for the notes of their stamps, beside
+// LineState: kept in memory, as the lines that are not dated never touch it.
+struct NewestState {
+  // The line of log_max set last_stamp too, and scan->last_text is its
+  // text; else the log's notes hold it.
+  bool is_last = false;
+  double ahead_above = 0;  // a new log_max above it is tested against the clock
+};
+
 // What the lines of a log read and never change while it is read.
 struct LogRules {
   LineRules lines;
   double hist_last_stamp;
   ScanState* scan;  // for FirstText and LastText
   LevelTables* tables;
+  const ClockBound* clock;
+  LogFacts* notes;  // of the lines read, the newest stamp's text among them
+  NewestState* newest;
+};
+
+// What a dated line's stamp is to the notes of the stamps.
+enum class StampNote : uint8_t {
+  kNone,
+  kNewest,  // a new largest stamp of the log, above ahead_above
+  kBelow,   // below the largest stamp above it
 };
 
 // For a dated line: its stamp, the run's first and last call, and this
-// log's largest stamp.
-__attribute__((always_inline)) inline void TakeStamp(const LogRules& r, PaddedView line,
-                                                     LineState& s) {
+// log's largest stamp with its text. Returns the stamp, and in *note what it
+// is to the notes.
+__attribute__((always_inline)) inline double TakeStamp(const LogRules& r, PaddedView line,
+                                                       LineState& s, StampNote* note) {
   const double stamp = CallStamp(line);
+  ++s.dated_lines;
   if (stamp < s.first_stamp) {
     TakeStampText(line, &r.scan->first_text);
     s.first_stamp = stamp;
   }
+  // The log's largest stamp is never above the run's, so a line that sets
+  // the run's sets the log's too, with the same text.
   if (stamp > s.last_stamp) {
     TakeStampText(line, &r.scan->last_text);
     s.last_stamp = stamp;
+    r.newest->is_last = true;
+  } else if (stamp > s.log_max) {
+    TakeStampText(line, &r.notes->newest_text);
+    r.newest->is_last = false;
+  } else {
+    *note = stamp < s.log_max ? StampNote::kBelow : StampNote::kNone;
+    return stamp;
   }
-  s.log_max = std::max(s.log_max, stamp);
-  ++s.dated_lines;
+  *note = stamp > r.newest->ahead_above ? StampNote::kNewest : StampNote::kNone;
+  s.log_max = stamp;
+  return stamp;
+}
+
+// The notes of a dated line's stamp that TakeStamp() sends to them, the line
+// numbered `number` and `log_max` the largest stamp of the log's lines above
+// it: those of a line that `counts` (the lines passed over are ones an
+// earlier run counted, and told of). Out of the loops' way, with few values
+// to hand it.
+__attribute__((noinline, cold)) void Note(const LogRules& r, PaddedView line, double stamp,
+                                          StampNote note, bool counts, int64_t number,
+                                          double log_max) {
+  NewestState& newest = *r.newest;
+  if (note == StampNote::kNewest) {
+    newest.ahead_above = NoteNewNewest(stamp, line, number, counts, *r.clock, r.notes, true);
+  } else {
+    newest.ahead_above = NoteBelowNewest(stamp, line, number, log_max,
+                                         newest.is_last ? r.scan->last_text : r.notes->newest_text,
+                                         counts, *r.clock, r.notes, newest.ahead_above, true);
+  }
 }
 
 // The steps of a line that is counted.
@@ -130,11 +179,16 @@ __attribute__((always_inline)) inline void Count(const LogRules& r, PaddedView l
 class Scanner {
  public:
   Scanner(std::string_view minutes_marker, double hist_last_stamp, ScanState* scan,
-          LevelTables* tables, const ByteKernels& kernels, const LogPosition& position)
-      : rules_{{LinePrefix(minutes_marker), DatedWordSearchFor(kernels.set)},
+          LevelTables* tables, const ByteKernels& kernels, const LogPosition& position,
+          const ClockBound* clock, const LogFacts* so_far, LogFacts* notes)
+      : newest_{false, FirstAheadTest(so_far, *clock, position.dated, scan->log_stamp)},
+        rules_{{LinePrefix(minutes_marker), DatedWordSearchFor(kernels.set)},
                hist_last_stamp,
                scan,
-               tables},
+               tables,
+               clock,
+               notes,
+               &newest_},
         state_{scan->first_stamp,
                scan->last_stamp,
                position.dated ? scan->log_stamp : kBelowAnyStamp,
@@ -164,8 +218,12 @@ class Scanner {
         if (!more) break;
         const bool dated = IsDated(line);
         if (dated) {
-          TakeStamp(rules, line, s);
+          StampNote note;
+          const double stamp = TakeStamp(rules, line, s, &note);
           s.skipping = PassedOverForHistory(rules.hist_last_stamp, s.log_max, s.last_stamp);
+          if (note != StampNote::kNone) [[unlikely]] {
+            Note(rules, line, stamp, note, !s.skipping, s.handled + 1, s.log_max);
+          }
         }
         if (s.skipping) {
           s.form = ProgressForm::kPassing;
@@ -176,7 +234,13 @@ class Scanner {
       }
       while (more && lines.Next(&line)) {
         const bool dated = IsDated(line);
-        if (dated) TakeStamp(rules, line, s);
+        if (dated) {
+          StampNote note;
+          const double stamp = TakeStamp(rules, line, s, &note);
+          if (note != StampNote::kNone) [[unlikely]] {
+            Note(rules, line, stamp, note, true, s.handled + 1, s.log_max);
+          }
+        }
         Count(rules, line, dated, s);
         ++s.handled;
       }
@@ -194,6 +258,8 @@ class Scanner {
   void Finish(LogPosition* position) const {
     const bool dated = state_.log_max != kBelowAnyStamp;
     if (dated) rules_.scan->log_stamp = state_.log_max;
+    rules_.notes->newest = state_.log_max;
+    if (newest_.is_last) rules_.notes->newest_text = rules_.scan->last_text;
     *position = {state_.handled, dated, state_.form};
   }
 
@@ -211,6 +277,7 @@ class Scanner {
     scan->call = s.call;
   }
 
+  NewestState newest_;  // before rules_, which points to it
   const LogRules rules_;
   LineState state_;  // as the last block left it
 };
@@ -251,17 +318,23 @@ void ShowProgressRow(ProgressObserver* progress, const LogPosition& position,
 
 void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist_last_stamp,
                    ScanState* scan, LevelTables* tables, ProgressObserver* progress,
-                   const ByteKernels& kernels, LogFacts* facts) {
+                   const ByteKernels& kernels, LogFacts* facts, const ClockBound* clock) {
   LogPosition position;
   ScanRestOfLog(log, &position, minutes_marker, hist_last_stamp, scan, tables, progress, kernels,
-                kScanReadSize, facts);
+                kScanReadSize, facts, clock);
 }
 
 void ScanRestOfLog(ByteSource* rest, LogPosition* position, std::string_view minutes_marker,
                    double hist_last_stamp, ScanState* scan, LevelTables* tables,
                    ProgressObserver* progress, const ByteKernels& kernels, size_t read_size,
-                   LogFacts* facts) {
-  Scanner scanner(minutes_marker, hist_last_stamp, scan, tables, kernels, *position);
+                   LogFacts* facts, const ClockBound* clock) {
+  static const ClockBound kNoClock;
+  // The stamps of the lines are judged against the log's newest before
+  // them, so the note of these lines starts from that one.
+  LogFacts notes;
+  if (facts != nullptr && position->dated) notes.newest_text = facts->newest_text;
+  Scanner scanner(minutes_marker, hist_last_stamp, scan, tables, kernels, *position,
+                  clock != nullptr ? clock : &kNoClock, facts, &notes);
   LineEndWatch watch(rest);
   ReportingSource source(facts != nullptr ? &watch : rest, &scanner, scan, progress);
   LineReader reader(&source, read_size, kernels);
@@ -277,7 +350,12 @@ void ScanRestOfLog(ByteSource* rest, LogPosition* position, std::string_view min
   }
   scanner.Finish(position);
   position->ended = reader.ended_at_ctrl_z();
-  if (facts != nullptr) facts->Then({watch.ends()});
+  if (facts != nullptr) {
+    notes.line_ends = watch.ends();
+    notes.end_mark = reader.ctrl_z_offset();
+    notes.bytes = notes.end_mark >= 0 ? notes.end_mark : reader.bytes_read();
+    facts->Then(notes);
+  }
   Report(progress, scanner.form(), *scan);
 }
 

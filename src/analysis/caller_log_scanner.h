@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "analysis/scan_state.h"
+#include "analysis/stamp_time.h"
 #include "common/byte_kernels.h"
 #include "common/byte_stream.h"
 #include "common/progress.h"
@@ -32,10 +33,11 @@ namespace tierlog {
 //
 // The byte searches use `kernels`; every set gives the same results. When
 // `facts` is given, the facts of the log's lines are added to it once they
-// are all read.
+// are all read, the stamps judged against `clock` (none: no stamp is ahead).
 void ScanCallerLog(ByteSource* log, std::string_view minutes_marker, double hist_last_stamp,
                    ScanState* scan, LevelTables* tables, ProgressObserver* progress,
-                   const ByteKernels& kernels = HostKernels(), LogFacts* facts = nullptr);
+                   const ByteKernels& kernels = HostKernels(), LogFacts* facts = nullptr,
+                   const ClockBound* clock = nullptr);
 
 // How much of a log the scanner reads at a time.
 inline constexpr size_t kScanReadSize = 256 * 1024;
@@ -62,11 +64,15 @@ void ShowProgressRow(ProgressObserver* progress, const LogPosition& position,
 // Ctrl-Z), also when it raises; scan->error_line counts the lines from the
 // log's start. `rest` is read `read_size` bytes at a time (more for longer
 // lines). When `facts` is given, the facts of the lines of `rest` follow
-// those it holds (LogFacts::Then) once they are all read. ScanCallerLog is
+// those it holds (LogFacts::Then) once they are all read, their stamps
+// judged against the log's newest before them (which *facts holds) and
+// `clock`; their line numbers and offsets count from the start of `rest`'s
+// lines and bytes as position->lines and facts->bytes do. ScanCallerLog is
 // this with a position at the start of the log.
 void ScanRestOfLog(ByteSource* rest, LogPosition* position, std::string_view minutes_marker,
                    double hist_last_stamp, ScanState* scan, LevelTables* tables,
                    ProgressObserver* progress, const ByteKernels& kernels = HostKernels(),
-                   size_t read_size = kScanReadSize, LogFacts* facts = nullptr);
+                   size_t read_size = kScanReadSize, LogFacts* facts = nullptr,
+                   const ClockBound* clock = nullptr);
 
 }  // namespace tierlog

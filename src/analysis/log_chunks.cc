@@ -136,6 +136,8 @@ class ChunkScanner {
       : lines_{LinePrefix(rules.minutes_marker), DatedWordSearchFor(rules.kernels->set)},
         hist_last_stamp_(rules.hist_last_stamp),
         prefix_limit_(rules.prefix_limit),
+        clock_(rules.clock),
+        ahead_above_(clock_.NextTest(kBelowAnyStamp)),
         result_(result),
         days_{rules.keep_days ? &result->days : nullptr, ChunkCounts()} {}
 
@@ -163,9 +165,11 @@ class ChunkScanner {
     if (result_->dated) {
       // The body's lines on a copy of the state in locals, stored back once.
       ChunkResult& r = *result_;
-      State s{r.min_stamp, r.max_stamp, r.lines, r.dated_lines, r.end_call, r.resumes};
+      State s{r.min_stamp,   r.max_stamp, ahead_above_, r.lines,
+              r.dated_lines, r.end_call,  r.resumes};
       if (first_dated) Step(line, s);
       while (lines.Next(&line)) Step(line, s);
+      ahead_above_ = s.ahead_above;
       r.min_stamp = s.min_stamp;
       r.max_stamp = s.max_stamp;
       r.lines = s.lines;
@@ -180,6 +184,7 @@ class ChunkScanner {
   struct State {
     double min_stamp;
     double max_stamp;
+    double ahead_above;  // a new max_stamp above it is tested against the clock
     int64_t lines;
     int64_t dated_lines;
     CallState call;
@@ -199,15 +204,22 @@ class ChunkScanner {
     const bool dated = IsDated(line);
     if (dated) {
       const double stamp = CallStamp(line);
+      if (!s.resumes && stamp > hist_last_stamp_) Resume(s);
       if (stamp < s.min_stamp) {
         TakeStampText(line, &result_->min_text);
         s.min_stamp = stamp;
       }
       if (stamp > s.max_stamp) {
+        if (stamp > s.ahead_above) [[unlikely]] {
+          s.ahead_above =
+              Note(line, stamp, true, s.lines + 1, s.max_stamp, s.ahead_above, s.resumes);
+        }
         TakeStampText(line, &result_->max_text);
         s.max_stamp = stamp;
+      } else if (stamp < s.max_stamp) [[unlikely]] {
+        s.ahead_above =
+            Note(line, stamp, false, s.lines + 1, s.max_stamp, s.ahead_above, s.resumes);
       }
-      if (!s.resumes && stamp > hist_last_stamp_) Resume(s);
       ++s.dated_lines;
     }
     ChunkCounter counter{&result_->counts, &days_};
@@ -228,9 +240,25 @@ class ChunkScanner {
     std::swap(result_->days_before_resume, result_->days);
   }
 
+  // The notes of the stamp of the line numbered `number`: a new largest
+  // stamp of the chunk, or one below `max_stamp`. Those of the lines from
+  // the one that ends the history's skip on (`resumed`) go apart: the merge
+  // takes those alone when the skip is on at the chunk. Out of the loop's
+  // way, with few values to hand it.
+  __attribute__((noinline, cold)) double Note(PaddedView line, double stamp, bool newest,
+                                              int64_t number, double max_stamp, double ahead_above,
+                                              bool resumed) {
+    LogFacts* notes = resumed ? &result_->resumed_notes : &result_->facts;
+    if (newest) return NoteNewNewest(stamp, line, number, true, clock_, notes, resumed);
+    return NoteBelowNewest(stamp, line, number, max_stamp, result_->max_text, true, clock_, notes,
+                           ahead_above, resumed);
+  }
+
   const LineRules lines_;
   const double hist_last_stamp_;
   const size_t prefix_limit_;
+  const ClockBound clock_;
+  double ahead_above_;  // State::ahead_above between blocks
   ChunkResult* result_;
   ChunkDays days_;
 };
@@ -268,14 +296,18 @@ struct DayCredit {
 // Merges the next chunk's result into the state the chunks before it left:
 // its lines before the first dated line run through the scanner's steps with
 // that state, then its counts are added as the history's skip and the
-// pending flags make them count. Returns kScanned, or why the chunk cannot be
-// merged, which leaves the state as it was.
-ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, ScanState* scan_out,
-                       LevelTables* tables_out, LogPosition* position_out) {
+// pending flags make them count. Returns kScanned with the chunk's facts in
+// *facts_out, to follow `so_far`, those of the lines before: the notes of its
+// stamps those of the lines that count, numbered in the log. Or returns why
+// the chunk cannot be merged, which leaves the state as it was.
+ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, const LogFacts& so_far,
+                       ScanState* scan_out, LevelTables* tables_out, LogPosition* position_out,
+                       LogFacts* facts_out) {
   // On copies, stored once the whole chunk is merged.
   ScanState scan = *scan_out;
   LevelTables tables = *tables_out;
   LogPosition position = *position_out;
+  LogFacts facts = result.facts;
   if (result.prefix_lines > 0) {
     StringSource prefix(result.prefix);
     try {
@@ -291,6 +323,32 @@ ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, ScanS
     // its lines count from the one that ends the skip on, if any does.
     const double log_before = position.dated ? scan.log_stamp : kBelowAnyStamp;
     const bool skipping = PassedOverForHistory(rules.hist_last_stamp, log_before, scan.last_stamp);
+    // A chunk whose lines count may hold one more than an hour before the
+    // newest stamp of the lines above it, which its own notes, taken against
+    // its own stamps, cannot place: its lines are read in order instead.
+    if ((!skipping || result.resumes) && so_far.set_back.line == 0 &&
+        result.min_stamp < log_before && MoreThanAnHourBefore(result.min_stamp, log_before)) {
+      return ChunkedScan::kStampOrder;
+    }
+    // The notes of the stamps of the lines that count: with the skip on,
+    // those from the line that ends it on alone.
+    const LogFacts& resumed = result.resumed_notes;
+    if (skipping) {
+      facts.ahead = resumed.ahead;
+      facts.set_back = resumed.set_back;
+      facts.set_back_newest = resumed.set_back_newest;
+      facts.set_back_newest_text = resumed.set_back_newest_text;
+    } else {
+      if (facts.ahead.line == 0) facts.ahead = resumed.ahead;
+      if (facts.set_back.line == 0) {
+        facts.set_back = resumed.set_back;
+        facts.set_back_newest = resumed.set_back_newest;
+        facts.set_back_newest_text = resumed.set_back_newest_text;
+      }
+    }
+    for (StampedLine* line : {&facts.ahead, &facts.set_back}) {
+      if (line->line != 0) line->line += position_out->lines;
+    }
     if (result.min_stamp < scan.first_stamp) {
       scan.first_stamp = result.min_stamp;
       scan.first_text = result.min_text;
@@ -337,6 +395,7 @@ ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, ScanS
   *scan_out = scan;
   *tables_out = tables;
   *position_out = position;
+  *facts_out = facts;
   return ChunkedScan::kScanned;
 }
 
@@ -396,10 +455,14 @@ class InOrderScan {
     ShowRow();
   }
 
-  // The chunk that begins at end() was merged.
-  void Merged(const ChunkResult& result) {
+  // The facts of the lines taken so far.
+  const LogFacts& facts() const { return *facts_; }
+
+  // The chunk that begins at end() was merged, its facts as the merge
+  // counted its lines.
+  void Merged(const ChunkResult& result, const LogFacts& facts) {
     end_ = result.end;
-    facts_->Then(result.facts);
+    facts_->Then(facts);
     position_.ended = result.ended_at_ctrl_z;
   }
 
@@ -410,7 +473,7 @@ class InOrderScan {
     LogRange range(log_, end_, to);
     try {
       ScanRestOfLog(&range, &position_, rules_.minutes_marker, rules_.hist_last_stamp, scan_,
-                    tables_, nullptr, *rules_.kernels, kScanReadSize, facts_);
+                    tables_, nullptr, *rules_.kernels, kScanReadSize, facts_, &rules_.clock);
     } catch (...) {
       if (range.failed()) throw ReadAgain();
       ShowRow();
@@ -450,8 +513,10 @@ void MergeInOrder(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules
       // The lines of the chunks before that declined, if any.
       in_order.ReadUpTo(result.begin);
       if (!in_order.reading()) break;
-      merged = MergeChunk(result, rules, scan, tables, &in_order.position());
-      if (merged == ChunkedScan::kScanned) in_order.Merged(result);
+      LogFacts facts;
+      merged =
+          MergeChunk(result, rules, in_order.facts(), scan, tables, &in_order.position(), &facts);
+      if (merged == ChunkedScan::kScanned) in_order.Merged(result, facts);
     }
     if (merged == ChunkedScan::kReadFailed) throw ReadAgain();
     if (merged != ChunkedScan::kScanned && out->chunks == ChunkedScan::kScanned) {
@@ -546,7 +611,14 @@ void ScanChunk(InputFile* log, const ChunkPlan& plan, int k, const ChunkRules& r
   }
   scanner.Finish();
   result->ended_at_ctrl_z = reader.ended_at_ctrl_z();
-  result->facts.line_ends = watch.ends();
+  LogFacts& facts = result->facts;
+  facts.line_ends = watch.ends();
+  if (result->dated) {
+    facts.newest = result->max_stamp;
+    facts.newest_text = result->max_text;
+  }
+  facts.end_mark = reader.ctrl_z_offset();
+  facts.bytes = facts.end_mark >= 0 ? facts.end_mark : result->end - result->begin;
 }
 
 void ScanInChunks(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules,
@@ -574,7 +646,7 @@ void ScanInChunks(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules
       LogRange whole(log, 0);
       out->facts = LogFacts();
       ScanCallerLog(&whole, rules.minutes_marker, rules.hist_last_stamp, scan, tables, progress,
-                    *rules.kernels, &out->facts);
+                    *rules.kernels, &out->facts, &rules.clock);
     }
   } catch (...) {
     scan->days = run_days;

@@ -17,6 +17,7 @@
 
 #include "analysis/day_tally.h"
 #include "analysis/scan_state.h"
+#include "analysis/stamp_time.h"
 #include "common/byte_kernels.h"
 #include "common/file_system.h"
 #include "common/fixed_text.h"
@@ -38,6 +39,7 @@ enum class ChunkedScan : uint8_t {
   kOutOfRange,   // a count would leave its range
   kReadFailed,   // a read failed, or the log changed under the reads
   kNoThreads,    // no thread could be started
+  kStampOrder,   // a line may be over an hour before the newest stamp of the chunks before
 };
 
 // What the scan of a log found out beside the state it leaves.
@@ -113,7 +115,12 @@ struct ChunkResult {
   int64_t end = 0;
   int64_t lines = 0;             // lines in all
   bool ended_at_ctrl_z = false;  // the log's text ends in the chunk
-  LogFacts facts;                // of the chunk's text
+  // The facts of the chunk's text, its lines numbered from its first; the
+  // notes of the stamps (LogFacts::ahead, set_back) of the lines before the
+  // one that ends the history's skip (`resumes` below), and of the lines
+  // from that one on in `resumed_notes`.
+  LogFacts facts;
+  LogFacts resumed_notes;
 
   // The lines before the chunk's first dated line, each followed by CR LF
   // (the LF, so that a next line that begins with an LF keeps it) unless it
@@ -152,6 +159,7 @@ struct ChunkRules {
   double hist_last_stamp = 0;
   const ByteKernels* kernels = nullptr;
   size_t prefix_limit = 0;  // the most bytes of lines before the first dated line
+  ClockBound clock;         // the stamps ahead of the run's clock
   bool keep_days = false;   // the chunks' counts are credited to their days too
 };
 

@@ -1,7 +1,9 @@
 // The scan of one caller log: the choice between chunks and the whole log.
 #include "analysis/log_file_scan.h"
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "analysis/caller_log_scanner.h"
 #include "common/error.h"
@@ -27,22 +29,52 @@ ChunkPlan PlanFor(InputFile* log, std::string_view minutes_marker, const ChunkTh
 
 }  // namespace
 
+void NoteAfterEndMark(InputFile* log, LogFacts* facts) {
+  if (facts->end_mark < 0) return;
+  const int64_t after = facts->end_mark + 1;
+  try {
+    char buffer[4096];
+    for (int64_t offset = after;;) {
+      const size_t count = log->ReadAt(offset, buffer, sizeof buffer);
+      const std::string_view bytes(buffer, count);
+      if (bytes.find_first_not_of(std::string_view("\x1a\0", 2)) != std::string_view::npos) {
+        facts->text_after_end_mark = true;
+        offset = std::max(log->Length(), offset + static_cast<int64_t>(count));
+      } else if (count > 0) {
+        offset += static_cast<int64_t>(count);
+        continue;
+      }
+      facts->after_end_mark = offset - after;
+      return;
+    }
+  } catch (const Error&) {
+    facts->after_end_mark = 0;
+    facts->text_after_end_mark = false;
+  }
+}
+
 LogScan ScanLogFile(InputFile* log, std::string_view minutes_marker, double hist_last_stamp,
                     ScanState* scan, LevelTables* tables, ProgressObserver* progress,
                     ChunkThreads* threads, const ChunkedScanOptions& options,
-                    const ByteKernels& kernels) {
+                    const ByteKernels& kernels, const ClockBound& clock) {
   LogScan out;
   const ChunkPlan plan = PlanFor(log, minutes_marker, threads, options);
+  bool scanned = false;
   if (plan.count > 0) {
-    const ChunkRules rules{minutes_marker, hist_last_stamp, &kernels, options.prefix_limit,
+    const ChunkRules rules{minutes_marker, hist_last_stamp, &kernels, options.prefix_limit, clock,
                            scan->days != nullptr};
     if (std::unique_ptr<ChunkResults> results = threads->Begin(log, plan, rules)) {
       ScanInChunks(log, plan, rules, results.get(), scan, tables, progress, &out);
-      return out;
+      scanned = true;
+    } else {
+      out.chunks = ChunkedScan::kNoThreads;
     }
-    out.chunks = ChunkedScan::kNoThreads;
   }
-  ScanCallerLog(log, minutes_marker, hist_last_stamp, scan, tables, progress, kernels, &out.facts);
+  if (!scanned) {
+    ScanCallerLog(log, minutes_marker, hist_last_stamp, scan, tables, progress, kernels, &out.facts,
+                  &clock);
+  }
+  NoteAfterEndMark(log, &out.facts);
   return out;
 }
 

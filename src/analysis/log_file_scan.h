@@ -33,10 +33,21 @@ struct ChunkedScanOptions {
 // on `threads` (ScanInChunks), unless the pool has none; a log scanned whole
 // is read in order from the file's position, one scanned in chunks at
 // offsets only. No thread reads the log once the call returns. Out of memory
-// in a thread is raised here.
+// in a thread is raised here. The facts of the log (LogFacts) come out the
+// same either way, its stamps judged against `clock`; where its text ends at
+// a Ctrl-Z, the bytes after that are noted too, read at offsets once the
+// scan is over.
 LogScan ScanLogFile(InputFile* log, std::string_view minutes_marker, double hist_last_stamp,
                     ScanState* scan, LevelTables* tables, ProgressObserver* progress,
                     ChunkThreads* threads, const ChunkedScanOptions& options = {},
-                    const ByteKernels& kernels = HostKernels());
+                    const ByteKernels& kernels = HostKernels(),
+                    const ClockBound& clock = ClockBound());
+
+// Notes in *facts the bytes of `log` after the end-of-file mark of its text
+// (facts->end_mark, if its text ended at one): how many, and whether one of
+// them is neither a Ctrl-Z nor a NUL. Reads at offsets up to the first such
+// byte and takes the log's length for the rest; a log that cannot be read
+// so keeps the note as its text left it. ScanLogFile ends with it.
+void NoteAfterEndMark(InputFile* log, LogFacts* facts);
 
 }  // namespace tierlog

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -56,17 +58,6 @@ class LastRow : public ProgressObserver {
   }
 };
 
-// What the line-end note of a log tells.
-struct Note {
-  bool line_feeds_only = false;
-  bool held_text = false;
-  bool operator==(const Note&) const = default;
-};
-
-Note NoteOf(const LogFacts& facts) {
-  return {facts.line_ends.LineFeedsOnly(), facts.line_ends.text};
-}
-
 // What a run of logs left: the state, the error, the row, and the line-end
 // note of each log scanned to its end.
 struct Outcome {
@@ -74,7 +65,7 @@ struct Outcome {
   LevelTables tables;
   int error = 0;
   std::optional<Row> row;
-  std::vector<Note> notes;
+  std::vector<LogFacts> facts;
   // What the logs gave per day, where ScanEach ran them to their end.
   std::optional<std::vector<DayCounts>> days;
 };
@@ -89,6 +80,7 @@ struct Logs {
   LevelTables start;
   std::vector<int64_t> lengths;  // per log, when given
   int64_t fail_from = -1;        // for every log
+  ClockBound clock;              // the run's clock, for the stamps' notes
 };
 
 Logs LogsOf(std::vector<std::string> texts, double hist = 0) {
@@ -125,7 +117,7 @@ Outcome ScanEach(const Logs& logs, ScanLog scan_log) {
   LastRow progress;
   try {
     for (size_t i = 0; i < logs.texts.size(); ++i) {
-      out.notes.push_back(scan_log(i, &out, &progress));
+      out.facts.push_back(scan_log(i, &out, &progress));
     }
     CreditDay(out.scan.call.day, out.tables, &out.scan);
     out.days = days.Days();
@@ -140,8 +132,11 @@ Outcome ScanEach(const Logs& logs, ScanLog scan_log) {
 Outcome ScanWhole(const Logs& logs) {
   return ScanEach(logs, [&logs](size_t i, Outcome* out, LastRow* progress) {
     TextLogFile file = FileFor(logs, i);
-    ScanCallerLog(&file, logs.marker, logs.hist, &out->scan, &out->tables, progress);
-    return Note{model::LineFeedsOnly(logs.texts[i]), model::HeldText(logs.texts[i])};
+    const LogScan scan = ScanLogFile(&file, logs.marker, logs.hist, &out->scan, &out->tables,
+                                     progress, nullptr, {}, HostKernels(), logs.clock);
+    EXPECT_EQ(scan.facts.line_ends.LineFeedsOnly(), model::LineFeedsOnly(logs.texts[i]));
+    EXPECT_EQ(scan.facts.line_ends.text, model::HeldText(logs.texts[i]));
+    return scan.facts;
   });
 }
 
@@ -179,16 +174,18 @@ void ScanLogFileHere(InputFile* log, const Logs& logs, ScanState* scan, LevelTab
                      bool* scanning = nullptr, std::vector<ChunkResult>* taken = nullptr) {
   const ChunkPlan plan = ChunkPlan::For(log->Length(), options.chunk_size, options.cut_window);
   if (plan.count == 0 || logs.marker.empty() || log->Length() < options.min_length) {
-    *out = ScanLogFile(log, logs.marker, logs.hist, scan, tables, progress, nullptr, options);
+    *out = ScanLogFile(log, logs.marker, logs.hist, scan, tables, progress, nullptr, options,
+                       HostKernels(), logs.clock);
     return;
   }
-  const ChunkRules rules{logs.marker, logs.hist, &HostKernels(), options.prefix_limit,
+  const ChunkRules rules{logs.marker, logs.hist, &HostKernels(), options.prefix_limit, logs.clock,
                          scan->days != nullptr};
   bool scanning_here = false;
   std::vector<ChunkResult> taken_here;
   ScannedHere results(log, plan, rules, scanning != nullptr ? scanning : &scanning_here,
                       taken != nullptr ? taken : &taken_here);
   ScanInChunks(log, plan, rules, &results, scan, tables, progress, out);
+  NoteAfterEndMark(log, &out->facts);
   EXPECT_EQ(results.done, 1);
 }
 
@@ -204,7 +201,7 @@ Outcome ScanChunked(const Logs& logs, int threads, const ChunkedScanOptions& opt
     LogScan scan;
     if (threads > 0) {
       scan = ScanLogFile(&file, logs.marker, logs.hist, &out->scan, &out->tables, progress, &pool,
-                         options);
+                         options, HostKernels(), logs.clock);
     } else {
       try {
         ScanLogFileHere(&file, logs, &out->scan, &out->tables, progress, options, &scan);
@@ -214,9 +211,29 @@ Outcome ScanChunked(const Logs& logs, int threads, const ChunkedScanOptions& opt
       }
     }
     outcomes->push_back(scan.chunks);
-    return NoteOf(scan.facts);
+    return scan.facts;
   });
 }
+
+}  // namespace
+
+// The facts as a failure shows them.
+void PrintTo(const LogFacts& facts, std::ostream* out) {
+  const auto line = [out](const StampedLine& l) {
+    *out << l.line << " " << std::to_string(l.stamp) << " \"" << l.text.view() << "\"";
+  };
+  *out << "{cr " << facts.line_ends.cr << " lf " << facts.line_ends.lf << ", newest "
+       << std::to_string(facts.newest) << " \"" << facts.newest_text.view() << "\", ahead ";
+  line(facts.ahead);
+  *out << ", set back ";
+  line(facts.set_back);
+  *out << " below " << std::to_string(facts.set_back_newest) << " \""
+       << facts.set_back_newest_text.view() << "\", bytes " << facts.bytes << ", end mark "
+       << facts.end_mark << ", after it " << facts.after_end_mark << " text "
+       << facts.text_after_end_mark << "}";
+}
+
+namespace {
 
 void ExpectSame(const Outcome& chunked, const Outcome& whole) {
   EXPECT_EQ(chunked.error, whole.error);
@@ -224,7 +241,7 @@ void ExpectSame(const Outcome& chunked, const Outcome& whole) {
   EXPECT_TRUE(model::SameState(chunked.scan, whole.scan));
   EXPECT_TRUE(model::SameTables(chunked.tables, whole.tables));
   EXPECT_EQ(chunked.row, whole.row);
-  EXPECT_EQ(chunked.notes, whole.notes);
+  EXPECT_EQ(chunked.facts, whole.facts);
   if (chunked.days && whole.days) {
     EXPECT_EQ(*chunked.days, *whole.days);
   }
@@ -393,6 +410,8 @@ TEST(ChunkedScan, SeamsAnywhereGiveTheWholeLogsOutcome) {
   cr_only.insert(cr_only.find('\r', 300) + 1, std::string_view("\0\n", 2));  // an LF behind a NUL
   cr_only.insert(cr_only.find('\r', 600) + 1, "\r\r");                       // empty lines
 
+  Logs ahead = LogsOf({calls, Text(Calls(3, 12))});
+  ahead.clock = ClockBound({1991, 9, 30, 23, 10});  // an hour later is 00:10 the next day
   const Case kCases[] = {
       {"every kind of line at a seam", LogsOf({calls})},
       {"a call open across seams", LogsOf({Text(open_call)})},
@@ -417,11 +436,183 @@ TEST(ChunkedScan, SeamsAnywhereGiveTheWholeLogsOutcome) {
        LogsOf({Text(open_call), Text(Calls(5, 8)), calls}, middle)},
       {"a later log whose calls interleave with the history",
        LogsOf({Text(Calls(40, 6)), Text(Calls(0, 12))}, middle)},
+      // The notes of the stamps: the first line set back by over an hour,
+      // which a chunk that may hold one before its own first such line
+      // declines to note; the first ahead of the run's clock.
+      {"a clock set back near the seams",
+       LogsOf({Text(Calls(200, 6)) + Text(Calls(0, 6)) + Text(Calls(100, 4)) + Text(Calls(0, 2))}),
+       {ChunkedScan::kStampOrder}},
+      {"a clock set back by an hour, not more", LogsOf({Text(Calls(60, 6)) + Text(Calls(5, 6))})},
+      {"a later log's calls before the first's", LogsOf({Text(Calls(200, 6)), Text(Calls(0, 6))})},
+      {"calls ahead of the clock", ahead},
+      {"padding after a Ctrl-Z", LogsOf({Text(Calls(0, 8)) + std::string("\x1a\0\0\x1a\0", 5)})},
       {"fractional minutes: in a prefix they count, elsewhere the chunks decline",
        LogsOf({Text(Calls(0, 4)) + MinutesLine(" 12.5") + "\r\n" + Text(Calls(4, 5))}),
        {ChunkedScan::kMinutesForm}},
   };
   for (const Case& c : kCases) SweepSeams(c);
+}
+
+TEST(LogFacts, StampsAndTheEndMarkAreNotedWithTheirLines) {
+  // Calls of four lines each, the dated line second.
+  const auto calls = [](std::initializer_list<std::string_view> stamps) {
+    std::string text;
+    for (std::string_view stamp : stamps) text += test::Call(stamp, 20, 5);
+    return text;
+  };
+  struct Noted {
+    std::string_view what;
+    std::string text;
+    StampedLine set_back;  // as noted, with the newest above it
+    std::string_view below;
+    StampedLine ahead;
+    std::string_view newest;
+    CalendarMinute clock = {2000, 1, 1, 0, 0};
+    double hist = 0;  // the history's last stamp
+    int64_t end_mark = -1;
+    int64_t after_end_mark = 0;
+    bool text_after_end_mark = false;
+  };
+  const auto line = [](int64_t number, double stamp, std::string_view text) {
+    return StampedLine{number, stamp, StampText(text)};
+  };
+  const std::string in_order = calls({"10-15-91 (19:20)", "10-15-91 (21:40)"});
+  const Noted kCases[] = {
+      {"in order", in_order, {}, "", {}, "10-15-91 (21:40)"},
+      {"set back by 71 minutes, then more",
+       calls({"10-15-91 (19:20)", "10-15-91 (21:40)", "10-15-91 (20:29)", "10-15-91 (19:00)"}),
+       line(10, 9110152029, "10-15-91 (20:29)"),
+       "10-15-91 (21:40)",
+       {},
+       "10-15-91 (21:40)"},
+      // The lines the history holds were counted, and their notes taken,
+      // by an earlier run.
+      {"set back and ahead of the clock among the lines the history holds, then ahead after "
+       "them",
+       calls({"10-15-91 (19:20)", "10-15-91 (21:40)", "10-15-91 (20:29)", "10-15-91 (21:41)"}),
+       {},
+       "",
+       line(14, 9110152141, "10-15-91 (21:41)"),
+       "10-15-91 (21:41)",
+       {1991, 10, 15, 19, 30},
+       9110152140},
+      {"back by an hour: the change from summer time",
+       calls({"10-15-91 (21:40)", "10-15-91 (20:40)"}),
+       {},
+       "",
+       {},
+       "10-15-91 (21:40)"},
+      {"over midnight and the year's end, by the numbers the history compares",
+       calls({"12-31-99 (23:50)", "01-01-00 (00:05)"}),
+       line(6, 1010005, "01-01-00 (00:05)"),
+       "12-31-99 (23:50)",
+       {},
+       "12-31-99 (23:50)"},
+      {"ahead of the clock (19:30) by more than an hour",
+       calls({"10-15-91 (20:30)", "10-15-91 (20:31)", "10-15-91 (23:00)"}),
+       {},
+       "",
+       line(6, 9110152031, "10-15-91 (20:31)"),
+       "10-15-91 (23:00)",
+       {1991, 10, 15, 19, 30}},
+      {"a Ctrl-Z, NULs before it, and text after it",
+       std::string(2, '\0') + in_order + std::string("\x1a\0", 2) + calls({"10-16-91 (08:05)"}),
+       {},
+       "",
+       {},
+       "10-15-91 (21:40)",
+       {2000, 1, 1, 0, 0},
+       0,
+       static_cast<int64_t>(in_order.size()) + 2,
+       static_cast<int64_t>(test::Call("10-16-91 (08:05)", 20, 5).size()) + 1,
+       true},
+      {"padding after a Ctrl-Z",
+       in_order + std::string("\x1a\0\x1a", 3),
+       {},
+       "",
+       {},
+       "10-15-91 (21:40)",
+       {2000, 1, 1, 0, 0},
+       0,
+       static_cast<int64_t>(in_order.size()),
+       2,
+       false},
+  };
+  for (const Noted& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Logs logs = LogsOf({c.text}, c.hist);
+    logs.clock = ClockBound(c.clock);
+    const Outcome whole = ScanWhole(logs);
+    ASSERT_EQ(whole.facts.size(), 1u);
+    const LogFacts& facts = whole.facts[0];
+    EXPECT_EQ(facts.set_back, c.set_back);
+    if (c.set_back.line != 0) {
+      EXPECT_EQ(facts.set_back_newest_text.view(), c.below);
+    }
+    EXPECT_EQ(facts.ahead, c.ahead);
+    EXPECT_EQ(facts.newest_text.view(), c.newest);
+    EXPECT_EQ(facts.end_mark, c.end_mark);
+    EXPECT_EQ(facts.after_end_mark, c.after_end_mark);
+    EXPECT_EQ(facts.text_after_end_mark, c.text_after_end_mark);
+    // In chunks of every size the same.
+    for (int64_t size = 8; size < static_cast<int64_t>(c.text.size()) / 2; size += 7) {
+      std::vector<ChunkedScan> outcomes;
+      EXPECT_EQ(ScanChunked(logs, 0, Chunks(size), &outcomes).facts, whole.facts) << size;
+    }
+  }
+}
+
+TEST(LogFacts, NotesOfStampsAreThoseOfTheFirstLinesAsTheyStand) {
+  // Random logs, their calls now and then hours or years back or ahead, and
+  // random clocks: the first line ahead of the clock and the first set back
+  // are those a line-by-line look at the stamps finds, on either path.
+  std::mt19937 random(1980);
+  const std::string_view kYears[] = {"91", "92", "90", "99", "00", "80"};
+  int ahead = 0, set_back = 0;
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    int minute = static_cast<int>(random() % 600);
+    std::string text = test::RandomCallerLog(random, 40 + random() % 200, &minute, true);
+    // Some dated lines moved by hours or to another year.
+    for (size_t at = text.find("-91 ("); at != std::string::npos; at = text.find("-91 (", at + 1)) {
+      if (at < 5 || text[at - 3] != '-' || random() % 12 != 0) continue;
+      text.replace(at + 1, 2, kYears[random() % std::size(kYears)]);
+    }
+    Logs logs = LogsOf({text});
+    const CalendarMinute clock{
+        1990 + static_cast<int>(random() % 12), 10 + static_cast<int>(random() % 3),
+        1 + static_cast<int>(random() % 28), static_cast<int>(random() % 24), 0};
+    logs.clock = ClockBound(clock);
+    // The stamps as they stand: the lines count from the first dated line
+    // stamped above 0 (there is no history).
+    StampedLine first_ahead, first_set_back;
+    double newest = -std::numeric_limits<double>::infinity();
+    bool counting = false;
+    int64_t number = 0;
+    for (const std::string& line : model::Lines(text)) {
+      ++number;
+      if (line.size() < 3 || line[2] != '-') continue;
+      const double stamp = model::Stamp(line);
+      counting = counting || stamp > 0;
+      const StampedLine here{number, stamp, StampText(std::string_view(line).substr(0, 16))};
+      if (counting && first_ahead.line == 0 && logs.clock.IsAhead(stamp)) first_ahead = here;
+      if (counting && first_set_back.line == 0 && stamp < newest &&
+          MoreThanAnHourBefore(stamp, newest)) {
+        first_set_back = here;
+      }
+      newest = std::max(newest, stamp);
+    }
+    const Outcome whole = ScanWhole(logs);
+    if (whole.error != 0) continue;
+    EXPECT_EQ(whole.facts[0].ahead.line, first_ahead.line);
+    EXPECT_EQ(whole.facts[0].set_back.line, first_set_back.line);
+    ahead += first_ahead.line != 0;
+    set_back += first_set_back.line != 0;
+    std::vector<ChunkedScan> outcomes;
+    EXPECT_EQ(ScanChunked(logs, 0, Chunks(64 + random() % 400), &outcomes).facts, whole.facts);
+  }
+  EXPECT_GT(ahead, 20);
+  EXPECT_GT(set_back, 20);
 }
 
 TEST(ChunkedScan, DeclinesWhereTheChunksCannotGiveTheExactOutcome) {
@@ -506,7 +697,7 @@ TEST(ChunkedScan, AChunkThatDeclinesIsReadInOrderAndTheChunksAfterItMerged) {
   ScanLogFileHere(&file, logs, &chunked.scan, &chunked.tables, &progress, Chunks(900), &scan,
                   &file.scanning, &taken);
   chunked.row = progress.row;
-  chunked.notes = {NoteOf(scan.facts)};
+  chunked.facts = {scan.facts};
   ExpectSame(chunked, ScanWhole(logs));
   EXPECT_EQ(scan.chunks, ChunkedScan::kMinutesForm);
 
@@ -687,7 +878,7 @@ TEST(ChunkedScan, ALogReadAgainCountsEachDayOnce) {
     ScanLogFileHere(&file, logs, &out->scan, &out->tables, progress, Chunks(300), &scan);
     outcomes.push_back(scan.chunks);
     EXPECT_TRUE(file.failed);
-    return NoteOf(scan.facts);
+    return scan.facts;
   });
   ExpectSame(chunked, whole);
   EXPECT_EQ(outcomes, std::vector<ChunkedScan>{ChunkedScan::kReadFailed});
@@ -792,7 +983,7 @@ TEST(ChunkedScan, OnTheSystemsFilesADeclinedChunkIsReadAtItsOffsets) {
     const LogScan scan = ScanLogFile(file.get(), kMarker, 0, &chunked.scan, &chunked.tables,
                                      &progress, &pool, Chunks(600));
     chunked.row = progress.row;
-    chunked.notes = {NoteOf(scan.facts)};
+    chunked.facts = {scan.facts};
     ExpectSame(chunked, whole);
     EXPECT_EQ(scan.chunks, ChunkedScan::kMinutesForm);
   }

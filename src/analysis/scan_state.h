@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "analysis/call_day.h"
 #include "analysis/line_ends.h"
@@ -68,18 +69,80 @@ struct ScanState {
   LevelTables day_start;
 };
 
+// A dated line that a check of the stamps names: its 1-based line in the log
+// (0: none), its CallStamp and its stamp text.
+struct StampedLine {
+  int64_t line = 0;
+  double stamp = 0;
+  StampText text;
+  bool operator==(const StampedLine&) const = default;
+};
+
 // What the scan of a caller log tells of it beside the counts, for the lines
 // read so far. A log may be read in stretches apart from each other (in
-// chunks): each fact is noted per stretch, without the stretch knowing what
-// came before it, and merged in the stretches' order by Then(). A fact is a
-// field here, its rule in Then(), and its note where both scanners read a
-// stretch: ScanRestOfLog (caller_log_scanner.cc) and ScanChunk
-// (log_chunks.cc, into ChunkResult::facts).
+// chunks): each fact is noted per stretch and merged in the stretches' order
+// by Then(). A fact is a field here, its rule in Then(), and its note where
+// both scanners read a stretch: ScanRestOfLog (caller_log_scanner.cc) and
+// ScanChunk (log_chunks.cc, into ChunkResult::facts), with the steps of a
+// dated line's stamp in NoteStamp() of scan_steps.h. ScanLogFile
+// (log_file_scan.h) adds what follows the log's text.
 struct LogFacts {
   LineEnds line_ends;
 
-  // The facts of this stretch followed by `later`'s.
-  void Then(const LogFacts& later) { line_ends.Then(later.line_ends); }
+  // The largest stamp of the dated lines, and the text of the first that has
+  // it; below any before the first.
+  double newest = -std::numeric_limits<double>::infinity();
+  StampText newest_text;
+  // Of the dated lines that count (an earlier run counted those passed over
+  // as held, and told of them): the first stamped more than an hour after
+  // the run's clock (ClockBound::IsAhead); the first stamped more than an
+  // hour before the largest stamp of the log's dated lines above it
+  // (MoreThanAnHourBefore), and that stamp with the text of the first line
+  // that has it.
+  StampedLine ahead;
+  StampedLine set_back;
+  double set_back_newest = 0;
+  StampText set_back_newest_text;
+
+  // Where the stretch's text ended at a Ctrl-Z, from its first byte (-1: it
+  // did not), and the bytes before that: all of the stretch's, or those
+  // before the Ctrl-Z.
+  int64_t end_mark = -1;
+  int64_t bytes = 0;
+  // Of the whole log, once its text has ended at a Ctrl-Z: the bytes after
+  // it, and whether one of them is neither a Ctrl-Z nor a NUL (more than
+  // padding).
+  int64_t after_end_mark = 0;
+  bool text_after_end_mark = false;
+
+  // The facts of this stretch followed by `later`'s, the stretch that
+  // follows it, whose text follows this one's (this one's did not end at a
+  // Ctrl-Z). Line numbers are of the log in both. `later` was noted with this
+  // stretch's newest stamp before its lines, or holds no dated line more than
+  // an hour before it that its own note of a set-back does not come before
+  // (a scan in chunks reads such a chunk's lines in order instead).
+  void Then(const LogFacts& later) {
+    line_ends.Then(later.line_ends);
+    if (ahead.line == 0) ahead = later.ahead;
+    if (set_back.line == 0 && later.set_back.line != 0) {
+      // By the condition above, the newest above the line is `later`'s: a
+      // larger one of this stretch would put a line of `later` more than an
+      // hour before it.
+      set_back = later.set_back;
+      set_back_newest = later.set_back_newest;
+      set_back_newest_text = later.set_back_newest_text;
+    }
+    if (later.newest > newest) {
+      newest = later.newest;
+      newest_text = later.newest_text;
+    }
+    if (end_mark < 0) {
+      if (later.end_mark >= 0) end_mark = bytes + later.end_mark;
+      bytes += later.bytes;
+    }
+  }
+
+  bool operator==(const LogFacts&) const = default;
 };
 
 }  // namespace tierlog

@@ -13,6 +13,7 @@
 
 #include "analysis/dated_line_words.h"
 #include "analysis/scan_state.h"
+#include "analysis/stamp_time.h"
 #include "common/byte_kernels.h"
 #include "common/error.h"
 #include "common/fixed_text.h"
@@ -107,6 +108,71 @@ __attribute__((noinline)) inline CallDay DayOfDatedLine(PaddedView line) {
 
 // The largest stamp of a log's dated lines before its first: below any.
 inline constexpr double kBelowAnyStamp = -std::numeric_limits<double>::infinity();
+
+// The notes of the stamps of the dated lines that count (LogFacts::ahead and
+// set_back), the same in both scanners. A scanner keeps the largest stamp
+// of its dated lines and, beside it, the number a new largest stamp must be
+// above to be tested against the clock (ClockBound::NextTest). Only a line
+// below the largest stamp above it, or a new largest one above that number,
+// comes to the functions below: nearly every line is neither, and costs one
+// comparison beyond those the largest stamp takes. (A line equal to the
+// largest is as ahead as the line that set it, which counted or was passed
+// over as it is.)
+
+inline constexpr double kNoTest = std::numeric_limits<double>::infinity();
+
+// The line numbered `number`, a new largest stamp `stamp`: noted in *facts
+// when it is ahead of the clock, the first, and `counts`. Returns the number
+// a later largest stamp must be above to be tested: while no line is noted
+// in `last` (the notes that a later note cannot follow), each one.
+__attribute__((noinline, cold)) inline double NoteNewNewest(double stamp, PaddedView line,
+                                                            int64_t number, bool counts,
+                                                            const ClockBound& clock,
+                                                            LogFacts* facts, bool last) {
+  if (!clock.IsAhead(stamp)) return clock.NextTest(stamp);
+  if (counts && facts->ahead.line == 0) {
+    facts->ahead.line = number;
+    facts->ahead.stamp = stamp;
+    TakeStampText(line, &facts->ahead.text);
+  }
+  return last && facts->ahead.line != 0 ? kNoTest : -kNoTest;
+}
+
+// The line numbered `number`, stamped `stamp` below `newest`, the largest
+// stamp above it, whose text is `newest_text`: noted in *facts as set back
+// when it is the first more than an hour below, and as ahead when it is the
+// first ahead of the clock, if it `counts`. Returns the number a later
+// largest stamp must be above to be tested, `ahead_above` as it was unless
+// a note in `last` ends the tests.
+__attribute__((noinline, cold)) inline double NoteBelowNewest(
+    double stamp, PaddedView line, int64_t number, double newest, const StampText& newest_text,
+    bool counts, const ClockBound& clock, LogFacts* facts, double ahead_above, bool last) {
+  if (!counts) return ahead_above;
+  if (facts->set_back.line == 0 && MoreThanAnHourBefore(stamp, newest)) {
+    facts->set_back.line = number;
+    facts->set_back.stamp = stamp;
+    TakeStampText(line, &facts->set_back.text);
+    facts->set_back_newest = newest;
+    facts->set_back_newest_text = newest_text;
+  }
+  if (facts->ahead.line == 0 && clock.IsAhead(stamp)) {
+    facts->ahead.line = number;
+    facts->ahead.stamp = stamp;
+    TakeStampText(line, &facts->ahead.text);
+    if (last) return kNoTest;
+  }
+  return ahead_above;
+}
+
+// The number the first largest stamp of a stretch must be above to be
+// tested, when its lines' notes follow `so_far` (none: they are not kept),
+// whose largest stamp `newest`, if `dated`, is the stretch's to begin with.
+inline double FirstAheadTest(const LogFacts* so_far, const ClockBound& clock, bool dated,
+                             double newest) {
+  if (so_far == nullptr || so_far->ahead.line != 0) return kNoTest;
+  if (!dated) return clock.NextTest(-kNoTest);
+  return clock.IsAhead(newest) ? -kNoTest : clock.NextTest(newest);
+}
 
 // Whether lines are passed over because the history holds them: while
 // `hist_last_stamp` is not below the stamp they are judged by. With history

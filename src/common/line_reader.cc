@@ -10,12 +10,14 @@ namespace {
 constexpr char kCtrlZ = 26;
 
 // Cuts the chunk at a Ctrl-Z and removes its NUL bytes; returns the new size
-// and sets *ended when a Ctrl-Z was found.
-size_t CleanChunk(const ByteKernels& kernels, char* chunk, size_t size, bool* ended) {
+// and sets *ended when a Ctrl-Z was found, and *ctrl_z_at to where it stood.
+size_t CleanChunk(const ByteKernels& kernels, char* chunk, size_t size, bool* ended,
+                  size_t* ctrl_z_at = nullptr) {
   if (!kernels.has_nul_or_ctrl_z(chunk, size)) return size;
   if (const void* z = std::memchr(chunk, kCtrlZ, size)) {
     size = static_cast<size_t>(static_cast<const char*>(z) - chunk);
     *ended = true;
+    if (ctrl_z_at != nullptr) *ctrl_z_at = size;
   }
   char* nul = static_cast<char*>(std::memchr(chunk, '\0', size));
   if (nul == nullptr) return size;
@@ -73,15 +75,23 @@ bool LineReader::Fill() {
     return false;
   }
   end_ += count;
+  bytes_read_ += static_cast<int64_t>(count);
   buffer_[end_] = '\0';
   return true;
 }
 
 void LineReader::CleanRest() {
   if (clean_end_ >= end_) return;
-  end_ = clean_end_ +
-         CleanChunk(*kernels_, buffer_.data() + clean_end_, end_ - clean_end_, &ended_at_ctrl_z_);
-  if (ended_at_ctrl_z_) at_end_ = true;
+  // The bytes from clean_end_ on are as the source gave them, the last read
+  // among them.
+  const int64_t raw_begin = bytes_read_ - static_cast<int64_t>(end_ - clean_end_);
+  size_t ctrl_z_at = 0;
+  end_ = clean_end_ + CleanChunk(*kernels_, buffer_.data() + clean_end_, end_ - clean_end_,
+                                 &ended_at_ctrl_z_, &ctrl_z_at);
+  if (ended_at_ctrl_z_) {
+    at_end_ = true;
+    ctrl_z_offset_ = raw_begin + static_cast<int64_t>(ctrl_z_at);
+  }
   clean_end_ = end_;
   buffer_[end_] = '\0';
 }

@@ -117,6 +117,11 @@ class LineReader {
   // Whether the text ended at a Ctrl-Z rather than at the source's end (and
   // the source was read no further).
   bool ended_at_ctrl_z() const { return ended_at_ctrl_z_; }
+  // Where that Ctrl-Z stood among the source's bytes (0 for the first);
+  // -1 while the text has not ended at one.
+  int64_t ctrl_z_offset() const { return ctrl_z_offset_; }
+  // How many bytes the source has given.
+  int64_t bytes_read() const { return bytes_read_; }
 
  private:
   // Bytes whose line ends are found in one pass before their lines are
@@ -139,6 +144,8 @@ class LineReader {
   size_t clean_end_ = 0;      // bytes from here to end_ may hold NULs or a Ctrl-Z
   bool at_end_ = false;
   bool ended_at_ctrl_z_ = false;
+  int64_t ctrl_z_offset_ = -1;
+  int64_t bytes_read_ = 0;
   bool skip_lf_ = false;  // the last line ended at the buffer's end with a CR
   std::array<uint64_t, kBlockSize / 64> marks_;
 };

@@ -16,14 +16,16 @@ namespace {
 using test::SteppedSource;
 
 // The lines of `text` as the reader hands them out, read with `kernels`;
-// *ctrl_z tells whether the reader says they ended at a Ctrl-Z.
+// *ctrl_z tells where the reader says they ended at a Ctrl-Z (-1: nowhere).
 std::vector<std::string> Lines(std::string_view text, size_t step = 1 << 20, size_t buffer = 16,
-                               const ByteKernels& kernels = HostKernels(), bool* ctrl_z = nullptr) {
+                               const ByteKernels& kernels = HostKernels(),
+                               int64_t* ctrl_z = nullptr) {
   SteppedSource source(text, step);
   LineReader reader(&source, buffer, kernels);
   std::vector<std::string> lines;
   test::ForEachLine(reader, [&lines](PaddedView line) { lines.emplace_back(line.view()); });
-  if (ctrl_z != nullptr) *ctrl_z = reader.ended_at_ctrl_z();
+  EXPECT_EQ(reader.ended_at_ctrl_z(), reader.ctrl_z_offset() >= 0);
+  if (ctrl_z != nullptr) *ctrl_z = reader.ctrl_z_offset();
   return lines;
 }
 
@@ -107,9 +109,11 @@ TEST_P(LineReaderKernels, RandomTextsGiveTheModelsLines) {
     if (round % 5 == 0 && !text.empty()) text.insert(random() % text.size(), random() % 64, '\0');
     const size_t step = 1 + random() % (round % 2 == 0 ? 8 : 70000);
     const size_t buffer = round % 3 == 0 ? 16 : 1 + random() % 70000;
-    bool ctrl_z = false;
+    int64_t ctrl_z = 0;
     EXPECT_EQ(Lines(text, step, buffer, *kernels_, &ctrl_z), model::Lines(text));
-    EXPECT_EQ(ctrl_z, text.find('\x1a') != std::string::npos);
+    // Where the first Ctrl-Z stands among the bytes, NULs and all.
+    const size_t first = text.find('\x1a');
+    EXPECT_EQ(ctrl_z, first == std::string::npos ? -1 : static_cast<int64_t>(first));
   }
 }
 

@@ -16,7 +16,9 @@
 #include "analysis/ledger.h"
 #include "analysis/log_file_scan.h"
 #include "analysis/scan_state.h"
+#include "analysis/stamp_time.h"
 #include "analysis/subcategory_totals.h"
+#include "common/byte_kernels.h"
 #include "common/byte_stream.h"
 #include "common/error.h"
 #include "common/file_system.h"
@@ -42,6 +44,11 @@
 namespace tierlog {
 namespace {
 
+// The run's local time as a bound for the stamps of the logs and the history.
+ClockBound ClockOf(const DateTime& now) {
+  return ClockBound({now.year, now.month, now.day, now.hour, now.minute});
+}
+
 // Everything one run carries from phase to phase.
 class Run {
  public:
@@ -52,7 +59,8 @@ class Run {
         env_(env),
         files_(env->Files()),
         screen_(screen),
-        dry_run_(command.kind == CommandKind::kDryRun) {}
+        dry_run_(command.kind == CommandKind::kDryRun),
+        clock_(ClockOf(env->LocalNow())) {}
 
   // Runs the phases and says how the run ended; every failure other than a
   // file not found propagates, with step_ telling where it struck.
@@ -95,6 +103,12 @@ class Run {
   // Appends this run's block to the ledger of the history, on the disk
   // before the history moves on; a damaged ledger gets a notice instead.
   void AddToLedger();
+  // The notices of what the scan of the log `name` found: text after its
+  // end-of-file mark, a line stamped ahead of the clock, a line set back.
+  void NoteLogFacts(const std::string& name, const LogFacts& facts);
+  // The notices of logs that held calls and counted none, all stamped
+  // before the history's stamp, while others counted new ones.
+  void NoteLogsThatAddNothing();
   // The notice of calls counted this run without a single minutes line.
   void NoteCallsWithoutMinutes();
   void WriteReportFile(const Totals& totals);
@@ -106,6 +120,8 @@ class Run {
   FileSystem* files_;
   ConsoleScreen* screen_;
   const bool dry_run_;
+  const ClockBound clock_;      // the run's local time and the hour a node's clock may be ahead
+  bool history_ahead_ = false;  // the history's stamp is beyond clock_
   ConfigData config_;
   ScanState scan_;
   HistoryState history_;
@@ -124,9 +140,9 @@ class Run {
   std::optional<RefusedLink> refused_link_;
   // The error log is one of the files the checks refused: it takes no line.
   bool error_log_refused_ = false;
-  std::vector<LogOutcome> logs_;  // each log of the list once, in list order
-  std::set<std::string> seen_logs_;
-  std::vector<Notice> notices_;  // what the sysop must act on, as found
+  std::vector<LogOutcome> logs_;        // each file of the list once, in list order
+  std::set<std::string> seen_missing_;  // the names of the list not found
+  std::vector<Notice> notices_;         // what the sysop must act on, as found
 };
 
 std::unique_ptr<InputFile> Run::OpenForReading(std::string_view name, ReadMode mode) {
@@ -246,6 +262,14 @@ RunEnd Run::Phases() {
   if (history_.damage.Any()) {
     notices_.push_back({.kind = NoticeKind::kHistoryDamaged, .damage = history_.damage});
   }
+  // A history stamped ahead of the clock passes every call over as held
+  // until the clock catches up.
+  history_ahead_ = history_.hist_last_stamp > 0 && clock_.IsAhead(history_.hist_last_stamp);
+  if (history_ahead_) {
+    notices_.push_back({.kind = NoticeKind::kHistoryAfterClock,
+                        .history_stamp = history_.hist_last_text,
+                        .clock = clock_.clock_text()});
+  }
   ScanLogs();
   // The day of the last call counted ends with the logs.
   if (scan_.days != nullptr) CreditDay(scan_.call.day, tables_, &scan_);
@@ -257,6 +281,7 @@ RunEnd Run::Phases() {
     return RunEnd::kNothingProcessed;
   }
   NoteLogs();
+  NoteLogsThatAddNothing();
 
   step_ = RunStep::kHistoryWrite;
   // A history that cannot be written is refused before the ledger is
@@ -265,7 +290,9 @@ RunEnd Run::Phases() {
   AddToLedger();
   step_ = RunStep::kHistoryWrite;
   const StampText logs_end = scan_.last_text;
-  if (WriteHistory(config_.history_name, files_, &scan_, &history_, tables_)) {
+  // Logs that end before a history stamped ahead of the clock are what
+  // that notice says.
+  if (WriteHistory(config_.history_name, files_, &scan_, &history_, tables_) && !history_ahead_) {
     notices_.push_back({.kind = NoticeKind::kLogsBeforeHistory,
                         .stamp = logs_end,
                         .history_stamp = history_.hist_last_text});
@@ -324,6 +351,48 @@ void Run::NoteLogs() {
       notices_.push_back({.kind = NoticeKind::kLogWithoutCalls,
                           .file = log.name,
                           .line_feeds_only = log.line_feeds_only});
+    }
+  }
+}
+
+void Run::NoteLogFacts(const std::string& name, const LogFacts& facts) {
+  if (facts.text_after_end_mark) {
+    notices_.push_back(
+        {.kind = NoticeKind::kTextAfterEndMark, .file = name, .count = facts.after_end_mark});
+  }
+  if (facts.ahead.line != 0) {
+    notices_.push_back({.kind = NoticeKind::kStampAfterClock,
+                        .file = name,
+                        .line = facts.ahead.line,
+                        .stamp = facts.ahead.text,
+                        .clock = clock_.clock_text()});
+  }
+  if (facts.set_back.line != 0) {
+    notices_.push_back({.kind = NoticeKind::kStampBeforeNewest,
+                        .file = name,
+                        .line = facts.set_back.line,
+                        .stamp = facts.set_back.text,
+                        .newest = facts.set_back_newest_text,
+                        .across_century = !clock_.MoreThanAnHourBefore(facts.set_back.stamp,
+                                                                       facts.set_back_newest)});
+  }
+}
+
+void Run::NoteLogsThatAddNothing() {
+  // Without history data every call after the run's first counts; with a
+  // history ahead of the clock, that notice says why nothing counts.
+  const double held = history_.hist_last_stamp;
+  if (!(held > 0) || history_ahead_) return;
+  const auto counted = [held](const LogOutcome& log) { return log.dated && log.newest > held; };
+  if (std::none_of(logs_.begin(), logs_.end(), counted)) return;
+  // A log whose newest call is the history's latest held that call: it is
+  // one the history counted, or one of the same minute.
+  for (const LogOutcome& log : logs_) {
+    if (log.dated && log.newest < held) {
+      notices_.push_back({.kind = NoticeKind::kLogAddsNothing,
+                          .file = log.name,
+                          .stamp = log.newest_text,
+                          .history_stamp = history_.hist_last_text});
     }
   }
 }
@@ -396,32 +465,47 @@ void Run::ScanLogs() {
   ReadMode mode = options_.sharing ? ReadMode::kShared : ReadMode::kNormal;
   ChunkThreads threads(env_->ScanThreads());  // for every log of the run
   ProgressRow progress(screen_);
-  LogListWalker logs(config_.log_list);
-  std::string name;
-  while (logs.Next(&name)) {
+  const std::vector<ListedLog> listed = ListCallerLogs(config_.log_list, files_);
+  for (const ListedLog& name : listed) {
+    // A file is read once, at its first place in the list.
+    if (name.same_as) {
+      Notice notice{.kind = NoticeKind::kLogReadOnce,
+                    .file = name.name,
+                    .same_file = listed[*name.same_as].name};
+      if (std::none_of(notices_.begin(), notices_.end(), [&](const Notice& earlier) {
+            return earlier.kind == notice.kind && earlier.file == notice.file;
+          })) {
+        notices_.push_back(std::move(notice));
+      }
+      continue;
+    }
     step_ = RunStep::kLogOpen;
-    std::unique_ptr<InputFile> log = OpenForReading(name, mode);
+    std::unique_ptr<InputFile> log = OpenForReading(name.name, mode);
     ShowStatusScreen(options_, config_, history_, config_name_, current_log_, screen_);
     screen_->DrawNow();  // shown before a log that arrives slowly is read
+    // A name not found is looked for again at each of its places, and is
+    // one outcome.
     LogOutcome* outcome = nullptr;
-    if (seen_logs_.insert(name).second) {
+    if (log != nullptr || seen_missing_.insert(name.name).second) {
       outcome = &logs_.emplace_back();
-      outcome->name = name;
+      outcome->name = name.name;
       outcome->found = log != nullptr;
     }
     if (log == nullptr) {
       ShowNotFoundRow(current_log_, screen_);
-      if (outcome != nullptr) outcome->directory = env_->LookupDirectory(name);
+      if (outcome != nullptr) outcome->directory = env_->LookupDirectory(name.name);
     } else {
       step_ = RunStep::kLogRead;
       const int64_t dated_before = scan_.dated_lines;
-      const LogScan read = ScanLogFile(log.get(), config_.minutes_marker, history_.hist_last_stamp,
-                                       &scan_, &tables_, &progress, &threads);
-      if (outcome != nullptr) {
-        outcome->line_feeds_only = read.facts.line_ends.LineFeedsOnly();
-        outcome->held_text = read.facts.line_ends.text;
-        outcome->dated = scan_.dated_lines > dated_before;
-      }
+      const LogScan read =
+          ScanLogFile(log.get(), config_.minutes_marker, history_.hist_last_stamp, &scan_, &tables_,
+                      &progress, &threads, {}, HostKernels(), clock_);
+      outcome->line_feeds_only = read.facts.line_ends.LineFeedsOnly();
+      outcome->held_text = read.facts.line_ends.text;
+      outcome->dated = scan_.dated_lines > dated_before;
+      outcome->newest = read.facts.newest;
+      outcome->newest_text = read.facts.newest_text;
+      NoteLogFacts(name.name, read.facts);
     }
     screen_->Refresh();
   }

@@ -40,7 +40,7 @@ std::string Config() {
 }
 
 // The clock of MemoryEnvironment, as an error-log line begins.
-constexpr std::string_view kStamp = "10-15-1991 19:20:00 ";
+constexpr std::string_view kStamp = "10-15-2000 19:20:00 ";
 constexpr std::string_view kSee = "; see TIERLOG.ERR\n";
 // Set for every run, so that the log is read in several pieces.
 constexpr size_t kReadPiece = 64;
@@ -126,7 +126,11 @@ TEST(Driver, ReportWithoutSomeLogsEndsWithStatus3AndOneLineNamingThemAll) {
 TEST(Driver, EachRunAppendsItsDaysToTheLedgerAndAHistoryWithoutOneStartsANewOne) {
   MemoryEnvironment env = EarlierRun();
   const std::string header(kLedgerHeader);
-  const std::string first_block = "10-15-91,10,1,25,,,,\r\n,,,,,0,9110151920,199110151920\r\n";
+  // The run's time, with its year in full, as the clock gives it.
+  auto run_at = [&env] {
+    return std::to_string(env.now.year) + "10" + std::to_string(env.now.day) + "1920";
+  };
+  const std::string first_block = "10-15-91,10,1,25,,,,\r\n,,,,,0,9110151920," + run_at() + "\r\n";
   EXPECT_EQ(env.Contents("HIST.LDG"), header + first_block);
 
   // A night on, with a new-user abort on a day of its own.
@@ -137,7 +141,8 @@ TEST(Driver, EachRunAppendsItsDaysToTheLedgerAndAHistoryWithoutOneStartsANewOne)
   EXPECT_EQ(RunTierlog("", &env), 0) << env.err;
   const std::string second_block =
       "10-16-91,10,1,5,,,,\r\n10-17-91,0,1,0,,,,\r\n10-17-91,20,1,4,,,,\r\n"
-      "10-17-91,,,,1,,,\r\n,,,,,9110151920,9110170930,199110171920\r\n";
+      "10-17-91,,,,1,,,\r\n,,,,,9110151920,9110170930," +
+      run_at() + "\r\n";
   EXPECT_EQ(env.Contents("HIST.LDG"), header + first_block + second_block);
 
   // A ledger moved aside: the next run begins a new one with its own days.
@@ -146,7 +151,7 @@ TEST(Driver, EachRunAppendsItsDaysToTheLedgerAndAHistoryWithoutOneStartsANewOne)
   env.now.day = 18;
   EXPECT_EQ(RunTierlog("", &env), 0) << env.err;
   EXPECT_EQ(env.Contents("HIST.LDG"),
-            header + "10-18-91,20,1,3,,,,\r\n,,,,,9110170930,9110180700,199110181920\r\n");
+            header + "10-18-91,20,1,3,,,,\r\n,,,,,9110170930,9110180700," + run_at() + "\r\n");
 }
 
 // A ledger that holds rows no run writes, in a block the history has
@@ -944,7 +949,9 @@ TEST(DriverChunks, ALargeLogEndsAsOnOneThread) {
     MemoryEnvironment env = LargeBoard(i == 0 ? 1 : 4);
     EXPECT_EQ(RunTierlog("", &env), 0);
     reads[i] = env.native.Count("read", "CALLER1");
-    env.SetFile("CALLER1", *env.Contents("CALLER1") + Call(test::StampAt(999999), 20, 7));
+    // A call after the log's others (StampAt's dates go round from October
+    // to December).
+    env.SetFile("CALLER1", *env.Contents("CALLER1") + Call("12-31-91 (23:59)", 20, 7));
     EXPECT_EQ(RunTierlog("", &env), 0);
     files[i] = env.AllContents();
     out[i] = env.out;

@@ -23,7 +23,7 @@ using test::Call;
 using test::MemoryEnvironment;
 using test::NativeFault;
 
-constexpr std::string_view kStamp = "10-15-1991 19:20:00 ";
+constexpr std::string_view kStamp = "10-15-2000 19:20:00 ";
 
 // A board with a history that an earlier run began, and a log that has
 // grown since.

@@ -1,6 +1,10 @@
 // Walking the caller-log list.
 #include "run/log_list.h"
 
+#include <functional>
+#include <map>
+#include <utility>
+
 #include "common/text_cut.h"
 
 namespace tierlog {
@@ -26,6 +30,54 @@ bool LogListWalker::Next(std::string* name) {
   *name = list_base_;
   if (!single_) *name += FirstChars(list_rest_, 1);
   return true;
+}
+
+std::vector<std::string> DistinctLogNames(std::string_view log_list) {
+  std::vector<std::string> names;
+  for (ListedLog& log : ListCallerLogs(log_list, nullptr)) {
+    if (!log.same_as) names.push_back(std::move(log.name));
+  }
+  return names;
+}
+
+std::vector<ListedLog> ListCallerLogs(std::string_view log_list, FileSystem* files) {
+  std::vector<ListedLog> listed;
+  // A list may repeat a name any number of times, but holds few distinct
+  // ones (a suffix is one character): the names first, then the files of
+  // the distinct names.
+  struct Distinct {
+    size_t place;                          // its first place
+    std::optional<size_t> same_as;         // an earlier name of its file
+    std::optional<FileIdentity> identity;  // of a file that is there
+  };
+  std::map<std::string, Distinct, std::less<>> distinct;
+  std::vector<const Distinct*> files_there;  // the distinct names read, in order
+  LogListWalker walker(log_list);
+  for (std::string name; walker.Next(&name);) {
+    const auto [at, first] =
+        distinct.try_emplace(name, Distinct{listed.size(), std::nullopt, std::nullopt});
+    Distinct& entry = at->second;
+    if (first && files != nullptr) {
+      std::optional<FileIdentity> identity = files->IdentifyFile(name);
+      // A name not there yet is looked for at each of its places.
+      if (identity && identity->new_name.empty()) {
+        for (const Distinct* earlier : files_there) {
+          if (earlier->identity == identity) {
+            entry.same_as = earlier->place;
+            break;
+          }
+        }
+        if (!entry.same_as) {
+          entry.identity = std::move(identity);
+          files_there.push_back(&entry);
+        }
+      }
+    }
+    std::optional<size_t> same_as = entry.same_as;
+    if (!first && (files == nullptr || entry.identity)) same_as = same_as.value_or(entry.place);
+    listed.push_back({std::move(name), same_as});
+  }
+  return listed;
 }
 
 }  // namespace tierlog

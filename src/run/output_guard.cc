@@ -3,7 +3,6 @@
 
 #include <initializer_list>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -34,13 +33,7 @@ OutputClash FindOutputClash(FileSystem* files, std::string_view config_name,
   identify(error_log_name, ClashedFile::kErrorLog, &error_log);
   // A log list may name one log many times (CALLER,1,1): each name is looked
   // up once.
-  std::set<std::string> seen;
-  std::vector<std::string> log_names;
-  LogListWalker walker(config.log_list);
-  std::string name;
-  while (walker.Next(&name)) {
-    if (seen.insert(name).second) log_names.push_back(name);
-  }
+  const std::vector<std::string> log_names = DistinctLogNames(config.log_list);
   for (const std::string& log : log_names) identify(log, ClashedFile::kCallerLog, &logs);
   std::vector<std::string> lock_names;
   for (const std::string* output : {&config.report_name, &config.history_name}) {

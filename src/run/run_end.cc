@@ -190,14 +190,19 @@ void AppendNothingProcessed(const EndFacts& facts, Shown* out) {
   }
 }
 
-// What calls left out of this report mean for the history.
-void AppendCallsLeftOut(bool one, std::string_view history_name, Shown* out) {
-  *out << (one ? ": its" : ": their") << " calls are not in this report";
+// What calls left out of this report mean for the history, after `whose`
+// (": its", ": their"), and what to do: `mend` where there is more to do
+// than to put the history back.
+void AppendCallsLeftOut(std::string_view whose, std::string_view history_name, Shown* out,
+                        std::string_view mend = "") {
+  *out << whose << " calls are not in this report";
   if (!history_name.empty()) {
     *out << ", and once the history ";
-    out->Name(history_name)
-        << " has moved past them they will not be counted later: restore the history from its "
-           "copy before the next run";
+    out->Name(history_name) << " has moved past them they will not be counted later: " << mend
+                            << (mend.empty() ? "" : " and ")
+                            << "restore the history from its copy before the next run";
+  } else if (!mend.empty()) {
+    *out << ": " << mend;
   }
 }
 
@@ -386,7 +391,7 @@ void AppendNotice(const Notice& notice, const EndFacts& facts, Shown* out) {
       const bool one = CountNotFound(facts.logs) == 1;
       *out << (one ? "caller log " : "caller logs ");
       AppendNotFound(facts, out);
-      AppendCallsLeftOut(one, facts.history_name, out);
+      AppendCallsLeftOut(one ? ": its" : ": their", facts.history_name, out);
       return;
     }
     case NoticeKind::kLogWithoutCalls:
@@ -397,7 +402,7 @@ void AppendNotice(const Notice& notice, const EndFacts& facts, Shown* out) {
       } else {
         *out << " holds no dated line";
       }
-      AppendCallsLeftOut(true, facts.history_name, out);
+      AppendCallsLeftOut(": its", facts.history_name, out);
       return;
     case NoticeKind::kCallsWithoutMinutes:
       *out << "this run counted " << std::to_string(notice.count)
@@ -419,6 +424,90 @@ void AppendNotice(const Notice& notice, const EndFacts& facts, Shown* out) {
           << ", which end at " << notice.history_stamp.view()
           << "; the history keeps its date and counts, and the report shows them: if these are "
              "not the board's current logs, point the configuration at those";
+      return;
+    case NoticeKind::kLogReadOnce:
+      *out << "caller log ";
+      out->Name(notice.file);
+      if (notice.file == notice.same_file) {
+        *out << " is named more than once in the list (only the first character after each "
+                "comma counts)";
+      } else {
+        *out << " is ";
+        out->Name(notice.same_file);
+      }
+      *out << ", read once";
+      AppendCallsLeftOut("; if the list meant another log there, that log's", facts.history_name,
+                         out, "mend the list");
+      return;
+    case NoticeKind::kTextAfterEndMark:
+      *out << "caller log ";
+      out->Name(notice.file) << " has " << std::to_string(notice.count)
+                             << (notice.count == 1 ? " byte" : " bytes")
+                             << " after its end-of-file mark (a Ctrl-Z), not read";
+      AppendCallsLeftOut(": their", facts.history_name, out,
+                         "take the Ctrl-Z out of the log (guide section 11)");
+      return;
+    case NoticeKind::kStampAfterClock:
+      *out << "caller log ";
+      out->Name(notice.file) << ", line " << std::to_string(notice.line) << ", is stamped "
+                             << notice.stamp.view()
+                             << ", more than an hour after this run's clock, "
+                             << notice.clock.view()
+                             << ": the node's clock is ahead, or the line's date is wrong";
+      if (!facts.history_name.empty()) {
+        *out << ", and the history ";
+        out->Name(facts.history_name)
+            << " now holds a stamp that late: until the clock passes it, calls stamped before it "
+               "will be passed over as held: set the clock right, restore the history from its "
+               "copy and run again";
+      } else {
+        *out << ", and the report's period ends no earlier: set the clock right";
+      }
+      *out << " (guide section 7, \"Clocks and logs\")";
+      return;
+    case NoticeKind::kHistoryAfterClock:
+      *out << "history file ";
+      out->Name(facts.history_name)
+          << " ends at " << notice.history_stamp.view()
+          << ", more than an hour after this run's clock, " << notice.clock.view()
+          << ": a run read a line stamped ahead of its clock (a node's clock ahead, a mistyped "
+             "year), and calls stamped before that are passed over as held, so the report stays "
+             "as it is until the clock passes it: restore the history from a copy from before "
+             "that run, set the clock right and run again (guide section 7, \"Clocks and logs\")";
+      return;
+    case NoticeKind::kStampBeforeNewest:
+      *out << "caller log ";
+      out->Name(notice.file) << ", line " << std::to_string(notice.line) << ", is stamped "
+                             << notice.stamp.view() << ", more than an hour before "
+                             << notice.newest.view() << " above it in the same log";
+      if (notice.across_century) {
+        *out << ", by their two-digit years: dates put a call of 2000 before one of 1999, so "
+                "one history or report cannot go on across the turn of a century: begin a new "
+                "one";
+      } else {
+        *out << ": the node's clock was set back or reset, or a date is mistyped";
+        if (!facts.history_name.empty()) {
+          *out << ", and calls stamped at or before the latest the history ";
+          out->Name(facts.history_name)
+              << " holds are passed over as held: set the clock right or mend the date, restore "
+                 "the history from its copy and run again";
+        } else {
+          *out << ": set the clock right or mend the date";
+        }
+      }
+      *out << " (guide section 7, \"Clocks and logs\")";
+      return;
+    case NoticeKind::kLogAddsNothing:
+      *out << "caller log ";
+      out->Name(notice.file) << " added no call: its calls, up to " << notice.stamp.view()
+                             << ", are all stamped before " << notice.history_stamp.view()
+                             << ", the latest the history ";
+      out->Name(facts.history_name)
+          << " holds, while other logs of the run counted new calls; if the node had a call "
+             "since the last run, its clock is behind, the log is new to this history (its older "
+             "calls were never counted), or another configuration shares the history (give each "
+             "its own): set the clock right or mend the list, restore the history from its copy "
+             "and run again (guide section 7, \"Clocks and logs\")";
       return;
     case NoticeKind::kHistoryDamaged:
       *out << "history file ";

@@ -63,30 +63,54 @@ struct LogOutcome {
   bool line_feeds_only = false;  // found: it holds LF bytes but not one CR
   bool held_text = false;        // found: its text (up to a Ctrl-Z) is not empty
   bool dated = false;            // found: it held a dated line
+  // dated: the largest stamp of its dated lines, and that line's stamp text.
+  double newest = 0;
+  StampText newest_text;
 };
 
 // What a run found that the sysop must act on, each cause a notice of its
 // own and one line on stderr. A run collects them as it goes; a written
 // report with any of them ends with kExitNeedsAction. A new cause is a kind
 // here, the spot in the driver that finds it, and its line in run_end.cc.
+//
+// The history keeps one stamp for all logs: a call stamped at or before it
+// counts as held. The kinds from kLogReadOnce on are where that rule is about
+// to lose or double calls: a file read twice, text the log's end-of-file mark
+// hides, a node's clock ahead of the run's or set back, a log whose calls are
+// all older than the history's.
 enum class NoticeKind {
   kLogsNotFound,         // caller logs of the list not found (EndFacts::logs)
   kLogWithoutCalls,      // `file` held text but no dated line, or read as one line
   kCallsWithoutMinutes,  // `count` calls counted this run, and not one minutes line
   kLogsBeforeHistory,    // the logs end at `stamp`, before the history's `history_stamp`
   kHistoryDamaged,       // the history holds what no run writes: `damage`
+  kLogReadOnce,          // `file` leads to the file of `same_file`, read at its place only
+  kTextAfterEndMark,     // `file` holds `count` bytes after its first Ctrl-Z, not only padding
+  kStampAfterClock,      // `file`, line `line`, is stamped `stamp`, over an hour after `clock`
+  kHistoryAfterClock,    // the history's `history_stamp` is over an hour after `clock`
+  kStampBeforeNewest,    // `file`, line `line`, is stamped `stamp`, over an hour before `newest`
+  kLogAddsNothing,       // `file`'s calls, up to `stamp`, all before `history_stamp`
   kLedgerDamaged,        // the ledger `file` holds at line `count` what no run writes: `fault`
 };
 
 struct Notice {
   NoticeKind kind = NoticeKind::kLogsNotFound;
-  std::string file{};            // kLogWithoutCalls
+  std::string file{};            // the caller log, for the kinds that name one
+  std::string same_file{};       // kLogReadOnce: the earlier name, which is read
   bool line_feeds_only = false;  // kLogWithoutCalls: its line ends look converted
-  int64_t count = 0;             // kCallsWithoutMinutes
-  StampText stamp{};             // kLogsBeforeHistory
-  StampText history_stamp{};     // kLogsBeforeHistory
-  HistoryDamage damage{};        // kHistoryDamaged
-  std::string fault{};           // kLedgerDamaged
+  int64_t count = 0;             // kCallsWithoutMinutes; kTextAfterEndMark: bytes not read
+  int64_t line = 0;              // kStampAfterClock, kStampBeforeNewest: 1-based
+  // kLogsBeforeHistory: where the logs end; kStampAfterClock and
+  // kStampBeforeNewest: the line's; kLogAddsNothing: the log's newest.
+  StampText stamp{};
+  StampText history_stamp{};  // kLogsBeforeHistory, kHistoryAfterClock, kLogAddsNothing
+  StampText newest{};         // kStampBeforeNewest: the newest read above the line
+  // kStampBeforeNewest: the line is before `newest` only by the two-digit
+  // years (a call of 2000 after one of 1999).
+  bool across_century = false;
+  StampText clock{};       // kStampAfterClock, kHistoryAfterClock: the run's local time
+  HistoryDamage damage{};  // kHistoryDamaged
+  std::string fault{};     // kLedgerDamaged
 };
 
 // What the stderr line of an end is made from.

@@ -582,5 +582,127 @@ TEST(RunEnd, BytesOfNamesAreShownAsGlyphs) {
   }
 }
 
+TEST(RunEnd, WhatTheHistorysStampCannotCountIsALineNamingTheFileAndStamps) {
+  // Each notice with a history and, where its line says other things
+  // without one, without: the file, the line, the stamps, what it means and
+  // what to do.
+  struct Case {
+    std::string_view what;
+    Notice notice;
+    std::string with_history;
+    std::string without;  // empty: as with one
+  };
+  const Case kCases[] = {
+      {"a name again",
+       {.kind = NoticeKind::kLogReadOnce, .file = "CALLER1", .same_file = "CALLER1"},
+       "tierlog: caller log \"CALLER1\" is named more than once in the list (only the first "
+       "character after each comma counts), read once; if the list meant another log there, "
+       "that log's calls are not in this report, and once the history \"SECURITY.HST\" has "
+       "moved past them they will not be counted later: mend the list and restore the history "
+       "from its copy before the next run",
+       "tierlog: caller log \"CALLER1\" is named more than once in the list (only the first "
+       "character after each comma counts), read once; if the list meant another log there, "
+       "that log's calls are not in this report: mend the list"},
+      {"a second name of a file",
+       {.kind = NoticeKind::kLogReadOnce, .file = "CALLER4", .same_file = "CALLER1"},
+       "tierlog: caller log \"CALLER4\" is \"CALLER1\", read once; if the list meant another "
+       "log there, that log's calls are not in this report, and once the history "
+       "\"SECURITY.HST\" has moved past them they will not be counted later: mend the list and "
+       "restore the history from its copy before the next run",
+       "tierlog: caller log \"CALLER4\" is \"CALLER1\", read once; if the list meant another "
+       "log there, that log's calls are not in this report: mend the list"},
+      {"text after the Ctrl-Z",
+       {.kind = NoticeKind::kTextAfterEndMark, .file = "CALLER2", .count = 4523},
+       "tierlog: caller log \"CALLER2\" has 4523 bytes after its end-of-file mark (a Ctrl-Z), "
+       "not read: their calls are not in this report, and once the history \"SECURITY.HST\" has "
+       "moved past them they will not be counted later: take the Ctrl-Z out of the log (guide "
+       "section 11) and restore the history from its copy before the next run",
+       "tierlog: caller log \"CALLER2\" has 4523 bytes after its end-of-file mark (a Ctrl-Z), "
+       "not read: their calls are not in this report: take the Ctrl-Z out of the log (guide "
+       "section 11)"},
+      {"a line ahead of the clock",
+       {.kind = NoticeKind::kStampAfterClock,
+        .file = "CALLER3",
+        .line = 1234,
+        .stamp = StampText("03-12-94 (07:40)"),
+        .clock = StampText("03-11-94 (04:15)")},
+       "tierlog: caller log \"CALLER3\", line 1234, is stamped 03-12-94 (07:40), more than an "
+       "hour after this run's clock, 03-11-94 (04:15): the node's clock is ahead, or the line's "
+       "date is wrong, and the history \"SECURITY.HST\" now holds a stamp that late: until the "
+       "clock passes it, calls stamped before it will be passed over as held: set the clock "
+       "right, restore the history from its copy and run again (guide section 7, \"Clocks and "
+       "logs\")",
+       "tierlog: caller log \"CALLER3\", line 1234, is stamped 03-12-94 (07:40), more than an "
+       "hour after this run's clock, 03-11-94 (04:15): the node's clock is ahead, or the line's "
+       "date is wrong, and the report's period ends no earlier: set the clock right (guide "
+       "section 7, \"Clocks and logs\")"},
+      {"the history ahead of the clock",
+       {.kind = NoticeKind::kHistoryAfterClock,
+        .history_stamp = StampText("03-12-94 (07:40)"),
+        .clock = StampText("03-11-94 (04:15)")},
+       "tierlog: history file \"SECURITY.HST\" ends at 03-12-94 (07:40), more than an hour "
+       "after this run's clock, 03-11-94 (04:15): a run read a line stamped ahead of its clock "
+       "(a node's clock ahead, a mistyped year), and calls stamped before that are passed over "
+       "as held, so the report stays as it is until the clock passes it: restore the history "
+       "from a copy from before that run, set the clock right and run again (guide section 7, "
+       "\"Clocks and logs\")",
+       ""},
+      {"a line before the newest above it",
+       {.kind = NoticeKind::kStampBeforeNewest,
+        .file = "CALLER3",
+        .line = 2345,
+        .stamp = StampText("01-01-80 (00:05)"),
+        .newest = StampText("03-19-94 (23:50)")},
+       "tierlog: caller log \"CALLER3\", line 2345, is stamped 01-01-80 (00:05), more than an "
+       "hour before 03-19-94 (23:50) above it in the same log: the node's clock was set back or "
+       "reset, or a date is mistyped, and calls stamped at or before the latest the history "
+       "\"SECURITY.HST\" holds are passed over as held: set the clock right or mend the date, "
+       "restore the history from its copy and run again (guide section 7, \"Clocks and logs\")",
+       "tierlog: caller log \"CALLER3\", line 2345, is stamped 01-01-80 (00:05), more than an "
+       "hour before 03-19-94 (23:50) above it in the same log: the node's clock was set back or "
+       "reset, or a date is mistyped: set the clock right or mend the date (guide section 7, "
+       "\"Clocks and logs\")"},
+      {"a year 00 after 99",
+       {.kind = NoticeKind::kStampBeforeNewest,
+        .file = "CALLER3",
+        .line = 2345,
+        .stamp = StampText("01-01-00 (00:05)"),
+        .newest = StampText("12-31-99 (23:50)"),
+        .across_century = true},
+       "tierlog: caller log \"CALLER3\", line 2345, is stamped 01-01-00 (00:05), more than an "
+       "hour before 12-31-99 (23:50) above it in the same log, by their two-digit years: dates "
+       "put a call of 2000 before one of 1999, so one history or report cannot go on across the "
+       "turn of a century: begin a new one (guide section 7, \"Clocks and logs\")",
+       "tierlog: caller log \"CALLER3\", line 2345, is stamped 01-01-00 (00:05), more than an "
+       "hour before 12-31-99 (23:50) above it in the same log, by their two-digit years: dates "
+       "put a call of 2000 before one of 1999, so one history or report cannot go on across the "
+       "turn of a century: begin a new one (guide section 7, \"Clocks and logs\")"},
+      {"a log that added nothing",
+       {.kind = NoticeKind::kLogAddsNothing,
+        .file = "CALLER3",
+        .stamp = StampText("03-09-94 (19:19)"),
+        .history_stamp = StampText("03-14-94 (04:00)")},
+       "tierlog: caller log \"CALLER3\" added no call: its calls, up to 03-09-94 (19:19), are "
+       "all stamped before 03-14-94 (04:00), the latest the history \"SECURITY.HST\" holds, "
+       "while other logs of the run counted new calls; if the node had a call since the last "
+       "run, its clock is behind, the log is new to this history (its older calls were never "
+       "counted), or another configuration shares the history (give each its own): set the "
+       "clock right or mend the list, restore the history from its copy and run again (guide "
+       "section 7, \"Clocks and logs\")",
+       ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const Notice notices[] = {c.notice};
+    EndFacts facts;
+    facts.notices = notices;
+    facts.history_name = "SECURITY.HST";
+    EXPECT_EQ(EndLine(facts), c.with_history + "; history updated, report written\n");
+    if (c.without.empty()) continue;
+    facts.history_name = "";
+    EXPECT_EQ(EndLine(facts), c.without + "; report written\n");
+  }
+}
+
 }  // namespace
 }  // namespace tierlog

@@ -105,11 +105,14 @@ inline std::string UsageText() {
       "(configuration warnings included); 3 the report was written, but the sysop\n"
       "must act before the next run: caller logs not found, a log that gave no\n"
       "call, calls without a minutes line, logs that end before the history, a\n"
-      "damaged history; 1 no report for lack of data (no caller log held a call,\n"
-      "or no minutes were found: the history has then been written); 2 a failure\n"
-      "(configuration file not found, a terminal error, an unknown option). Every\n"
-      "run that ends otherwise than with 0 says why, and what to do, on standard\n"
-      "error: one line for the end, and one for each cause to act on.\n"
+      "damaged history, a log named twice (read once), text after a log's Ctrl-Z,\n"
+      "a node's clock ahead of the run's or set back, a log whose calls are all\n"
+      "older than the history's while others count; 1 no report for lack of data\n"
+      "(no caller log held a call, or no minutes were found: the history has then\n"
+      "been written); 2 a failure (configuration file not found, a terminal error,\n"
+      "an unknown option). Every run that ends otherwise than with 0 says why, and\n"
+      "what to do, on standard error: one line for the end, and one for each cause\n"
+      "to act on.\n"
       "\n";
   text += system.guide;
   return text;

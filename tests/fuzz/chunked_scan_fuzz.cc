@@ -3,10 +3,12 @@
 // room for the lines before a chunk's first dated line), two to four
 // threads, one log or two that share the state, with or without a history
 // stamp, the default or a short minutes marker, and now and then a log that
-// says it is shorter than it is (it grows while read). Both must give the
-// same tables, scan state, progress row and error with its line, and the
-// scan in chunks the line-end note of the plain model (line feeds without a
-// CR, a text not empty).
+// says it is shorter than it is (it grows while read), and now and then a
+// clock from a few minutes to a few hours after the first line's stamp.
+// Both must give the same tables, scan state, progress row, error with its
+// line and facts of each log (the stamps' notes, the end-of-file mark and
+// what follows it), and the line-end note of the plain model (line feeds
+// without a CR, a text not empty).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "analysis/chunk_threads.h"
 #include "analysis/log_file_scan.h"
 #include "analysis/scan_state.h"
+#include "analysis/stamp_time.h"
 #include "common/error.h"
 #include "fuzz/fuzz_check.h"
 #include "support/reference_models.h"
@@ -56,6 +59,7 @@ struct Outcome {
   tierlog::LevelTables tables;
   std::optional<int> error;
   std::optional<Row> row;
+  std::vector<tierlog::LogFacts> facts;
 };
 
 }  // namespace
@@ -71,13 +75,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t split = text.size() * data[3] / 256;
     logs = {text.substr(0, split), text.substr(split)};
   }
-  double hist = 0;
-  if (flags & 1) {
-    try {
-      hist = model::Stamp(text.substr(0, 16)) - ((flags & 8) ? 1 : 0);
-    } catch (const tierlog::Error&) {
-      return 0;
-    }
+  double first_stamp = 0;  // for the history's stamp and the clock
+  try {
+    first_stamp = model::Stamp(text.substr(0, 16));
+  } catch (const tierlog::Error&) {
+    if (flags & 33) return 0;
+  }
+  const double hist = (flags & 1) ? first_stamp - ((flags & 8) ? 1 : 0) : 0;
+  tierlog::ClockBound clock;
+  if (flags & 32) {
+    clock = tierlog::ClockBound(tierlog::MinuteOfNumber(tierlog::StampMinutes(first_stamp, 1950) +
+                                                        static_cast<int64_t>(data[3]) * 2));
   }
   tierlog::ChunkedScanOptions options;
   // Chunks of up to half the input, so that most logs make two or more; now
@@ -94,8 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LastRow whole_rows;
   try {
     for (std::string_view log : logs) {
-      tierlog::StringSource source(log);
-      tierlog::ScanCallerLog(&source, marker, hist, &whole.scan, &whole.tables, &whole_rows);
+      tierlog::test::TextLogFile file(log);
+      if (grows) file.SetLength(static_cast<int64_t>(log.size() * (data[3] | 1) / 256));
+      whole.facts.push_back(tierlog::ScanLogFile(&file, marker, hist, &whole.scan, &whole.tables,
+                                                 &whole_rows, nullptr, options,
+                                                 tierlog::HostKernels(), clock)
+                                .facts);
     }
   } catch (const tierlog::Error& error) {
     whole.error = error.number();
@@ -108,10 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::string_view log : logs) {
       tierlog::test::TextLogFile file(log);
       if (grows) file.SetLength(static_cast<int64_t>(log.size() * (data[3] | 1) / 256));
-      const tierlog::LogScan scan = tierlog::ScanLogFile(
-          &file, marker, hist, &chunked.scan, &chunked.tables, &chunked_rows, threads, options);
+      const tierlog::LogScan scan =
+          tierlog::ScanLogFile(&file, marker, hist, &chunked.scan, &chunked.tables, &chunked_rows,
+                               threads, options, tierlog::HostKernels(), clock);
       Check(scan.facts.line_ends.LineFeedsOnly() == model::LineFeedsOnly(log));
       Check(scan.facts.line_ends.text == model::HeldText(log));
+      chunked.facts.push_back(scan.facts);
     }
   } catch (const tierlog::Error& error) {
     chunked.error = error.number();
@@ -123,5 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(model::SameState(chunked.scan, whole.scan));
   Check(model::SameTables(chunked.tables, whole.tables));
   Check(chunked.row == whole.row);
+  Check(chunked.facts == whole.facts);
   return 0;
 }

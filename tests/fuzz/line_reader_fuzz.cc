@@ -2,7 +2,8 @@
 // buffer size taken from the input so that lines cross buffer ends anywhere
 // (or a filler before the input, so that they cross the end of a block) and
 // with each set of byte kernels the host runs: the block-wise reader,
-// whose views must leave kReadableSlack bytes readable after each line, the
+// whose views must leave kReadableSlack bytes readable after each line and
+// which tells where its text ended at a Ctrl-Z, the
 // first-line split of the configuration reader, and ReadAllText.
 #include <algorithm>
 #include <cstddef>
@@ -55,6 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ++count;
     });
     Check(count == expected.size());
+    // The text ends at the first Ctrl-Z among the bytes as they are, NULs
+    // and all.
+    const size_t ctrl_z = text.find('\x1a');
+    Check(reader.ended_at_ctrl_z() == (ctrl_z != std::string_view::npos));
+    Check(reader.ctrl_z_offset() ==
+          (ctrl_z == std::string_view::npos ? -1 : static_cast<int64_t>(ctrl_z)));
   }
 
   tierlog::test::SteppedSource whole(text, step);

@@ -270,6 +270,20 @@ sed -i 's|/srv/bbs/archive/CALLER,|/srv/bbs/CALLER,|' "$(cfg "$old")"
 cmp -s "$scratch/clean.rpt" "$(report "$old")" || fail "the night after the archived logs is not the clean run's"
 echo "ok: logs older than the history leave it as it was"
 
+echo "== Text after a Ctrl-Z in a log"
+ctrl_z=$(board ctrl-z)
+half_logs "$ctrl_z"
+[ "$(night "$ctrl_z")" -eq 0 ] || fail "the first half of the month did not end with 0"
+full_logs "$ctrl_z"
+before=$(logs_until 2 9403151200 | wc -c)
+{ head -c "$before" "$source/examples/bbs/CALLER2"; printf '\032'
+  tail -c +"$((before + 1))" "$source/examples/bbs/CALLER2"; } >"$ctrl_z/srv/bbs/CALLER2"
+[ "$(night "$ctrl_z")" -eq 3 ] || fail "the night with a Ctrl-Z in CALLER2 did not end with 3"
+last_night "$ctrl_z" | grep -qF "tierlog: caller log \"$ctrl_z/srv/bbs/CALLER2\" has $(( $(wc -c <"$source/examples/bbs/CALLER2") - before )) bytes after its end-of-file mark (a Ctrl-Z), not read" ||
+  { last_night "$ctrl_z" >&2; fail "the night with a Ctrl-Z did not say how much was not read"; }
+strip_ctrl_z() { tr -d '\032' <"$1/srv/bbs/CALLER2" >"$1/srv/bbs/CALLER2.new" && mv "$1/srv/bbs/CALLER2.new" "$1/srv/bbs/CALLER2"; }
+recover "$ctrl_z" recover-ctrl-z strip_ctrl_z
+
 echo "== A damaged history, its copy damaged too"
 damaged=$(board damaged)
 half_logs "$damaged"

@@ -47,6 +47,22 @@ std::string StampAt(int m) {
                 1 + m / 1440 % 28, m / 60 % 24, m % 60);
   return stamp;
 }
+std::string LogUntil(std::string_view log, long long stamp) {
+  for (size_t start = 0; start < log.size();) {
+    size_t end = log.find("\r\n", start);
+    if (end == std::string_view::npos) end = log.size();
+    std::string_view line = log.substr(start, end - start);
+    if (line.size() >= 16 && line[2] == '-') {
+      auto two = [line](size_t at) { return (line[at] - '0') * 10 + (line[at + 1] - '0'); };
+      long long at =
+          two(6) * 100000000LL + two(0) * 1000000LL + two(3) * 10000LL + two(10) * 100LL + two(13);
+      if (at > stamp) return std::string(log.substr(0, start));
+    }
+    start = end + 2;
+  }
+  return std::string(log);
+}
+
 std::string RandomCallerLog(std::mt19937& random, size_t lines, int* minute, bool mostly_common) {
   auto pick = [&random](const auto& choices) { return choices[random() % std::size(choices)]; };
   const std::string_view kSecurityFields[] = {" 20",  " 10",  " 255", " 999", " -5",  " 2.5", "",

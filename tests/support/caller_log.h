@@ -38,6 +38,10 @@ std::string StampAt(int m);
 // 89 minutes, and now and then one without its minutes line.
 std::string CallsOfSize(size_t bytes, int first_minute = 0);
 
+// `log` up to its first dated line stamped after `stamp` (YYMMDDHHMM): the
+// log as the node had written it by then. The stamps are read as ten digits.
+std::string LogUntil(std::string_view log, long long stamp);
+
 // A random caller log of `lines` lines: the lines of calls in time order
 // from the minute *minute on (mostly later, now and then earlier), with odd
 // lines, fields, NULs, line ends and now and then a Ctrl-Z among them; the

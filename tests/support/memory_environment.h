@@ -37,8 +37,10 @@ class MemoryEnvironment : public Environment {
   // WriteStdout and WriteStderr write each line feed as CR LF, as Windows
   // does for a file; the byte writers keep the bytes as they are.
   bool crlf_text = false;
-  // The clock: the local time and the monotonic milliseconds it gives.
-  DateTime now{1991, 10, 15, 19, 20, 0};
+  // The clock: the local time and the monotonic milliseconds it gives. It
+  // stands after the calls of the tests' logs (of 1991 to 1999, and of 2000
+  // up to October), so that no node's clock looks ahead of it.
+  DateTime now{2000, 10, 15, 19, 20, 0};
   int64_t milliseconds = 0;
   // Where relative names are looked for.
   std::string current_directory = "/board";
