@@ -61,8 +61,8 @@ LogScan ScanLogFile(InputFile* log, std::string_view minutes_marker, double hist
   const ChunkPlan plan = PlanFor(log, minutes_marker, threads, options);
   bool scanned = false;
   if (plan.count > 0) {
-    const ChunkRules rules{minutes_marker, hist_last_stamp, &kernels, options.prefix_limit, clock,
-                           scan->days != nullptr};
+    const ChunkRules rules{minutes_marker,       hist_last_stamp, &kernels,
+                           options.prefix_limit, clock,           scan->days != nullptr};
     if (std::unique_ptr<ChunkResults> results = threads->Begin(log, plan, rules)) {
       ScanInChunks(log, plan, rules, results.get(), scan, tables, progress, &out);
       scanned = true;

@@ -178,8 +178,8 @@ void ScanLogFileHere(InputFile* log, const Logs& logs, ScanState* scan, LevelTab
                        HostKernels(), logs.clock);
     return;
   }
-  const ChunkRules rules{logs.marker, logs.hist, &HostKernels(), options.prefix_limit, logs.clock,
-                         scan->days != nullptr};
+  const ChunkRules rules{logs.marker,          logs.hist,  &HostKernels(),
+                         options.prefix_limit, logs.clock, scan->days != nullptr};
   bool scanning_here = false;
   std::vector<ChunkResult> taken_here;
   ScannedHere results(log, plan, rules, scanning != nullptr ? scanning : &scanning_here,
