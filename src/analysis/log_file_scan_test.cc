@@ -224,8 +224,8 @@ void PrintTo(const LogFacts& facts, std::ostream* out) {
   };
   *out << "{cr " << facts.line_ends.cr << " lf " << facts.line_ends.lf << ", first dated ";
   line(facts.first_dated);
-  *out << ", newest "
-       << std::to_string(facts.newest) << " \"" << facts.newest_text.view() << "\", ahead ";
+  *out << ", newest " << std::to_string(facts.newest) << " \"" << facts.newest_text.view()
+       << "\", ahead ";
   line(facts.ahead);
   *out << ", set back ";
   line(facts.set_back);
@@ -569,11 +569,10 @@ TEST(LogFacts, StampsAndTheEndMarkAreNotedWithTheirLines) {
 // after undated lines, in any chunk.
 TEST(LogFacts, TheFirstDatedLineIsEachLogsOwn) {
   const std::string many = test::CallsOfSize(6000, 0);
-  const Logs logs = LogsOf({"junk\r\n" + test::Call("10-15-91 (19:20)", 10, 5) +
-                                test::Call("10-15-91 (21:00)", 20, 3),
-                            "no date here\r\n",
-                            "a\r\nb\r\nc\r\n" + many},
-                           9110152000);
+  const Logs logs = LogsOf(
+      {"junk\r\n" + test::Call("10-15-91 (19:20)", 10, 5) + test::Call("10-15-91 (21:00)", 20, 3),
+       "no date here\r\n", "a\r\nb\r\nc\r\n" + many},
+      9110152000);
   const StampedLine kFirst[] = {
       {3, 9110151920, StampText("10-15-91 (19:20)")},
       {},

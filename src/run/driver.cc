@@ -332,10 +332,10 @@ void Run::AddToLedger() {
     if (log.found) block.logs_read.push_back(log.name);
   }
   // The block's text made from the days as they are, and room for the
-  // header (a row takes at most 8 + 3 + 11 + 11 + 9 bytes), which only the
+  // header (a row takes at most 8 + 3 + 11 + 11 + 10 bytes), which only the
   // pages written take up.
   std::string text;
-  text.reserve(kLedgerHeader.size() + 42 * days_.Rows() + 64);
+  text.reserve(kLedgerHeader.size() + 43 * days_.Rows() + 64);
   days_.ForEachDay([&text](const DayCounts& day) { AppendDayRows(day, &text); });
   days_ = DayTally();  // its room
   // A dry run writes no ledger; it only tells what the real run would.
