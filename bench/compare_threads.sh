@@ -42,7 +42,8 @@ for n in range(1, 9):
 EOF
 }
 
-# What a run left in `dir`, stamps of the error log masked, into `into`.
+# What a run left in `dir`, stamps of the error log and the runs' times in
+# the ledger masked, into `into`.
 snapshot() {  # dir into
   mkdir -p "$2"
   for f in "$1"/*; do
@@ -50,6 +51,7 @@ snapshot() {  # dir into
     case $name in
       CALLER?) ;;
       TIERLOG.ERR) sed -E 's/^[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9:]{8} /STAMP /' "$f" >"$2/$name" ;;
+      *.LDG) sed -E 's/^(,,,,,[^,]*,[^,]*),[0-9]+/\1,RUN/' "$f" >"$2/$name" ;;
       *) cp "$f" "$2/$name" ;;
     esac
   done

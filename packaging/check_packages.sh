@@ -46,6 +46,7 @@ usr/share/doc/tierlog/examples/nightly.sh
 usr/share/doc/tierlog/examples/publish.sh
 usr/share/doc/tierlog/examples/tierlog.cron
 usr/share/doc/tierlog/guide.md
+usr/share/doc/tierlog/sample-chart.png
 usr/share/doc/tierlog/sample-report.png
 usr/share/lintian/overrides/tierlog
 usr/share/man/man1/tierlog.1.gz
@@ -105,6 +106,7 @@ for zip in "$@"; do
 NIGHTLY.BAT
 README.txt
 guide.md
+sample-chart.png
 sample-report.png
 sample/CALLER1
 sample/CALLER2

@@ -197,6 +197,7 @@ TEST(FaultInjection, UnprivilegedUserMeetsFileModes) {
       {"read-only report file",
        [](const ScopedTempDir& d) {
          fs::permissions(d.File("HIST.DAT"), fs::perms(0666));
+         fs::permissions(d.File("HIST.LDG"), fs::perms(0666));
          fs::permissions(d.File("REPORT.TXT"), fs::perms(0444));
        },
        false,

@@ -186,8 +186,8 @@ TEST(FullDisk, ReportThatCannotBeWrittenLeavesTheOldOne) {
   for (const fs::directory_entry& entry : fs::directory_iterator(dir.File("after"))) {
     names.insert(entry.path().filename().string());
   }
-  EXPECT_EQ(names, (std::set<std::string>{"CALLER1", "HIST.DAT", "REPORT.TXT", "TIERLOG.CFG",
-                                          "TIERLOG.ERR", "TIERLOG.LCK", "filler"}));
+  EXPECT_EQ(names, (std::set<std::string>{"CALLER1", "HIST.DAT", "HIST.LDG", "REPORT.TXT",
+                                          "TIERLOG.CFG", "TIERLOG.ERR", "TIERLOG.LCK", "filler"}));
   EXPECT_FALSE(dir.Read("before/REPORT.TXT").empty());
   EXPECT_EQ(dir.Read("after/REPORT.TXT"), dir.Read("before/REPORT.TXT"));
   std::string log = dir.Read("after/TIERLOG.ERR");

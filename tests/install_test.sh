@@ -35,7 +35,8 @@ echo "== $command"
 $command >"$scratch/install.log" || { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
 
 for installed in bin/tierlog share/man/man1/tierlog.1.gz share/doc/tierlog/guide.md \
-  share/doc/tierlog/sample-report.png share/doc/tierlog/examples/NIGHTLY.BAT; do
+  share/doc/tierlog/sample-report.png share/doc/tierlog/sample-chart.png \
+  share/doc/tierlog/examples/NIGHTLY.BAT; do
   [ -f "$prefix/$installed" ] || fail "$installed was not installed"
 done
 # The Debian package's own files go into the package only.

@@ -11,13 +11,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "analysis/history_file.h"
+#include "analysis/ledger.h"
 #include "platform/system_file_system.h"
 #include "run/driver.h"
 #include "run/error_log.h"
@@ -52,7 +59,18 @@ std::string Config(const Layout& layout) {
 }
 
 const std::string kFirstCalls = Call("10-15-91 (19:20)", 10, 25);
-const std::string kGrownCalls = kFirstCalls + Call("10-16-91 (08:05)", 10, 5);
+// The calls of 45 more days, so that the ledger's block of the run after
+// the first crosses a sector.
+const std::string kGrownCalls = [] {
+  std::string calls = kFirstCalls;
+  for (int day = 0; day < 45; ++day) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d-%02d-91 (08:05)", 10 + (15 + day) / 31,
+                  (15 + day) % 31 + 1);
+    calls += Call(stamp, 10, 5);
+  }
+  return calls;
+}();
 
 // The environment of `layout` just before the run to be recorded: every
 // file on the disk lasting.
@@ -292,6 +310,143 @@ TEST(PowerCut, HistoryLastsBeforeTheReportIsBegunAndTheLockIsHeldThroughout) {
     // The error log's lines last before the run ends, by one sync.
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "sync-file TIERLOG.ERR"), 1);
     EXPECT_LT(report_move, Find(calls, "sync-file TIERLOG.ERR"));
+  }
+}
+
+// What a history's record holds (nothing for a history not there or empty),
+// and the sums of the ledger's blocks that the history has reached.
+struct Counts {
+  double stamp = 0;
+  std::array<int64_t, kLevelCount> calls{};
+  std::array<int64_t, kLevelCount> minutes{};
+  int64_t aborts = 0;
+  bool operator==(const Counts& other) const {
+    return calls == other.calls && minutes == other.minutes && aborts == other.aborts;
+  }
+  // For a failure message: the sums over the levels.
+  friend void PrintTo(const Counts& counts, std::ostream* out) {
+    int64_t calls = 0, minutes = 0;
+    for (size_t level = 0; level < kLevelCount; ++level) {
+      calls += counts.calls[level];
+      minutes += counts.minutes[level];
+    }
+    *out << calls << " calls, " << minutes << " minutes, " << counts.aborts << " aborts";
+  }
+};
+
+Counts HistoryCounts(const std::optional<std::string>& history) {
+  Counts counts;
+  if (!history || history->size() < kHistoryRecordSize) return counts;
+  auto number = [&](size_t offset, size_t size) {
+    uint64_t value = 0;
+    for (size_t i = size; i-- > 0;)
+      value = value << 8 | static_cast<unsigned char>((*history)[offset + i]);
+    return value;
+  };
+  counts.stamp = std::bit_cast<double>(number(0, 8));
+  counts.aborts = static_cast<int16_t>(number(40, 2));
+  for (size_t level = 0; level < kLevelCount; ++level) {
+    counts.calls[level] = static_cast<int32_t>(number(42 + 4 * level, 4));
+    counts.minutes[level] = static_cast<int32_t>(number(1066 + 4 * level, 4));
+  }
+  return counts;
+}
+
+Counts LedgerSums(const std::optional<std::string>& ledger, double history_stamp) {
+  Counts sums;
+  const LedgerContents contents = ReadLedger(ledger.value_or(""));
+  const LedgerJudgement judged = JudgeLedger(contents, history_stamp);
+  for (size_t b = 0; b < judged.reached; ++b) {
+    for (const DayCounts& day : contents.blocks[b].days) {
+      for (const LevelCount& count : day.levels) {
+        sums.calls[static_cast<size_t>(count.level)] += count.calls;
+        sums.minutes[static_cast<size_t>(count.level)] += count.minutes;
+      }
+      sums.aborts += day.new_user_aborts;
+    }
+  }
+  return sums;
+}
+
+// The sums of what the next run, from a state a power cut left, leaves in
+// the ledger, and its history's counts; the next run finds one more call.
+std::pair<Counts, Counts> AfterTheNextRun(const Layout& layout, const std::string& ledger,
+                                          const std::optional<std::string>& history,
+                                          const std::optional<std::string>& ledger_bytes,
+                                          std::string* err) {
+  MemoryEnvironment next;
+  next.native.AddDirectory("OUT");
+  next.native.AddDirectory("HIST");
+  next.native.AddFile("TIERLOG.CFG", Config(layout));
+  next.native.AddFile("CALLER1", kGrownCalls + Call("10-17-91 (10:40)", 20, 7));
+  if (history) next.native.AddFile(layout.history, *history);
+  if (ledger_bytes) next.native.AddFile(ledger, *ledger_bytes);
+  RunTierlog("", &next);
+  *err = next.err;
+  const Counts counts = HistoryCounts(next.native.disk.Contents(layout.history));
+  return {LedgerSums(next.native.disk.Contents(ledger), counts.stamp), counts};
+}
+
+// In every state a power cut could leave, the ledger's sums (of the blocks
+// the history of that state has reached) are the history's counts: the
+// ledger began with the history. The next run from each state drops what
+// the history has not reached, and its ledger's sums are its history's
+// counts again, with no word of damage. Without the sync of the ledger
+// before the history moves on, some state has a history that counts a run
+// whose block is lost.
+TEST(PowerCut, InEveryStateTheLedgersSumsAreTheHistorysCounts) {
+  for (const Layout& layout : kLayouts) {
+    SCOPED_TRACE(layout.what);
+    std::unique_ptr<MemoryEnvironment> env = RecordedRun(layout);
+    if (env == nullptr) continue;
+    const std::string ledger = layout.history.substr(0, layout.history.rfind('.')) + ".LDG";
+    const Disk& before = env->native.lasting();
+    const std::vector<DiskChange>& changes = env->native.changes;
+    ASSERT_TRUE(env->native.disk.Contents(ledger).has_value());
+    ASSERT_NE(HistoryCounts(env->native.disk.Contents(layout.history)), Counts());
+
+    // The states of the run's changes, and of the same without the
+    // ledger's syncs.
+    const std::string in =
+        ledger.find('/') == std::string::npos ? "" : ledger.substr(0, ledger.find('/'));
+    const int file = env->native.disk.directories.at(in).at(ledger.substr(ledger.rfind('/') + 1));
+    std::vector<DiskChange> unsynced;
+    for (const DiskChange& change : changes) {
+      if (!(change.kind == DiskChange::kSyncFile && change.file == file))
+        unsynced.push_back(change);
+    }
+    ASSERT_LT(unsynced.size(), changes.size());
+    for (const bool synced : {true, false}) {
+      SCOPED_TRACE(synced ? "as the run makes them" : "the ledger's syncs left out");
+      size_t faults = 0;
+      std::string first;
+      // The states of the two files, each once, for the next run.
+      std::set<std::pair<std::optional<std::string>, std::optional<std::string>>> states;
+      ForEachPowerCutState(before, synced ? changes : unsynced, {layout.history, ledger},
+                           [&](const Disk& state, size_t done) {
+                             const auto history_bytes = state.Contents(layout.history);
+                             const auto ledger_bytes = state.Contents(ledger);
+                             if (synced) states.emplace(history_bytes, ledger_bytes);
+                             const Counts history = HistoryCounts(history_bytes);
+                             if (LedgerSums(ledger_bytes, history.stamp) == history) return;
+                             if (faults++ == 0)
+                               first = "after " + std::to_string(done) + " changes";
+                           });
+      if (synced) {
+        EXPECT_EQ(faults, 0u) << "the ledger's sums are not the history's counts " << first;
+        for (const auto& [history_bytes, ledger_bytes] : states) {
+          std::string err;
+          const auto [sums, counts] =
+              AfterTheNextRun(layout, ledger, history_bytes, ledger_bytes, &err);
+          EXPECT_EQ(sums, counts) << "after the next run from a ledger of " << Shown(ledger_bytes)
+                                  << " and a history of " << Shown(history_bytes);
+          EXPECT_EQ(err.find("damaged"), std::string::npos) << err;
+        }
+        EXPECT_GT(states.size(), 2u);
+      } else {
+        EXPECT_GT(faults, 0u) << "without its syncs the ledger still holds every run";
+      }
+    }
   }
 }
 

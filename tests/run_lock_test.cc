@@ -93,7 +93,8 @@ TEST(RunLock, TemporaryFilesLeftBesideTheHistoryAndTheReportAreRemovedAndNothing
 
   RunResult run = RunTierlogIn(dir.path(), {});
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(Names(dir.File("HIST")), (std::set<std::string>{"HIST.DAT", "TIERLOG.LCK"}));
+  EXPECT_EQ(Names(dir.File("HIST")),
+            (std::set<std::string>{"HIST.DAT", "HIST.LDG", "TIERLOG.LCK"}));
   std::set<std::string> out = kept;
   out.insert({"REPORT.TXT", "TIERLOG.LCK"});
   EXPECT_EQ(Names(dir.File("OUT")), out);

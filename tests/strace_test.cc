@@ -58,6 +58,42 @@ void PrepareBoard(const ScopedTempDir& dir) {
   dir.Write("TIERLOG.ERR", "01-01-2026 00:00:00 an earlier line\r\n");
 }
 
+// A ledger with the time of each run (the last field of an end row) masked:
+// runs a minute apart append the same blocks.
+std::string RunTimesMasked(std::string ledger) {
+  for (size_t at = ledger.find("\r\n,,,,,"); at != std::string::npos;
+       at = ledger.find("\r\n,,,,,", at + 2)) {
+    const size_t end = ledger.find("\r\n", at + 2);
+    const size_t field = ledger.rfind(',', end);
+    if (end != std::string::npos) ledger.replace(field + 1, end - field - 1, "T");
+  }
+  return ledger;
+}
+
+// A ledger without the end rows of runs that counted nothing: no row of
+// theirs before them, and their From stamp the same as their To stamp.
+std::string WithoutEmptyBlocks(const std::string& ledger) {
+  std::string kept;
+  bool block_begins = true;  // no row of a day since the last end row
+  for (size_t at = 0; at < ledger.size();) {
+    const size_t end = std::min(ledger.find("\r\n", at), ledger.size());
+    const std::string line = ledger.substr(at, end - at);
+    at = end + 2;
+    const bool end_row = line.starts_with(",,,,,");
+    if (end_row && block_begins) {
+      const std::string stamps = line.substr(5);
+      const size_t comma = stamps.find(',');
+      if (stamps.substr(0, comma) ==
+          stamps.substr(comma + 1, stamps.find(',', comma + 1) - comma - 1)) {
+        continue;
+      }
+    }
+    block_begins = end_row || kept.empty();
+    kept += line + "\r\n";
+  }
+  return kept;
+}
+
 TEST(Kill, AtAnyWriteNothingIsLostOrTorn) {
   if (!CanTrace()) TIERLOG_SKIP_WITHOUT("strace is missing or may not trace here");
   ScopedTempDir whole;
@@ -84,6 +120,11 @@ TEST(Kill, AtAnyWriteNothingIsLostOrTorn) {
         SCOPED_TRACE(name);
         if (name == "HIST.DAT" || name == "REPORT.TXT") {
           EXPECT_TRUE(bytes == before.at(name) || bytes == after.at(name));
+        } else if (name == "HIST.LDG") {
+          // As it was, or with the run's block, which the history may not
+          // have reached yet: the next run drops it then.
+          EXPECT_TRUE(bytes == before.at(name) ||
+                      RunTimesMasked(bytes) == RunTimesMasked(after.at(name)));
         } else if (name == "TIERLOG.ERR") {
           // Whole lines, the earlier one first, then those of the run in order.
           std::vector<std::string> bodies = ErrorLogBodies(dir);
@@ -107,6 +148,10 @@ TEST(Kill, AtAnyWriteNothingIsLostOrTorn) {
       }
       EXPECT_EQ(dir.Read("HIST.DAT"), after.at("HIST.DAT"));
       EXPECT_EQ(dir.Read("REPORT.TXT"), after.at("REPORT.TXT"));
+      // The ledger too, but for the blocks of runs that came after the
+      // killed one's history was in place, which counted nothing.
+      EXPECT_EQ(WithoutEmptyBlocks(RunTimesMasked(dir.Read("HIST.LDG"))),
+                RunTimesMasked(after.at("HIST.LDG")));
     }
     EXPECT_GT(kills, 0) << syscall << " was never reached: the injection did not work";
   }

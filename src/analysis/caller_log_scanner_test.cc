@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/day_tally.h"
 #include "common/byte_kernels.h"
 #include "common/byte_stream.h"
 #include "common/error.h"
@@ -673,20 +674,30 @@ TEST(CallerLogScanner, RandomRunsMatchTheModel) {
       SCOPED_TRACE(testing::Message() << "round " << round << ", " << kernels->name);
       ScanState scan, model_scan;
       LevelTables tables, model_tables;
+      DayTally days;
+      model::Days model_days;
+      scan.days = &days;
+      bool failed = false;
       for (const std::string& log : logs) {
         ChoppySource source(log, seed);
         const int error = ErrorOf(
             [&] { ScanCallerLog(&source, marker, hist, &scan, &tables, nullptr, *kernels); });
-        const int model_error =
-            ErrorOf([&] { model::ScanLog(log, marker, hist, &model_scan, &model_tables); });
+        const int model_error = ErrorOf(
+            [&] { model::ScanLog(log, marker, hist, &model_scan, &model_tables, &model_days); });
         ASSERT_EQ(error, model_error);
         if (error != 0) {
           ASSERT_EQ(scan.error_line, model_scan.error_line);
           ++errors;
+          failed = true;
           break;
         }
         ASSERT_TRUE(model::SameState(scan, model_scan));
         ASSERT_TRUE(model::SameTables(tables, model_tables));
+      }
+      // Each count went to the day of its call's dated line.
+      if (!failed) {
+        CreditDay(scan.call.day, tables, &scan);
+        ASSERT_EQ(days.Days(), model_days.Block());
       }
     }
   }

@@ -143,6 +143,10 @@ void ReadHistory(std::string_view history_name, FileSystem* files, ScanState* sc
   file->Close();
 }
 
+bool KeepsHistoryStamp(const HistoryState& history, const ScanState& scan) {
+  return !history.damage.stamp_unlike_text && history.hist_last_stamp > scan.last_stamp;
+}
+
 bool WriteHistory(std::string_view history_name, FileSystem* files, ScanState* scan,
                   HistoryState* history, const LevelTables& tables) {
   if (history_name.empty()) return false;
@@ -150,9 +154,7 @@ bool WriteHistory(std::string_view history_name, FileSystem* files, ScanState* s
   scan->first_text = history->hist_first_text;
   // Every call up to the history's stamp that was ever counted stays
   // counted: moving the stamp back would count the calls in between again.
-  // A stamp unlike its text is none a run wrote, and holds nothing.
-  const bool kept =
-      !history->damage.stamp_unlike_text && history->hist_last_stamp > scan->last_stamp;
+  const bool kept = KeepsHistoryStamp(*history, *scan);
   if (kept) {
     scan->last_stamp = history->hist_last_stamp;
     scan->last_text = history->hist_last_text;

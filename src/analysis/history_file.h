@@ -54,6 +54,11 @@ HistoryDamage CheckHistoryRecord(int64_t length, const HistoryState& history,
 void ReadHistory(std::string_view history_name, FileSystem* files, ScanState* scan,
                  HistoryState* history, LevelTables* tables);
 
+// Whether WriteHistory keeps the history's last stamp rather than taking the
+// run's: where the history's is the later one, and it is the stamp of its
+// text (one unlike its text no run wrote, and it holds nothing).
+bool KeepsHistoryStamp(const HistoryState& history, const ScanState& scan);
+
 // With a `history_name`: sets the period's first text; keeps the later of
 // the history's last stamp and the run's (scan->last_stamp), with its text,
 // in *scan, so that the stored stamp never moves back and the report's

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "analysis/caller_log_scanner.h"
 #include "analysis/line_ends.h"
@@ -79,10 +80,41 @@ struct Declined {
 
 // What the steps count in a chunk. Only whole minutes in the common form add
 // up the same whatever came before; any other form declines.
+template <typename Count>
+bool FitsIn(int64_t value) {
+  return value >= std::numeric_limits<Count>::min() && value <= std::numeric_limits<Count>::max();
+}
+
+// The counts of a chunk per day, where the rules keep them: `days` takes
+// each day's as it ends, what the counts gained since `start`.
+struct ChunkDays {
+  DayCredits* days;  // null: none kept
+  ChunkCounts start;
+
+  void Credit(CallDay day, const ChunkCounts& counts) {
+    if (days == nullptr) return;
+    ForEachChange(start, counts, [&](int16_t level, int64_t calls, int64_t minutes) {
+      if (!FitsIn<int32_t>(calls) || !FitsIn<int32_t>(minutes)) {
+        throw Declined{ChunkedScan::kOutOfRange};
+      }
+      days->counts.push_back(
+          {day, level, static_cast<int32_t>(calls), static_cast<int32_t>(minutes)});
+    });
+    start.level_calls = counts.level_calls;
+    start.level_minutes = counts.level_minutes;
+    if (counts.new_user_aborts != start.new_user_aborts) {
+      days->aborts.emplace_back(day, counts.new_user_aborts - start.new_user_aborts);
+      start.new_user_aborts = counts.new_user_aborts;
+    }
+  }
+};
+
 struct ChunkCounter {
   ChunkCounts* counts;
+  ChunkDays* days;
 
   __attribute__((always_inline)) void DatedLine() {}
+  __attribute__((always_inline)) void DayEnds(CallDay day) { days->Credit(day, *counts); }
   __attribute__((always_inline)) void AbortedLogin() { ++counts->level_calls[0]; }
   __attribute__((always_inline)) void NewUserAbort() { ++counts->new_user_aborts; }
   __attribute__((always_inline)) void Call(int16_t level) {
@@ -106,7 +138,16 @@ class ChunkScanner {
         prefix_limit_(rules.prefix_limit),
         clock_(rules.clock),
         ahead_above_(clock_.NextTest(kBelowAnyStamp)),
-        result_(result) {}
+        result_(result),
+        days_{rules.keep_days ? &result->days : nullptr, ChunkCounts()} {}
+
+  // The last day's counts, once every line is counted; the credits take no
+  // more room than they need while they wait to be merged.
+  void Finish() {
+    if (result_->dated) days_.Credit(result_->end_call.day, result_->counts);
+    result_->days.counts.shrink_to_fit();
+    result_->days_before_resume.counts.shrink_to_fit();
+  }
 
   void Block(LineBlock& block) {
     LineBlock lines = block;
@@ -116,6 +157,10 @@ class ChunkScanner {
       while (lines.Next(&line)) {
         if (IsDated(line)) {
           result_->dated = first_dated = true;
+          StampedLine& first = result_->facts.first_dated;
+          first.line = result_->lines + 1;
+          first.stamp = CallStamp(line);
+          TakeStampText(line, &first.text);
           break;
         }
         KeepPrefixLine(line);
@@ -181,7 +226,7 @@ class ChunkScanner {
       }
       ++s.dated_lines;
     }
-    ChunkCounter counter{&result_->counts};
+    ChunkCounter counter{&result_->counts, &days_};
     CountLine(lines_, line, dated, s.call, counter);
     ++s.lines;
   }
@@ -194,6 +239,9 @@ class ChunkScanner {
     before = result_->counts;
     if (s.call.new_user_pending) ++before.new_user_aborts;
     if (s.call.login_pending) ++before.level_calls[0];
+    // The days' counts before it apart from those after.
+    days_.Credit(s.call.day, before);
+    std::swap(result_->days_before_resume, result_->days);
   }
 
   // The notes of the stamp of the line numbered `number`: a new largest
@@ -216,12 +264,8 @@ class ChunkScanner {
   const ClockBound clock_;
   double ahead_above_;  // State::ahead_above between blocks
   ChunkResult* result_;
+  ChunkDays days_;
 };
-
-template <typename Count>
-bool FitsIn(int64_t value) {
-  return value >= std::numeric_limits<Count>::min() && value <= std::numeric_limits<Count>::max();
-}
 
 // Adds `added` less `less` to the run's tables; or returns false, with the
 // tables as they were, when a count would leave its range.
@@ -243,6 +287,15 @@ bool AddCounts(const ChunkCounts& added, const ChunkCounts& less, LevelTables* t
   tables->new_user_aborts = static_cast<int16_t>(aborts);
   return true;
 }
+
+// What a merge credits the days with: the day of the merged call, which
+// ends at the chunk's first call, and the chunk's own days.
+struct DayCredit {
+  CallState call;      // the merged call, its flags pending
+  LevelTables start;   // the tables when its day's counts began
+  LevelTables before;  // and before the chunk's counts
+  bool skipping;       // the chunk's days before its resume are passed over
+};
 
 // Merges the next chunk's result into the state the chunks before it left:
 // its lines before the first dated line run through the scanner's steps with
@@ -268,6 +321,7 @@ ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, const
       return ChunkedScan::kLineFailed;
     }
   }
+  std::optional<DayCredit> credit;  // the days' credit, once the merge holds
   if (result.dated) {
     // Whether the history's skip is on at the chunk's first dated line: then
     // its lines count from the one that ends the skip on, if any does.
@@ -296,7 +350,7 @@ ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, const
         facts.set_back_newest_text = resumed.set_back_newest_text;
       }
     }
-    for (StampedLine* line : {&facts.ahead, &facts.set_back}) {
+    for (StampedLine* line : {&facts.first_dated, &facts.ahead, &facts.set_back}) {
       if (line->line != 0) line->line += position_out->lines;
     }
     if (result.min_stamp < scan.first_stamp) {
@@ -319,11 +373,28 @@ ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, const
       ChunkCounts less = skipping ? result.before_resume : ChunkCounts();
       if (scan.call.login_pending) --less.level_calls[0];
       if (scan.call.new_user_pending) --less.new_user_aborts;
+      const LevelTables before = tables;
       if (!AddCounts(result.counts, less, &tables)) return ChunkedScan::kOutOfRange;
+      // The merged call's day ends where the chunk's first call begins,
+      // with the merged call's pending flags settled; the chunk's days
+      // follow. Credited once nothing can fail.
+      if (scan.days != nullptr)
+        credit.emplace(DayCredit{scan.call, scan.day_start, before, skipping});
+      scan.day_start = tables;
       scan.minutes_lines += result.counts.minutes_lines - less.minutes_lines;
       scan.call = result.end_call;
       position.form = ProgressForm::kCounting;
     }
+  }
+  if (credit) {
+    DayTally& days = *scan_out->days;
+    const CallState& call = credit->call;
+    days.Credit(call.day, credit->start, credit->before, credit->start.new_user_aborts,
+                credit->before.new_user_aborts);
+    if (call.login_pending) days.Add(call.day, 0, 1, 0);
+    if (call.new_user_pending) days.AddAborts(call.day, 1);
+    if (!credit->skipping) days.Add(result.days_before_resume);
+    days.Add(result.days);
   }
   *scan_out = scan;
   *tables_out = tables;
@@ -542,6 +613,7 @@ void ScanChunk(InputFile* log, const ChunkPlan& plan, int k, const ChunkRules& r
     result->outcome = ChunkedScan::kReadFailed;
     return;
   }
+  scanner.Finish();
   result->ended_at_ctrl_z = reader.ended_at_ctrl_z();
   LogFacts& facts = result->facts;
   facts.line_ends = watch.ends();
@@ -558,19 +630,35 @@ void ScanInChunks(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules
                   ProgressObserver* progress, LogScan* out) {
   const ScanState scan_at_start = *scan;
   const LevelTables tables_at_start = *tables;
+  // The days this log gives are kept apart until it is scanned, as the log
+  // is read again from its start where a read fails.
+  DayTally* run_days = scan->days;
+  DayTally log_days;  // of the lines read in order
+  if (run_days != nullptr) scan->days = &log_days;
   out->facts = LogFacts();
   out->chunks = ChunkedScan::kScanned;
   try {
-    MergeInOrder(log, plan, rules, results, scan, tables, progress, out);
-  } catch (const ReadAgain&) {
-    // Nothing else reads the log by now; its file position may have moved.
-    if (out->chunks == ChunkedScan::kScanned) out->chunks = ChunkedScan::kReadFailed;
-    *scan = scan_at_start;
-    *tables = tables_at_start;
-    LogRange whole(log, 0);
-    out->facts = LogFacts();
-    ScanCallerLog(&whole, rules.minutes_marker, rules.hist_last_stamp, scan, tables, progress,
-                  *rules.kernels, &out->facts, &rules.clock);
+    try {
+      MergeInOrder(log, plan, rules, results, scan, tables, progress, out);
+    } catch (const ReadAgain&) {
+      // Nothing else reads the log by now; its file position may have moved.
+      if (out->chunks == ChunkedScan::kScanned) out->chunks = ChunkedScan::kReadFailed;
+      *scan = scan_at_start;
+      *tables = tables_at_start;
+      log_days = DayTally();
+      if (run_days != nullptr) scan->days = &log_days;
+      LogRange whole(log, 0);
+      out->facts = LogFacts();
+      ScanCallerLog(&whole, rules.minutes_marker, rules.hist_last_stamp, scan, tables, progress,
+                    *rules.kernels, &out->facts, &rules.clock);
+    }
+  } catch (...) {
+    scan->days = run_days;
+    throw;
+  }
+  scan->days = run_days;
+  if (run_days != nullptr) {
+    run_days->Add(log_days);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/day_tally.h"
 #include "analysis/scan_state.h"
 #include "analysis/stamp_time.h"
 #include "common/byte_kernels.h"
@@ -146,6 +147,10 @@ struct ChunkResult {
   // before its steps, with the pending flags that its steps settle.
   bool resumes = false;
   ChunkCounts before_resume;
+  // Where the rules keep days: the counts per day, of `counts`, those
+  // before the resume apart.
+  DayCredits days;
+  DayCredits days_before_resume;
 };
 
 // What the chunks' lines read and never change.
@@ -155,6 +160,7 @@ struct ChunkRules {
   const ByteKernels* kernels = nullptr;
   size_t prefix_limit = 0;  // the most bytes of lines before the first dated line
   ClockBound clock;         // the stamps ahead of the run's clock
+  bool keep_days = false;   // the chunks' counts are credited to their days too
 };
 
 // Cuts chunk `k` of `plan` out of `log` and scans it into *result (reset

@@ -59,10 +59,12 @@ std::unique_ptr<BegunLogScan> BeginLogScan(InputFile* log, std::string_view minu
                                            double hist_last_stamp, ChunkThreads* threads,
                                            std::function<void()> when_handed_out,
                                            const ChunkedScanOptions& options,
-                                           const ByteKernels& kernels, const ClockBound& clock) {
+                                           const ByteKernels& kernels, const ClockBound& clock,
+                                           bool keep_days) {
   auto begun = std::make_unique<BegunLogScan>();
   begun->log = log;
-  begun->rules = {minutes_marker, hist_last_stamp, &kernels, options.prefix_limit, clock};
+  begun->rules = {minutes_marker,       hist_last_stamp, &kernels,
+                  options.prefix_limit, clock,           keep_days};
   begun->plan = PlanFor(log, minutes_marker, threads, when_handed_out != nullptr, options);
   if (begun->plan.count > 0) {
     begun->results = threads->Begin(log, begun->plan, begun->rules, std::move(when_handed_out));
@@ -92,7 +94,8 @@ LogScan ScanLogFile(InputFile* log, std::string_view minutes_marker, double hist
                     ChunkThreads* threads, const ChunkedScanOptions& options,
                     const ByteKernels& kernels, const ClockBound& clock) {
   std::unique_ptr<BegunLogScan> begun =
-      BeginLogScan(log, minutes_marker, hist_last_stamp, threads, {}, options, kernels, clock);
+      BeginLogScan(log, minutes_marker, hist_last_stamp, threads, {}, options, kernels, clock,
+                   scan->days != nullptr);
   return ScanBegunLog(begun.get(), scan, tables, progress);
 }
 

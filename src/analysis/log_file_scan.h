@@ -51,8 +51,9 @@ struct BegunLogScan {
 // the next log's scan may be begun; a log given one is cut into chunks of
 // one size to its end, as the threads go on with the next log's, where the
 // last log's grow smaller toward its end so that the threads finish it
-// together. Its stamps are judged against `clock`. `minutes_marker` must
-// outlive the scan.
+// together. Its stamps are judged against `clock`; with `keep_days` the
+// chunks' counts are credited to their days too, for a scan whose state
+// keeps them (ScanState::days). `minutes_marker` must outlive the scan.
 // Dropping the result uncalled throws away what the threads did, once they
 // are done with the log.
 std::unique_ptr<BegunLogScan> BeginLogScan(InputFile* log, std::string_view minutes_marker,
@@ -60,7 +61,8 @@ std::unique_ptr<BegunLogScan> BeginLogScan(InputFile* log, std::string_view minu
                                            std::function<void()> when_handed_out = {},
                                            const ChunkedScanOptions& options = {},
                                            const ByteKernels& kernels = HostKernels(),
-                                           const ClockBound& clock = ClockBound());
+                                           const ClockBound& clock = ClockBound(),
+                                           bool keep_days = false);
 
 // Scans the log of `begun` as ScanCallerLog does, with the same outcome in
 // every respect: *scan, *tables, the progress row as it is left, and the

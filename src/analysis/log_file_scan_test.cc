@@ -25,6 +25,7 @@
 
 #include "analysis/caller_log_scanner.h"
 #include "analysis/chunk_threads.h"
+#include "analysis/day_tally.h"
 #include "analysis/log_chunks.h"
 #include "common/byte_stream.h"
 #include "common/error.h"
@@ -68,6 +69,8 @@ struct Outcome {
   int error = 0;
   std::optional<Row> row;
   std::vector<LogFacts> facts;
+  // What the logs gave per day, where ScanEach ran them to their end.
+  std::optional<std::vector<DayCounts>> days;
 };
 
 // One run over a few logs: the history's last stamp, the marker, the tables
@@ -111,15 +114,21 @@ template <typename ScanLog>
 Outcome ScanEach(const Logs& logs, ScanLog scan_log) {
   Outcome out;
   out.tables = logs.start;
+  DayTally days;
+  out.scan.days = &days;
+  out.scan.day_start = out.tables;
   LastRow progress;
   try {
     for (size_t i = 0; i < logs.texts.size(); ++i) {
       out.facts.push_back(scan_log(i, &out, &progress));
     }
+    CreditDay(out.scan.call.day, out.tables, &out.scan);
+    out.days = days.Days();
   } catch (const Error& error) {
     out.error = error.number();
   }
   out.row = progress.row;
+  out.scan.days = nullptr;
   return out;
 }
 
@@ -172,7 +181,8 @@ void ScanLogFileHere(InputFile* log, const Logs& logs, ScanState* scan, LevelTab
                        HostKernels(), logs.clock);
     return;
   }
-  const ChunkRules rules{logs.marker, logs.hist, &HostKernels(), options.prefix_limit, logs.clock};
+  const ChunkRules rules{logs.marker,          logs.hist,  &HostKernels(),
+                         options.prefix_limit, logs.clock, scan->days != nullptr};
   bool scanning_here = false;
   std::vector<ChunkResult> taken_here;
   ScannedHere results(log, plan, rules, scanning != nullptr ? scanning : &scanning_here,
@@ -199,8 +209,9 @@ Outcome ScanAhead(const Logs& logs, ChunkThreads* pool, const ChunkedScanOptions
         if (begun_ahead != nullptr) ++*begun_ahead;
       };
     }
+    // (ScanEach's state keeps the days.)
     begun[i] = BeginLogScan(&files[i], logs.marker, logs.hist, pool, std::move(begin_next), options,
-                            HostKernels(), logs.clock);
+                            HostKernels(), logs.clock, true);
   };
   return ScanEach(logs, [&](size_t i, Outcome* out, LastRow* progress) {
     if (begun[i] == nullptr) begin(i);
@@ -246,8 +257,10 @@ void PrintTo(const LogFacts& facts, std::ostream* out) {
   const auto line = [out](const StampedLine& l) {
     *out << l.line << " " << std::to_string(l.stamp) << " \"" << l.text.view() << "\"";
   };
-  *out << "{cr " << facts.line_ends.cr << " lf " << facts.line_ends.lf << ", newest "
-       << std::to_string(facts.newest) << " \"" << facts.newest_text.view() << "\", ahead ";
+  *out << "{cr " << facts.line_ends.cr << " lf " << facts.line_ends.lf << ", first dated ";
+  line(facts.first_dated);
+  *out << ", newest " << std::to_string(facts.newest) << " \"" << facts.newest_text.view()
+       << "\", ahead ";
   line(facts.ahead);
   *out << ", set back ";
   line(facts.set_back);
@@ -266,6 +279,9 @@ void ExpectSame(const Outcome& chunked, const Outcome& whole) {
   EXPECT_TRUE(model::SameTables(chunked.tables, whole.tables));
   EXPECT_EQ(chunked.row, whole.row);
   EXPECT_EQ(chunked.facts, whole.facts);
+  if (chunked.days && whole.days) {
+    EXPECT_EQ(*chunked.days, *whole.days);
+  }
 }
 
 std::string Text(const std::vector<std::string>& lines, std::string_view end = "\r\n") {
@@ -583,6 +599,30 @@ TEST(LogFacts, StampsAndTheEndMarkAreNotedWithTheirLines) {
   }
 }
 
+// Each log's first dated line, counted or passed over as the history's,
+// numbered in its own log; none in a log without one. Its line may come
+// after undated lines, in any chunk.
+TEST(LogFacts, TheFirstDatedLineIsEachLogsOwn) {
+  const std::string many = test::CallsOfSize(6000, 0);
+  const Logs logs = LogsOf(
+      {"junk\r\n" + test::Call("10-15-91 (19:20)", 10, 5) + test::Call("10-15-91 (21:00)", 20, 3),
+       "no date here\r\n", "a\r\nb\r\nc\r\n" + many},
+      9110152000);
+  const StampedLine kFirst[] = {
+      {3, 9110151920, StampText("10-15-91 (19:20)")},
+      {},
+      {5, model::Stamp(many.substr(many.find("\r\n") + 2)),
+       StampText(std::string_view(many).substr(many.find("\r\n") + 2, 16))},
+  };
+  const Outcome whole = ScanWhole(logs);
+  ASSERT_EQ(whole.facts.size(), std::size(kFirst));
+  for (size_t i = 0; i < std::size(kFirst); ++i) EXPECT_EQ(whole.facts[i].first_dated, kFirst[i]);
+  for (int64_t size = 64; size < 3000; size += 97) {
+    std::vector<ChunkedScan> outcomes;
+    EXPECT_EQ(ScanChunked(logs, 0, Chunks(size), &outcomes).facts, whole.facts) << size;
+  }
+}
+
 TEST(LogFacts, NotesOfStampsAreThoseOfTheFirstLinesAsTheyStand) {
   // Random logs, their calls now and then hours or years back or ahead, and
   // random clocks: the first line ahead of the clock and the first set back
@@ -606,7 +646,7 @@ TEST(LogFacts, NotesOfStampsAreThoseOfTheFirstLinesAsTheyStand) {
     logs.clock = ClockBound(clock);
     // The stamps as they stand: the lines count from the first dated line
     // stamped above 0 (there is no history).
-    StampedLine first_ahead, first_set_back;
+    StampedLine first_dated, first_ahead, first_set_back;
     double newest = -std::numeric_limits<double>::infinity();
     bool counting = false;
     int64_t number = 0;
@@ -616,6 +656,7 @@ TEST(LogFacts, NotesOfStampsAreThoseOfTheFirstLinesAsTheyStand) {
       const double stamp = model::Stamp(line);
       counting = counting || stamp > 0;
       const StampedLine here{number, stamp, StampText(std::string_view(line).substr(0, 16))};
+      if (first_dated.line == 0) first_dated = here;
       if (counting && first_ahead.line == 0 && logs.clock.IsAhead(stamp)) first_ahead = here;
       if (counting && first_set_back.line == 0 && stamp < newest &&
           MoreThanAnHourBefore(stamp, newest)) {
@@ -625,6 +666,7 @@ TEST(LogFacts, NotesOfStampsAreThoseOfTheFirstLinesAsTheyStand) {
     }
     const Outcome whole = ScanWhole(logs);
     if (whole.error != 0) continue;
+    EXPECT_EQ(whole.facts[0].first_dated, first_dated);
     EXPECT_EQ(whole.facts[0].ahead.line, first_ahead.line);
     EXPECT_EQ(whole.facts[0].set_back.line, first_set_back.line);
     ahead += first_ahead.line != 0;
@@ -920,6 +962,41 @@ TEST(ChunkedScan, AFailureAfterTheChunksNamesItsLine) {
       EXPECT_EQ(outcomes, std::vector<ChunkedScan>{ChunkedScan::kScanned});
     }
   }
+}
+
+// A read that fails once, in a chunk, has the log read again from its start:
+// each day's counts are the whole log's, counted once.
+TEST(ChunkedScan, ALogReadAgainCountsEachDayOnce) {
+  std::string text;
+  for (int day = 0; day < 6; ++day) text += Text(Calls(day * 1440 + 600, 12));
+  // The log's reads fail once, the first that reaches past its middle.
+  class FailsOnce : public TextLogFile {
+   public:
+    using TextLogFile::TextLogFile;
+    size_t ReadAt(int64_t offset, char* buffer, size_t size) override {
+      if (!failed && offset + static_cast<int64_t>(size) > Length() / 2) {
+        failed = true;
+        Raise(ErrorCode::kDeviceIoError);
+      }
+      return TextLogFile::ReadAt(offset, buffer, size);
+    }
+    bool failed = false;
+  };
+  const Logs logs = LogsOf({text});
+  const Outcome whole = ScanWhole(logs);
+  ASSERT_TRUE(whole.days.has_value());
+  ASSERT_EQ(whole.days->size(), 6u);
+  std::vector<ChunkedScan> outcomes;
+  const Outcome chunked = ScanEach(logs, [&](size_t, Outcome* out, LastRow* progress) {
+    FailsOnce file(text);
+    LogScan scan;
+    ScanLogFileHere(&file, logs, &out->scan, &out->tables, progress, Chunks(300), &scan);
+    outcomes.push_back(scan.chunks);
+    EXPECT_TRUE(file.failed);
+    return scan.facts;
+  });
+  ExpectSame(chunked, whole);
+  EXPECT_EQ(outcomes, std::vector<ChunkedScan>{ChunkedScan::kReadFailed});
 }
 
 // An allocation that fails in a thread ends the scan as it would the scan of

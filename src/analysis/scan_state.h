@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "analysis/call_day.h"
 #include "analysis/line_ends.h"
 #include "common/fixed_text.h"
 #include "common/table_sizes.h"
@@ -29,8 +30,19 @@ struct CallState {
   bool security_counted = false;  // the call's security line was counted
   bool login_pending = false;     // a call opened that no security line closed yet
   bool new_user_pending = false;  // the last dated line held "NEW USER"
-  bool operator==(const CallState&) const = default;
+  CallDay day = kUndatedDay;      // of the call's dated line: the day its counts go to
+  // That line's first eight bytes, where it has them: `day` is theirs, so
+  // that a dated line with the same eight has the same day.
+  uint64_t date_bytes = 0;
+  // The state of the call, `date_bytes` apart, which only tells `day` again.
+  bool operator==(const CallState& other) const {
+    return current_level == other.current_level && security_counted == other.security_counted &&
+           login_pending == other.login_pending && new_user_pending == other.new_user_pending &&
+           day == other.day;
+  }
 };
+
+class DayTally;
 
 // The scanner's running state; never reset between the logs of a run.
 struct ScanState {
@@ -49,6 +61,12 @@ struct ScanState {
   // When an error ends the scan of a log: the 1-based number of the line it
   // was handling (for a failed read, the line being read); 0 otherwise.
   int64_t error_line = 0;
+  // Where the run's counts go per day, or null: at each switch of the
+  // current call's day (and once after the last log) the day that ends is
+  // credited with what the tables gained since `day_start`, the tables as
+  // they stood when its counts began, and `day_start` takes the tables.
+  DayTally* days = nullptr;
+  LevelTables day_start;
 };
 
 // A dated line that a check of the stamps names: its 1-based line in the log
@@ -70,6 +88,12 @@ struct StampedLine {
 // (log_file_scan.h) adds what follows the log's text.
 struct LogFacts {
   LineEnds line_ends;
+
+  // The log's first dated line, counted or passed over: where a log new to
+  // the history began, so that the run can say which of its calls the
+  // history's stamp passed over. Noted once, by the loop that reads the
+  // lines up to a log's (or a chunk's) first dated line.
+  StampedLine first_dated;
 
   // The largest stamp of the dated lines, and the text of the first that has
   // it; below any before the first.
@@ -105,6 +129,7 @@ struct LogFacts {
   // (a scan in chunks reads such a chunk's lines in order instead).
   void Then(const LogFacts& later) {
     line_ends.Then(later.line_ends);
+    if (first_dated.line == 0) first_dated = later.first_dated;
     if (ahead.line == 0) ahead = later.ahead;
     if (set_back.line == 0 && later.set_back.line != 0) {
       // By the condition above, the newest above the line is `later`'s: a

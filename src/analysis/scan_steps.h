@@ -92,6 +92,20 @@ __attribute__((always_inline)) inline int16_t SecurityLevel(std::string_view lin
 // be read before its length is tested: a view has slack after its end.
 inline bool IsDated(PaddedView line) { return line.data()[2] == '-' && line.size() >= 3; }
 
+// The day of a dated line: its date MM-DD-YY at positions 1 to 8, in digits;
+// kUndatedDay where they are not digits or are no date.
+__attribute__((noinline)) inline CallDay DayOfDatedLine(PaddedView line) {
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  const unsigned m1 = p[0] - unsigned{'0'}, m2 = p[1] - unsigned{'0'};
+  const unsigned d1 = p[3] - unsigned{'0'}, d2 = p[4] - unsigned{'0'};
+  const unsigned y1 = p[6] - unsigned{'0'}, y2 = p[7] - unsigned{'0'};
+  if (line.size() < 8 || m1 > 9 || m2 > 9 || d1 > 9 || d2 > 9 || y1 > 9 || y2 > 9) {
+    return kUndatedDay;
+  }
+  return DayOf(static_cast<int>(y1 * 10 + y2), static_cast<int>(m1 * 10 + m2),
+               static_cast<int>(d1 * 10 + d2));
+}
+
 // The largest stamp of a log's dated lines before its first: below any.
 inline constexpr double kBelowAnyStamp = -std::numeric_limits<double>::infinity();
 
@@ -186,6 +200,9 @@ struct LineRules {
 //   DatedLine()                     a dated line is counted
 //   AbortedLogin()                  a call at level 0 without a security line
 //   NewUserAbort()                  the same of a new user
+//   DayEnds(day)                    the counts so far are all of calls before
+//                                   this dated line's, of `day`: the next
+//                                   ones are of another day
 //   Call(level)                     a call at a security line's level
 //   Minutes(level, line)            a minutes line's minutes (from position
 //                                   20 of `line`, at least 19 bytes) at `level`
@@ -202,6 +219,18 @@ __attribute__((always_inline)) inline void CountLine(const LineRules& r, PaddedV
     const DatedWords words = r.find_dated_words(line);
     call.new_user_pending = words.new_user;
     if (call.login_pending) counts.AbortedLogin();
+    // Most dated lines are of the day of the one before: one load tells, on
+    // a line that holds the eight bytes of its date.
+    uint64_t date_bytes;
+    std::memcpy(&date_bytes, line.data(), sizeof date_bytes);
+    if (date_bytes != call.date_bytes || n < 8) {
+      call.date_bytes = date_bytes;
+      const CallDay day = DayOfDatedLine(line);
+      if (day != call.day) {
+        counts.DayEnds(call.day);
+        call.day = day;
+      }
+    }
     call.login_pending = !words.off;
     call.current_level = 0;
     call.security_counted = false;

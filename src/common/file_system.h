@@ -71,8 +71,9 @@ class AppendFile {
   // within the file: the one change made to bytes already in it (the
   // end-of-file marks dropped from the error log's last bytes).
   virtual void WriteAt(int64_t offset, std::string_view bytes) = 0;
-  // Returns once what has been written to the file is on the storage device:
-  // where a change must last before the next one is made.
+  // Returns once what has been written to the file is on the storage device,
+  // and, where the open made the file, its name in its directory: where a
+  // change must last before the next one is made.
   virtual void Sync() = 0;
   virtual void Close() = 0;
 };

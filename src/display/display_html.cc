@@ -49,21 +49,14 @@ constexpr std::string_view kBodyStart =
     // The line end right after <pre> is not part of its text.
     "<pre class=\"screen\">\n";
 
+constexpr std::string_view kScreenEnd = "</pre>\n";
 constexpr std::string_view kPageEnd =
-    "</pre>\n"
     "</body>\n"
     "</html>\n";
 
-void AppendEscaped(std::string_view bytes, std::string* out) {
-  for (char c : bytes) {
-    switch (c) {
-      case '&': *out += "&amp;"; break;
-      case '<': *out += "&lt;"; break;
-      case '>': *out += "&gt;"; break;
-      default: out->append(Cp437Glyph(static_cast<unsigned char>(c))); break;
-    }
-  }
-}
+// The block below the screen: as wide, with the page's background between.
+constexpr std::string_view kBelowStart = "<div style=\"width: 770px; margin: 24px auto 0;\">\n";
+constexpr std::string_view kBelowEnd = "</div>\n";
 
 void AppendPaletteRules(std::string* out) {
   for (int colour = 0; colour < 16; ++colour) {
@@ -109,7 +102,7 @@ class PageBody {
           if (!classes.empty()) *out_ += "<span class=\"" + classes + "\">";
           span_ = classes;
         }
-        AppendEscaped(step.bytes, out_);
+        AppendHtmlText(step.bytes, out_);
         break;
       }
       case DisplayStepKind::kNewLine: ++pending_row_ends_; break;
@@ -143,6 +136,17 @@ class PageBody {
 
 }  // namespace
 
+void AppendHtmlText(std::string_view bytes, std::string* out) {
+  for (char c : bytes) {
+    switch (c) {
+      case '&': *out += "&amp;"; break;
+      case '<': *out += "&lt;"; break;
+      case '>': *out += "&gt;"; break;
+      default: out->append(Cp437Glyph(static_cast<unsigned char>(c))); break;
+    }
+  }
+}
+
 std::string DisplayPageTitle(const std::vector<DisplayPiece>& pieces) {
   std::vector<std::string> lines(1);
   for (const DisplayPiece& piece : pieces) {
@@ -169,17 +173,23 @@ std::string DisplayPageTitle(const std::vector<DisplayPiece>& pieces) {
 }
 
 std::string DisplayPageHtml(const std::vector<DisplayPiece>& pieces,
-                            std::string_view fallback_title) {
+                            std::string_view fallback_title, std::string_view below) {
   std::string title = DisplayPageTitle(pieces);
   if (title.empty()) title = fallback_title;
   std::string out(kPageStart);
-  AppendEscaped(title, &out);
+  AppendHtmlText(title, &out);
   out += kStyleStart;
   AppendPaletteRules(&out);
   out += kBodyStart;
   PageBody body(&out);
   for (const DisplayStep& step : LayOutDisplay(pieces)) body.Add(step);
   body.Finish();
+  out += kScreenEnd;
+  if (!below.empty()) {
+    out += kBelowStart;
+    out += below;
+    out += kBelowEnd;
+  }
   out += kPageEnd;
   return out;
 }

@@ -11,6 +11,10 @@
 
 namespace tierlog {
 
+// Appends `bytes` as text of the page: each byte as its code page 437 glyph
+// in UTF-8, with "&", "<" and ">" escaped.
+void AppendHtmlText(std::string_view bytes, std::string* out);
+
 // The title of the page for `pieces`, blanks trimmed, at most 80 bytes:
 // - for a file that starts as the report does (its first line, blanks
 //   trimmed, is the report's fixed title), its third line, which holds the
@@ -25,8 +29,9 @@ std::string DisplayPageTitle(const std::vector<DisplayPiece>& pieces);
 // LayOutDisplay(pieces); glyphs are code page 437 as UTF-8 with "&", "<" and
 // ">" escaped; text before the first colour code is light grey on black;
 // "@WAIT@" and form feeds are a page rule; "@CLS@" leaves no trace; empty
-// rows at the end are left out.
+// rows at the end are left out. `below`, where it is not empty, is markup
+// put below the screen block (a chart), in a block of its own as wide.
 std::string DisplayPageHtml(const std::vector<DisplayPiece>& pieces,
-                            std::string_view fallback_title);
+                            std::string_view fallback_title, std::string_view below = {});
 
 }  // namespace tierlog

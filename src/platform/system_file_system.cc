@@ -267,7 +267,10 @@ class SystemAppendFile : public AppendFile, private CheckedFile {
     Noted();
   }
 
-  void Sync() override { RequireOpen().Sync(); }
+  void Sync() override {
+    RequireOpen().Sync();
+    if (where_.created) native_->SyncDirectory(where_.directory);
+  }
 
   void Close() override { CloseFile(); }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "report/section_rules.h"
@@ -104,8 +105,8 @@ struct SectionWriter {
     if (s == 1) writer->LineEnd();
     if (s > 1 && !(Classified() < 0 && section.omit_negative_classified)) {
       writer->Text(options.ColorCode(3));
-      if (Classified() > 0) {
-        writer->Number(section.classified_share, Percent(value, Classified()));
+      if (std::optional<double> share = ShareOfClassified(value, Classified())) {
+        writer->Number(section.classified_share, *share);
       } else {
         writer->Text("  No Classified Calls");
       }
@@ -155,27 +156,22 @@ struct SectionWriter {
 
     WriteAbortedLine(values[0], tables->new_user_aborts);
 
-    int previous = 1;
-    int subcat = 0;
-    for (const ConfigEntry& entry : config.entries) {
-      if (!IsLevel(entry.level)) continue;
-      size_t level = static_cast<size_t>(entry.level);
-      subcat = config.level_class[level];
-      FoldRange(entry, &values);
-      if (subcat > previous) WriteBlock(previous);
-      writer->Text(options.ColorCode(1));
-      WriteLevelText(entry, writer);
-      writer->Text(config.level_desc[level].view());
-      CountAndShare(values[level], kShare);
-      int32_t calls = tables->level_calls[level];
-      if (section.minutes_per_call && calls > 0) {
-        writer->Blanks(12);
-        writer->Number("###.#", Quotient(values[level], calls));
-      }
-      writer->LineEnd();
-      previous = subcat;
-    }
-    WriteBlock(subcat);
+    WalkEntries(
+        config, &values, [&](int subcat, bool) { WriteBlock(subcat); },
+        [&](const ConfigEntry& entry, size_t level) {
+          writer->Text(options.ColorCode(1));
+          WriteLevelText(entry, writer);
+          writer->Text(config.level_desc[level].view());
+          CountAndShare(values[level], kShare);
+          if (section.minutes_per_call) {
+            if (std::optional<double> per_call =
+                    MinutesPerCall(values[level], tables->level_calls[level])) {
+              writer->Blanks(12);
+              writer->Number("###.#", *per_call);
+            }
+          }
+          writer->LineEnd();
+        });
 
     writer->Text(options.ColorCode(7));
     writer->Text(section.totals_label);

@@ -24,6 +24,16 @@ double Percent(double numerator, double denominator) {
   return Quotient(numerator, denominator) * 100;
 }
 
+std::optional<double> ShareOfClassified(int32_t value, int32_t classified) {
+  if (classified > 0) return Percent(value, classified);
+  return std::nullopt;
+}
+
+std::optional<double> MinutesPerCall(int32_t minutes, int32_t calls) {
+  if (calls > 0) return Quotient(minutes, calls);
+  return std::nullopt;
+}
+
 int32_t ClassValueOf(const std::array<int32_t, kMaxSubcategories + 1>& values, int subcat) {
   return IsSubcat(subcat) ? values[static_cast<size_t>(subcat)] : 0;
 }
@@ -70,6 +80,23 @@ void WriteLevelText(const ConfigEntry& entry, ReportWriter* writer) {
   } else {
     writer->Number("###_ ", entry.level);
   }
+}
+
+void WalkEntries(const ConfigData& config, std::array<int32_t, kLevelCount>* values,
+                 const std::function<void(int subcat, bool last)>& total,
+                 const std::function<void(const ConfigEntry& entry, size_t level)>& entry) {
+  int previous = 1;
+  int subcat = 0;
+  for (const ConfigEntry& e : config.entries) {
+    if (!IsLevel(e.level)) continue;
+    const size_t level = static_cast<size_t>(e.level);
+    subcat = config.level_class[level];
+    if (values != nullptr) FoldRange(e, values);
+    if (subcat > previous) total(previous, false);
+    entry(e, level);
+    previous = subcat;
+  }
+  total(subcat, true);
 }
 
 void FoldRange(const ConfigEntry& entry, std::array<int32_t, kLevelCount>* table) {

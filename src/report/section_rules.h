@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string_view>
 
 #include "report/report_context.h"
@@ -16,6 +18,14 @@ namespace tierlog {
 double Quotient(double numerator, double denominator);
 // Quotient(numerator, denominator) × 100, multiplied after the division.
 double Percent(double numerator, double denominator);
+
+// A subcategory's share of the classified calls or minutes: Percent(value,
+// classified) where `classified` is above 0, else none (the report writes
+// its text for none in its place, or nothing).
+std::optional<double> ShareOfClassified(int32_t value, int32_t classified);
+// Minutes per call: Quotient(minutes, calls) where `calls` is above 0,
+// else none.
+std::optional<double> MinutesPerCall(int32_t minutes, int32_t calls);
 
 // values[subcat] of a per-subcategory table, ClassCalls[subcat],
 // ClassMinutes[subcat] and SubcatName[subcat]; 0 and the empty name for a
@@ -44,6 +54,18 @@ void WriteSectionHeading(const ReportContext& report, std::string_view title);
 // for a range, the low level under "###_-" and the high level under "###_ "
 // (above 99) or "##_ ".
 void WriteLevelText(const ConfigEntry& entry, ReportWriter* writer);
+
+// The walk of the Summary's rows and of a level section's lines over the
+// configured entries, in configuration order, passing over entries whose
+// level is none. For each entry: with `values`, its range folded into its
+// first level's slot (FoldRange); `total(previous)` for the subcategory of
+// the entries before, when this entry's subcategory is higher (subcategory
+// 1 for the first); then `entry(entry, level)`. At the end `total` once
+// more, for the last entry's subcategory (0 without entries), with `last`
+// true. Folds raise as FoldRange does, before the lines of their entry.
+void WalkEntries(const ConfigData& config, std::array<int32_t, kLevelCount>* values,
+                 const std::function<void(int subcat, bool last)>& total,
+                 const std::function<void(const ConfigEntry& entry, size_t level)>& entry);
 
 // Adds the slots of levels entry.level + 1 .. entry.range_end (in ascending
 // order, up to 255 at most) into the slot of entry.level; nothing for a

@@ -1,6 +1,8 @@
 // The Summary section.
 #include "report/summary_section.h"
 
+#include <optional>
+
 #include "report/section_rules.h"
 
 namespace tierlog {
@@ -65,8 +67,8 @@ void WriteCallsShareOfClassified(const ReportContext& report, const SummaryRow& 
   // A closing row ends this step with the colour code that an inner row
   // writes at the start of the next: the bytes are the same.
   writer->Text(options.ColorCode(3));
-  if (report.totals.classified_calls > 0) {
-    writer->Number(kShareOfClass, Percent(row.calls, report.totals.classified_calls));
+  if (std::optional<double> share = ShareOfClassified(row.calls, report.totals.classified_calls)) {
+    writer->Number(kShareOfClass, *share);
   } else {
     writer->Text("  0.0%  ");
   }
@@ -80,24 +82,25 @@ void WriteMinutesShareAndPerCall(const ReportContext& report, const SummaryRow& 
   const ReportOptions& options = report.options;
   const Totals& totals = report.totals;
   ReportWriter* writer = report.writer;
+  const std::optional<double> per_call = MinutesPerCall(row.minutes, row.calls);
   if (row.s == 1) {
-    if (row.calls > 0) {
+    if (per_call) {
       writer->Blanks(10);
-      writer->Number("###.#", Quotient(row.minutes, row.calls));
+      writer->Number("###.#", *per_call);
       writer->LineEnd();
     }
     return;
   }
   writer->Text(options.ColorCode(3));
-  if (totals.classified_minutes > 0) {
-    writer->Number("###.#_%", Percent(row.minutes, totals.classified_minutes));
+  if (std::optional<double> share = ShareOfClassified(row.minutes, totals.classified_minutes)) {
+    writer->Number("###.#_%", *share);
   } else if (totals.classified_minutes == 0) {
     writer->Text("  0.0%");
   }
   writer->Text(options.ColorCode(7));
-  if (row.calls > 0) {
+  if (per_call) {
     writer->Blanks(4);
-    writer->Number("###.#", Quotient(row.minutes, row.calls));
+    writer->Number("###.#", *per_call);
   } else {
     writer->Text("      0.0");
   }
@@ -131,9 +134,10 @@ void WriteTotalClassified(const ReportContext& report) {
   writer->Blanks(8);
   writer->Number(kCountTemplate, totals.classified_minutes);
   writer->Number("###.#_%", Percent(totals.classified_minutes, totals.total_minutes));
-  if (totals.classified_calls > 0) {
+  if (std::optional<double> per_call =
+          MinutesPerCall(totals.classified_minutes, totals.classified_calls)) {
     writer->Blanks(11);
-    writer->Number("###.#", Quotient(totals.classified_minutes, totals.classified_calls));
+    writer->Number("###.#", *per_call);
   } else {
     writer->Text("             0.0");
   }
@@ -167,18 +171,12 @@ void WriteTotalForReport(const ReportContext& report) {
 }  // namespace
 
 void WriteSummarySection(const ReportContext& report) {
-  const ConfigData& config = report.config;
-  int row_subcat = 1;
-  int entry_subcat = 0;
-  for (const ConfigEntry& entry : config.entries) {
-    if (!IsLevel(entry.level)) continue;
-    entry_subcat = config.level_class[static_cast<size_t>(entry.level)];
-    if (entry_subcat > row_subcat) {
-      WriteRow(report, row_subcat, RowKind::kInner);
-    }
-    row_subcat = entry_subcat;
-  }
-  WriteRow(report, entry_subcat, RowKind::kClosing);
+  WalkEntries(
+      report.config, nullptr,
+      [&](int subcat, bool last) {
+        WriteRow(report, subcat, last ? RowKind::kClosing : RowKind::kInner);
+      },
+      [](const ConfigEntry&, size_t) {});
   WriteTotalClassified(report);
   WriteTotalForReport(report);
 }

@@ -27,6 +27,8 @@ enum class Action {
   kDryRun,
   kView,
   kHtml,
+  kPeriod,
+  kExport,
   kDirectory,  // runs the command in a directory: the next word, or what follows "="
 };
 
@@ -49,6 +51,8 @@ constexpr OptionWord kOptionWords[] = {
     {"--DIRECTORY=", Place::kLeading, Action::kDirectory},
     {"--VIEW", Place::kFirst, Action::kView},
     {"--HTML", Place::kFirst, Action::kHtml},
+    {"--PERIOD", Place::kFirst, Action::kPeriod},
+    {"--EXPORT", Place::kFirst, Action::kExport},
     {"--VERSION", Place::kAnywhere, Action::kVersion},
 };
 
@@ -75,6 +79,8 @@ CommandKind KindOf(Action action) {
     case Action::kDryRun: return CommandKind::kDryRun;
     case Action::kView: return CommandKind::kView;
     case Action::kHtml: return CommandKind::kHtml;
+    case Action::kPeriod: return CommandKind::kPeriod;
+    case Action::kExport: return CommandKind::kExport;
     case Action::kDirectory: break;
   }
   return CommandKind::kReport;
@@ -161,6 +167,51 @@ std::string ConfigNameFromTail(std::string_view tail) {
   return std::string(name);
 }
 
+// The words of "--period" from words[*at], the word after it: a shortcut,
+// or the first and the last day. Sets command->period and moves *at past
+// them; returns the refusal when they are missing or wrong.
+std::optional<std::string> ReadPeriodWords(const std::vector<Word>& words, size_t* at,
+                                           Command* command) {
+  const std::string_view option = words[*at - 1].typed;
+  if (*at < words.size()) {
+    if (std::optional<PeriodKind> shortcut = PeriodShortcut(words[*at].typed)) {
+      command->period = PeriodRequest{.kind = *shortcut};
+      ++*at;
+      return std::nullopt;
+    }
+  }
+  if (*at + 1 >= words.size()) {
+    return std::string(option) +
+           " needs its first and last day (MM-DD-YY MM-DD-YY), this-month or last-month";
+  }
+  std::string refusal;
+  command->period = ReadPeriodDays(words[*at].typed, words[*at + 1].typed, &refusal);
+  if (!command->period) return refusal;
+  *at += 2;
+  return std::nullopt;
+}
+
+// The words of "--export" from words[*at]: its form, then perhaps
+// "--period" and its words.
+std::optional<std::string> ReadExportWords(const std::vector<Word>& words, size_t* at,
+                                           Command* command) {
+  const std::string_view option = words[*at - 1].typed;
+  const std::string form = *at < words.size() ? words[*at].upper : "";
+  if (form != "CSV" && form != "JSON") {
+    return std::string(option) + " needs its form: csv or json";
+  }
+  command->export_form = form == "CSV" ? ExportForm::kCsv : ExportForm::kJson;
+  ++*at;
+  if (*at < words.size()) {
+    const OptionWord* next = FindOptionWord(words[*at].upper);
+    if (next != nullptr && next->action == Action::kPeriod) {
+      ++*at;
+      return ReadPeriodWords(words, at, command);
+    }
+  }
+  return std::nullopt;
+}
+
 Command Refused(std::string refusal, bool usage_follows) {
   Command command;
   command.kind = CommandKind::kRefused;
@@ -200,6 +251,9 @@ Command ReadCommandLine(std::string_view tail) {
     command.kind = CommandKind::kHelp;
     return command;
   }
+  // Where the words end that the name and the switches are read from: after
+  // those of --period and --export.
+  size_t rest = 0;
   for (size_t i = 0; i < words.size(); ++i) {
     const OptionWord* option = FindOptionWord(words[i].upper);
     const std::string word(words[i].typed);
@@ -209,9 +263,23 @@ Command ReadCommandLine(std::string_view tail) {
     if (option != nullptr && (i == 0 || option->place != Place::kFirst)) {
       // Further on in the tail, where the name and the switches pass over
       // it, the dry-run word still makes the run a dry one: a trial is never
-      // taken for a real run.
+      // taken for a real run. The report of a period and the export are no
+      // runs and write nothing at all.
       if (option->action == Action::kDryRun) {
-        command.kind = CommandKind::kDryRun;
+        if (command.kind != CommandKind::kPeriod && command.kind != CommandKind::kExport) {
+          command.kind = CommandKind::kDryRun;
+        }
+        continue;
+      }
+      if (option->action == Action::kPeriod || option->action == Action::kExport) {
+        command.kind = KindOf(option->action);
+        size_t next = i + 1;
+        std::optional<std::string> refusal = option->action == Action::kPeriod
+                                                 ? ReadPeriodWords(words, &next, &command)
+                                                 : ReadExportWords(words, &next, &command);
+        if (refusal) return Refused(*refusal, true);
+        rest = next;
+        i = next - 1;
         continue;
       }
       command.kind = KindOf(option->action);
@@ -228,13 +296,15 @@ Command ReadCommandLine(std::string_view tail) {
                      true);
     }
   }
+  words.erase(words.begin(), words.begin() + static_cast<ptrdiff_t>(rest));
   // A path written with "/" would be read as switches, and its start as the
   // configuration name: the run must not start with what it was not given.
   for (const Word& word : words) {
     if (IsPathWord(word.upper)) return Refused(PathRefusal(word.typed), false);
   }
-  command.options = OptionsFromTail(own_tail);
-  command.config_name = ConfigNameFromTail(own_tail);
+  const std::string tail_rest = words.empty() ? "" : UpperAscii(typed.substr(words[0].offset));
+  command.options = OptionsFromTail(tail_rest);
+  command.config_name = ConfigNameFromTail(tail_rest);
   if (!words.empty()) {
     const size_t slash = words[0].upper.find('/');
     if (slash != std::string::npos && slash > 0) command.cut_word = words[0].typed;

@@ -1,13 +1,16 @@
 // The command line, read once into the Command that says what the program
 // does: a report run (with its switches /S, /F and /G and its configuration
-// file name), a dry run, a display command, the help, the version, or the
-// refusal of a word that is no option here.
+// file name), a dry run, the report of a period, the export of the report's
+// numbers, a display command, the help, the version, or the refusal of a
+// word that is no option here.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analysis/period.h"
 #include "report/report_options.h"
 
 namespace tierlog {
@@ -25,6 +28,8 @@ struct RunOptions {
 enum class CommandKind {
   kReport,   // a report run
   kDryRun,   // a report run that touches no file (run/dry_run.h)
+  kPeriod,   // --period: the report of a period from the ledger, on standard output
+  kExport,   // --export: the report's numbers as data, on standard output
   kView,     // --view: a display file shown on standard output
   kHtml,     // --html: a display file written as a web page
   kHelp,     // --help, -h, -?, /?
@@ -32,17 +37,25 @@ enum class CommandKind {
   kRefused,  // a word that looks like an option and is none here
 };
 
+// The forms of --export.
+enum class ExportForm { kCsv, kJson };
+
 struct Command {
   CommandKind kind = CommandKind::kReport;
   // The directories of "-C DIR" and "--directory=DIR", as typed and in
   // order: the command runs as if started in the last, each one found from
   // the one before (kHelp and kVersion look at none).
   std::vector<std::string> directories;
-  // kReport and kDryRun: the switches found anywhere in the tail, and the
+  // kReport, kDryRun, kPeriod and kExport: the switches found anywhere in
+  // the tail (after the words of --period and --export), and the
   // configuration file name (ConfigName).
   RunOptions options;
   std::string config_name;
-  // kReport and kDryRun: the first word as typed where ConfigName was cut
+  // kPeriod, and kExport with --period: the period asked for.
+  std::optional<PeriodRequest> period;
+  // kExport: its form.
+  ExportForm export_form = ExportForm::kCsv;
+  // The same commands: the first word as typed where ConfigName was cut
   // from it at a "/" ("BS/TIERLOG.CFG" for BS); empty otherwise. Where
   // ConfigName is a directory, the word was written as a path: the run is
   // refused with PathRefusal(cut_word) before anything is touched.
@@ -68,6 +81,13 @@ struct Command {
 //   command's own tail;
 // - as the first word after them: "-h" and "-?" the help; "--view" and
 //   "--html" a display command, the rest of the tail its names;
+//   "--period" the report of a period: the next word "this-month" or
+//   "last-month", or the next two its first and last day MM-DD-YY;
+//   "--export" followed by "csv" or "json", then perhaps by "--period" and
+//   its words: the export. The rest of the tail is read for the
+//   configuration name and the switches as a report run's is; a word
+//   "--dry-run" in it changes nothing, as neither command writes a file.
+//   A missing or wrong word of either is refused;
 // - "--version" as any word: the version; "--dry-run" as any word of a
 //   report run's tail: a dry run;
 // - any other first word that begins with "-", any word that begins with

@@ -7,8 +7,19 @@
 namespace tierlog {
 namespace {
 
+// The period of a command: "940301-940331", "this-month" or "last-month".
+std::string PeriodDescribed(const PeriodRequest& period) {
+  switch (period.kind) {
+    case PeriodKind::kDays: return std::to_string(period.first) + "-" + std::to_string(period.last);
+    case PeriodKind::kThisMonth: return "this-month";
+    case PeriodKind::kLastMonth: return "last-month";
+  }
+  return "";
+}
+
 // What a command says, in one line: "report MY.CFG /S /G", "dry run
-// TIERLOG.CFG cut from [C:/X]", "view [A] [B] in [DIR]", "html", "help",
+// TIERLOG.CFG cut from [C:/X]", "period 940301-940331 MY.CFG /G", "export
+// json last-month TIERLOG.CFG", "view [A] [B] in [DIR]", "html", "help",
 // "version", "refused: ..." (the short usage follows) or "refused alone:
 // ...". A switch is shown as it takes effect: /G's page end hides /F.
 std::string Described(const Command& command) {
@@ -16,7 +27,15 @@ std::string Described(const Command& command) {
   switch (command.kind) {
     case CommandKind::kReport:
     case CommandKind::kDryRun:
-      text = command.kind == CommandKind::kReport ? "report " : "dry run ";
+    case CommandKind::kPeriod:
+    case CommandKind::kExport:
+      if (command.kind == CommandKind::kReport) text = "report ";
+      if (command.kind == CommandKind::kDryRun) text = "dry run ";
+      if (command.kind == CommandKind::kPeriod) text = "period ";
+      if (command.kind == CommandKind::kExport) {
+        text = command.export_form == ExportForm::kCsv ? "export csv " : "export json ";
+      }
+      if (command.period) text += PeriodDescribed(*command.period) + " ";
       text += command.config_name;
       if (command.options.sharing) text += " /S";
       if (command.options.report.page_end == PageEnd::kFormFeed) text += " /F";
@@ -199,6 +218,44 @@ TEST(CommandLine, EachTailIsReadIntoWhatItAsksFor) {
       {"--dry-run MY.CFG --frob", "refused: unknown option --frob"},
       {"--frob --version", "refused: unknown option --frob"},
       {"MY.CFG --view REPORT.TXT", "refused: --view must be the first word of the command line"},
+      // The report of a period and the export: their words first, then the
+      // name and the switches as for a report run.
+      {"--period 03-01-94 03-31-94", "period 940301-940331 TIERLOG.CFG"},
+      {"--PERIOD 03-01-94 03-01-94 my.cfg /g /f", "period 940301-940301 MY.CFG /G"},
+      {"--period this-month", "period this-month TIERLOG.CFG"},
+      {"--period Last-Month BOARD.CFG /F", "period last-month BOARD.CFG /F"},
+      {"--period last-month MY.CFG --dry-run", "period last-month MY.CFG"},
+      {"--dry-run --period this-month", "period this-month TIERLOG.CFG"},
+      {"-C /srv/bbs --period this-month", "period this-month TIERLOG.CFG in [/srv/bbs]"},
+      {"--period 03-01-94 03-31-94 BS/X.CFG", "period 940301-940331 BS cut from [BS/X.CFG]"},
+      {"--export csv", "export csv TIERLOG.CFG"},
+      {"--export JSON MY.CFG", "export json MY.CFG"},
+      {"--export json --period 03-01-94 03-31-94 MY.CFG", "export json 940301-940331 MY.CFG"},
+      {"--Export Csv --Period this-month", "export csv this-month TIERLOG.CFG"},
+      {"--period 03-01-94 03-31-94 --version", "version"},
+      {"--period this-month /?", "help"},
+      {"--period",
+       "refused: --period needs its first and last day (MM-DD-YY MM-DD-YY), "
+       "this-month or last-month"},
+      {"--period 03-01-94",
+       "refused: --period needs its first and last day (MM-DD-YY MM-DD-YY), "
+       "this-month or last-month"},
+      {"--period 03-32-94 04-01-94",
+       "refused: --period 03-32-94 04-01-94: 03-32-94 is no day MM-DD-YY"},
+      {"--period 04-01-94 03-01-94",
+       "refused: --period 04-01-94 03-01-94: the first day is after the last"},
+      {"--period month MY.CFG", "refused: --period month MY.CFG: month is no day MM-DD-YY"},
+      {"--export", "refused: --export needs its form: csv or json"},
+      {"--export xml", "refused: --export needs its form: csv or json"},
+      {"--export json --period",
+       "refused: --period needs its first and last day (MM-DD-YY "
+       "MM-DD-YY), this-month or last-month"},
+      {"--period this-month --frob", "refused: unknown option --frob"},
+      {"--period this-month --export csv",
+       "refused: --export must be the first word of the command line"},
+      {"MY.CFG --period this-month",
+       "refused: --period must be the first word of the command line"},
+      {"--period this-month /srv/bbs/X.CFG", "refused alone: " + Path("/srv/bbs/X.CFG")},
       {"MY.CFG --HTML REPORT.TXT", "refused: --HTML must be the first word of the command line"},
   };
   for (const Case& c : kCases) {

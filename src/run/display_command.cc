@@ -1,17 +1,25 @@
 // Reading a display file and writing it as a view or a web page.
 #include "run/display_command.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <optional>
 
+#include "analysis/call_day.h"
+#include "analysis/period.h"
+#include "analysis/subcategory_totals.h"
 #include "common/error.h"
 #include "common/line_reader.h"
+#include "common/program_texts.h"
 #include "console/cp437.h"
+#include "display/day_chart.h"
 #include "display/display_codes.h"
 #include "display/display_html.h"
 #include "display/display_layout.h"
 #include "display/display_view.h"
+#include "run/ledger_reading.h"
+#include "run/run_end.h"
 
 namespace tierlog {
 namespace {
@@ -56,6 +64,80 @@ std::string_view LastComponent(std::string_view name) {
   return separator == std::string_view::npos ? name : name.substr(separator + 1);
 }
 
+// The chart of the last kChartDays days of the ledger's `blocks`, classified
+// by `config`; no days where they hold none.
+DayChart ChartOf(const ConfigData& config, const std::vector<LedgerBlock>& blocks) {
+  DayChart chart;
+  int series = config.subcat_count;
+  for (int16_t subcat : config.level_class) series = std::max<int>(series, subcat);
+  series = std::clamp(series, 1, kMaxSubcategories);
+  for (int s = 1; s <= series; ++s) {
+    const std::string& name = config.subcat_name[static_cast<size_t>(s)];
+    chart.series.push_back(name.empty() ? "(no name)" : name);
+  }
+  CallDay last = kUndatedDay;
+  for (const LedgerBlock& block : blocks) {
+    for (const DayCounts& day : block.days) last = std::max(last, day.day);
+  }
+  if (last == kUndatedDay) return chart;
+  std::vector<CallDay> days = {last};
+  while (days.size() < kChartDays) days.insert(days.begin(), PreviousDay(days.front()));
+  for (CallDay day : days) {
+    Period period;
+    period.first_day = period.last_day = day;
+    const Totals totals = ComputeTotals(config.level_class, SumPeriod(blocks, period));
+    DayChart::Day& bar = chart.days.emplace_back();
+    bar.date = DayText(day);
+    for (int s = 1; s <= series; ++s) {
+      bar.calls.push_back(std::max(0, totals.class_calls[static_cast<size_t>(s)]));
+    }
+  }
+  return chart;
+}
+
+// The chart below the page of `name`: where the configuration TIERLOG.CFG
+// names `name` as its report and its history has a ledger with days in it;
+// empty where there is none to draw. A ledger that cannot be read, or is
+// damaged, gives no chart and a line on `output.err`; *noted says so.
+std::string LedgerChart(std::string_view name, FileSystem* files, const DisplayOutput& output,
+                        bool* noted) {
+  LedgerReading board;
+  std::string doing;
+  try {
+    if (ReadLedgerFiles(kConfigFileName, false, files, &board, &doing) != ReadingEnd::kRead) {
+      return "";
+    }
+    const std::optional<FileIdentity> page = files->IdentifyFile(name);
+    if (!page || page != files->IdentifyFile(board.config.report_name)) return "";
+  } catch (...) {
+    // A configuration or history that cannot be read is no matter for the
+    // page of a file: the report's own run says so.
+    return "";
+  }
+  LedgerReading ledger;
+  std::string problem;
+  try {
+    switch (ReadLedgerFiles(kConfigFileName, true, files, &ledger, &doing)) {
+      case ReadingEnd::kRead: {
+        const DayChart chart = ChartOf(ledger.config, ledger.blocks);
+        return chart.days.empty() ? "" : DayChartSvg(chart);
+      }
+      case ReadingEnd::kDamaged:
+        problem = "the ledger " + Quoted(ledger.ledger_name) + " is damaged at line " +
+                  std::to_string(ledger.judged.line) + " (" + ledger.judged.fault + ")";
+        break;
+      default: return "";
+    }
+  } catch (const Error& error) {
+    problem = ErrorWords(error.code()) + " " + doing;
+  } catch (const std::bad_alloc&) {
+    problem = ErrorWords(ErrorCode::kOutOfMemory) + " " + doing;
+  }
+  output.err(StderrLine("tierlog: no chart on the page: " + problem));
+  *noted = true;
+  return "";
+}
+
 }  // namespace
 
 int ViewDisplayFile(std::string_view name, FileSystem* files, bool terminal,
@@ -69,7 +151,11 @@ int ViewDisplayFile(std::string_view name, FileSystem* files, bool terminal,
 int WriteDisplayFileHtml(std::string_view name, FileSystem* files, const DisplayOutput& output) {
   std::optional<std::string> text = ReadDisplayFile(name, files, output);
   if (!text) return kDisplayCommandFailed;
-  return Write(DisplayPageHtml(SplitDisplayCodes(*text), LastComponent(name)), output);
+  bool noted = false;
+  const std::string chart = LedgerChart(name, files, output, &noted);
+  const int status =
+      Write(DisplayPageHtml(SplitDisplayCodes(*text), LastComponent(name), chart), output);
+  return status == 0 && noted ? kDisplayCommandNoted : status;
 }
 
 int RunDisplayCommand(const Command& command, Environment* env) {

@@ -13,9 +13,15 @@
 
 namespace tierlog {
 
+// The days of the chart below a report's web page.
+inline constexpr int kChartDays = 30;
+
 // Exit status of a display command that failed: a missing or unreadable
 // file, a wrong number of file names, or output that could not be written.
 inline constexpr int kDisplayCommandFailed = 2;
+// Exit status of a page written without the chart that was due on it: the
+// ledger could not be read (one line on stderr says why).
+inline constexpr int kDisplayCommandNoted = 3;
 
 // Where a display command writes.
 struct DisplayOutput {
@@ -33,7 +39,11 @@ int ViewDisplayFile(std::string_view name, FileSystem* files, bool terminal,
 
 // Writes the web page of the display file `name` (see display_html.h) to
 // standard output. Its title falls back to the name's last component when
-// the file holds no text. Returns as ViewDisplayFile does.
+// the file holds no text. Where the configuration TIERLOG.CFG names `name`
+// (the same file) as its report and its history has a ledger, a chart of the
+// calls per day and subcategory of the last kChartDays days of the ledger
+// stands below the report. Returns as ViewDisplayFile does, or
+// kDisplayCommandNoted when the ledger could not be read.
 int WriteDisplayFileHtml(std::string_view name, FileSystem* files, const DisplayOutput& output);
 
 // Runs the display command `command` (kView or kHtml) with the files,

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "analysis/ledger.h"
 #include "common/error.h"
 #include "support/memory_environment.h"
 
@@ -94,6 +96,74 @@ TEST(DisplayCommand, FailuresGetOneLineAndStatus2) {
       EXPECT_EQ(streams.out, "");
     }
   }
+}
+
+// A board whose configuration names the report SECURITY.RPT and the history
+// SECURITY.HST, with a ledger of two days of calls.
+MemoryEnvironment ChartBoard() {
+  MemoryEnvironment env;
+  env.SetFile("TIERLOG.CFG",
+              "CALLER1\r\nSECURITY.RPT\r\n&SECURITY.HST\r\n10 Users\r\n*Visitors\r\n"
+              "20 Members\r\n*Staff\r\n");
+  env.SetFile("SECURITY.RPT", "@X0Ethe report\r\n");
+  std::string history(2090, '\0');
+  const double stamp = 9403022358;
+  std::memcpy(history.data(), &stamp, sizeof stamp);
+  env.SetFile("SECURITY.HST", history);
+  const LedgerBlock block = {
+      .from_stamp = 0,
+      .to_stamp = 9403022358,
+      .run_stamp = 199403030415,
+      .days = {{.day = 940301, .levels = {{10, 1, 5}, {20, 1, 12}}, .new_user_aborts = 0},
+               {.day = 940302, .levels = {{20, 3, 3}, {77, 2, 1}}, .new_user_aborts = 0}},
+      .logs_read = {"CALLER1"},
+  };
+  env.SetFile("SECURITY.LDG", std::string(kLedgerHeader) + LedgerBlockText(block));
+  return env;
+}
+
+// Where the configuration names the page's file as its report, the last 30
+// days of its ledger stand below the report; the report's block is as it
+// is without.
+TEST(DisplayCommand, TheReportsPageHasTheChartOfItsLedger) {
+  MemoryEnvironment env = ChartBoard();
+  Streams with;
+  EXPECT_EQ(WriteDisplayFileHtml("SECURITY.RPT", env.Files(), with.Output()), 0);
+  EXPECT_EQ(with.err, "");
+  const size_t chart =
+      with.out.find("</pre>\n<div style=\"width: 770px; margin: 24px auto 0;\">\n<svg");
+  ASSERT_NE(chart, std::string::npos) << with.out;
+  EXPECT_NE(with.out.find("Calls per day, 02-01-94 to 03-02-94</title>"), std::string::npos);
+  // Undefined levels count in the first subcategory, as in the report.
+  EXPECT_NE(with.out.find("03-01-94: 2 calls, 1 Visitors, 1 Staff. "
+                          "03-02-94: 5 calls, 2 Visitors, 3 Staff. "),
+            std::string::npos);
+
+  env.native.disk.directories[""].erase("SECURITY.LDG");
+  Streams without;
+  EXPECT_EQ(WriteDisplayFileHtml("SECURITY.RPT", env.Files(), without.Output()), 0);
+  EXPECT_EQ(without.out.find("<svg"), std::string::npos);
+  const size_t end = with.out.find("</div>\n", chart);
+  EXPECT_EQ(with.out.substr(0, chart + 7) + with.out.substr(end + 7), without.out);
+}
+
+TEST(DisplayCommand, OnlyTheConfiguredReportsPageHasAChart) {
+  MemoryEnvironment env = ChartBoard();
+  env.SetFile("BLT1", "@X0Ea bulletin\r\n");
+  Streams other;
+  EXPECT_EQ(WriteDisplayFileHtml("BLT1", env.Files(), other.Output()), 0);
+  EXPECT_EQ(other.out.find("<svg"), std::string::npos);
+
+  // A ledger that no run wrote leaves the chart out, and says so.
+  env.SetFile("SECURITY.LDG", std::string(kLedgerHeader) + "03-01-94,10,x,5,,,,,\r\n" +
+                                  ",,,,,0,9403022358,199403030415,CALLER1\r\n");
+  Streams damaged;
+  EXPECT_EQ(WriteDisplayFileHtml("SECURITY.RPT", env.Files(), damaged.Output()),
+            kDisplayCommandNoted);
+  EXPECT_EQ(damaged.out.find("<svg"), std::string::npos);
+  EXPECT_EQ(damaged.err,
+            "tierlog: no chart on the page: the ledger \"SECURITY.LDG\" is damaged at line 2 "
+            "(a level, calls or minutes that are out of their range or no numbers)\n");
 }
 
 }  // namespace

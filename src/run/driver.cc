@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "analysis/chunk_threads.h"
+#include "analysis/day_tally.h"
 #include "analysis/history_file.h"
+#include "analysis/ledger.h"
 #include "analysis/log_file_scan.h"
 #include "analysis/scan_state.h"
 #include "analysis/stamp_time.h"
@@ -38,6 +40,7 @@
 #include "run/error_log.h"
 #include "run/log_list.h"
 #include "run/output_guard.h"
+#include "run/period_command.h"
 #include "run/run_end.h"
 #include "run/status_display.h"
 #include "run/usage.h"
@@ -128,12 +131,22 @@ class Run {
   // The notices of the logs once the run goes on past them: those not
   // found, and those that gave no call where the others did.
   void NoteLogs();
+  // Appends this run's block to the ledger of the history, on the disk
+  // before the history moves on; a damaged ledger gets a notice instead.
+  // Then the notices of the logs its last block does not list as read.
+  void AddToLedger();
   // The notices of what the scan of the log `name` found: text after its
   // end-of-file mark, a line stamped ahead of the clock, a line set back.
   void NoteLogFacts(const std::string& name, const LogFacts& facts);
   // The notices of logs that held calls and counted none, all stamped
   // before the history's stamp, while others counted new ones.
   void NoteLogsThatAddNothing();
+  // The notices of the logs read that `logs_read`, the logs the history has
+  // read as its ledger lists them, does not hold, whose first dated line is
+  // at or before the history's stamp: the history passed over their calls
+  // up to it, as if it had read them. One line with that of a log that
+  // added nothing, where the log has both.
+  void NoteLogsNewToHistory(const std::vector<std::string>& logs_read);
   // The notice of calls counted this run without a single minutes line.
   void NoteCallsWithoutMinutes();
   void WriteReportFile(const Totals& totals);
@@ -152,6 +165,7 @@ class Run {
   HistoryState history_;
   LevelTables tables_;
   LevelTables history_tables_;               // as the history gave them, before the logs
+  DayTally days_;                            // what the logs gave per day, for the ledger
   std::unique_ptr<OutputLock> output_lock_;  // held to the end of the run
   RunStep step_ = RunStep::kConfigOpen;      // what the run is doing now
   bool last_line_logged_ = true;
@@ -160,6 +174,7 @@ class Run {
   bool config_line_feeds_ = false;  // its first line runs past an LF
   int64_t config_error_line_ = 0;   // the line of the item that failed
   OutputClash clash_;
+  std::string ledger_name_;  // the history's ledger; empty without a history
   std::optional<RefusedLink> refused_link_;
   // The error log is one of the files the checks refused: it takes no line.
   bool error_log_refused_ = false;
@@ -226,6 +241,8 @@ EndFacts Run::Facts(RunEnd end, ErrorCode error) const {
       break;
     case RunStep::kErrorLogCheck: facts.file = kErrorLogName; break;
     case RunStep::kLogCheck: facts.file = clash_.output_name; break;
+    case RunStep::kLedgerCheck:
+    case RunStep::kLedgerWrite: facts.file = ledger_name_; break;
     case RunStep::kHistoryCheck:
     case RunStep::kHistoryRead:
     case RunStep::kHistoryWrite: facts.file = config_.history_name; break;
@@ -275,6 +292,11 @@ RunEnd Run::Phases() {
   step_ = RunStep::kHistoryRead;
   ReadHistory(config_.history_name, files_, &scan_, &history_, &tables_);
   history_tables_ = tables_;
+  // With a ledger, the days of what the run counts, from the history's counts on.
+  if (!ledger_name_.empty()) {
+    scan_.days = &days_;
+    scan_.day_start = tables_;
+  }
   if (history_.damage.Any()) {
     notices_.push_back({.kind = NoticeKind::kHistoryDamaged, .damage = history_.damage});
   }
@@ -287,6 +309,8 @@ RunEnd Run::Phases() {
                         .clock = clock_.clock_text()});
   }
   ScanLogs();
+  // The day of the last call counted ends with the logs.
+  if (scan_.days != nullptr) CreditDay(scan_.call.day, tables_, &scan_);
 
   ShowFinalRow(scan_, screen_);
   if (scan_.first_stamp == kNoCallStamp) {
@@ -297,6 +321,11 @@ RunEnd Run::Phases() {
   NoteLogs();
   NoteLogsThatAddNothing();
 
+  step_ = RunStep::kHistoryWrite;
+  // A history that cannot be written is refused before the ledger is
+  // touched, as it is before anything else is.
+  if (!config_.history_name.empty()) files_->CheckForWriting(config_.history_name);
+  AddToLedger();
   step_ = RunStep::kHistoryWrite;
   const StampText logs_end = scan_.last_text;
   // Logs that end before a history stamped ahead of the clock are what
@@ -320,6 +349,64 @@ RunEnd Run::Phases() {
   if (config_.config_state != ConfigState::kSound) LogLine(ConfigurationErrorBody(config_name_));
   WriteReportFile(totals);
   return RunEnd::kReportWritten;
+}
+
+void Run::AddToLedger() {
+  if (ledger_name_.empty()) return;
+  step_ = RunStep::kLedgerWrite;
+  LedgerBlock block;  // its end row
+  block.from_stamp = history_.hist_last_stamp;
+  block.to_stamp = KeepsHistoryStamp(history_, scan_) ? history_.hist_last_stamp : scan_.last_stamp;
+  const DateTime now = env_->LocalNow();
+  block.run_stamp = ClockStamp(now.year, now.month, now.day, now.hour, now.minute);
+  for (const LogOutcome& log : logs_) {
+    if (log.found) block.logs_read.push_back(log.name);
+  }
+  // The block's text made from the days as they are, and room for the
+  // header (a row takes at most 8 + 3 + 11 + 11 + 10 bytes), which only the
+  // pages written take up.
+  std::string text;
+  text.reserve(kLedgerHeader.size() + 43 * days_.Rows() + 64);
+  days_.ForEachDay([&text](const DayCounts& day) { AppendDayRows(day, &text); });
+  days_ = DayTally();  // its room
+  // A dry run writes no ledger; it only tells what the real run would.
+  const LedgerJudgement judged =
+      dry_run_ ? JudgeLedgerFile(ledger_name_, history_.hist_last_stamp, files_)
+               : AppendLedgerText(ledger_name_, history_.hist_last_stamp, &text, std::move(block),
+                                  files_);
+  if (judged.damaged) {
+    notices_.push_back({.kind = NoticeKind::kLedgerDamaged,
+                        .file = ledger_name_,
+                        .count = judged.line,
+                        .fault = judged.fault});
+  }
+  // A ledger begun by this run knows no list: it holds this run's.
+  if (judged.logs_read) NoteLogsNewToHistory(*judged.logs_read);
+}
+
+void Run::NoteLogsNewToHistory(const std::vector<std::string>& logs_read) {
+  // A history begun by this run passed nothing over.
+  const double held = history_.hist_last_stamp;
+  if (!(held > 0)) return;
+  for (const LogOutcome& log : logs_) {
+    if (!log.found || !log.dated || log.first > held || LogsReadHold(logs_read, log.name)) {
+      continue;
+    }
+    const auto adds_nothing = std::find_if(notices_.begin(), notices_.end(), [&](const Notice& n) {
+      return n.kind == NoticeKind::kLogAddsNothing && n.file == log.name;
+    });
+    if (adds_nothing != notices_.end()) {
+      adds_nothing->kind = NoticeKind::kLogNewToHistory;
+      adds_nothing->adds_nothing = true;
+      adds_nothing->newest = adds_nothing->stamp;
+      adds_nothing->stamp = log.first_text;
+      continue;
+    }
+    notices_.push_back({.kind = NoticeKind::kLogNewToHistory,
+                        .file = log.name,
+                        .stamp = log.first_text,
+                        .history_stamp = history_.hist_last_text});
+  }
 }
 
 void Run::NoteLogs() {
@@ -394,8 +481,10 @@ void Run::CheckNames() {
     std::string_view name;
     RunStep check;
   };
+  ledger_name_ = config_.history_name.empty() ? "" : LedgerName(config_.history_name);
   const Output outputs[] = {{config_.report_name, RunStep::kReportCheck},
                             {config_.history_name, RunStep::kHistoryCheck},
+                            {ledger_name_, RunStep::kLedgerCheck},
                             {kErrorLogName, RunStep::kErrorLogCheck}};
   for (const Output& output : outputs) {
     if (output.name.empty()) continue;
@@ -410,6 +499,7 @@ void Run::CheckNames() {
     case ClashingOutput::kNone: step_ = step; return;
     case ClashingOutput::kReport: step_ = RunStep::kReportCheck; break;
     case ClashingOutput::kHistory: step_ = RunStep::kHistoryCheck; break;
+    case ClashingOutput::kLedger: step_ = RunStep::kLedgerCheck; break;
     case ClashingOutput::kErrorLog: step_ = RunStep::kErrorLogCheck; break;
     case ClashingOutput::kCallerLog: step_ = RunStep::kLogCheck; break;
   }
@@ -420,6 +510,7 @@ void Run::CheckNames() {
 std::vector<std::string> Run::RunFiles() const {
   std::vector<std::string> names = {config_name_, config_.report_name};
   if (!config_.history_name.empty()) names.push_back(config_.history_name);
+  if (!ledger_name_.empty()) names.push_back(ledger_name_);
   LogListWalker logs(config_.log_list);
   for (std::string name; logs.Next(&name);) names.push_back(name);
   return names;
@@ -450,7 +541,7 @@ std::unique_ptr<BegunLogScan> Run::BeginScan(InputFile* file, size_t place, LogL
   const size_t next = loop->NextRead(place);
   if (next < loop->listed.size()) open_next = [this, next, loop] { OpenAhead(next, loop); };
   return BeginLogScan(file, config_.minutes_marker, history_.hist_last_stamp, loop->threads,
-                      std::move(open_next), {}, HostKernels(), clock_);
+                      std::move(open_next), {}, HostKernels(), clock_, scan_.days != nullptr);
 }
 
 void Run::OpenAhead(size_t place, LogLoop* loop) noexcept {
@@ -521,6 +612,8 @@ void Run::ScanLogs() {
       outcome->dated = scan_.dated_lines > dated_before;
       outcome->newest = read.facts.newest;
       outcome->newest_text = read.facts.newest_text;
+      outcome->first = read.facts.first_dated.stamp;
+      outcome->first_text = read.facts.first_dated.text;
       NoteLogFacts(name.name, read.facts);
     }
     screen_->Refresh();
@@ -602,6 +695,8 @@ int RunTierlog(std::string_view command_tail, Environment* env) {
     case CommandKind::kRefused: return Refuse(command.refusal, command.usage_follows, env);
     case CommandKind::kView:
     case CommandKind::kHtml:
+    case CommandKind::kPeriod:
+    case CommandKind::kExport:
     case CommandKind::kDryRun:
     case CommandKind::kReport: break;
   }
@@ -614,6 +709,9 @@ int RunTierlog(std::string_view command_tail, Environment* env) {
   // the path was meant, and no directory is a configuration.
   if (!command.cut_word.empty() && env->IsDirectory(command.config_name)) {
     return Refuse(PathRefusal(command.cut_word), false, env);
+  }
+  if (command.kind == CommandKind::kPeriod || command.kind == CommandKind::kExport) {
+    return RunPeriodCommand(command, env);
   }
   if (command.kind == CommandKind::kDryRun) {
     DryRunEnvironment dry(env);

@@ -13,15 +13,6 @@
 namespace tierlog {
 namespace {
 
-// The report as a terminal is given it: as text, and ending with a line end
-// (a report with /F or /G ends without one), so that what follows it starts
-// on a line of its own.
-std::string OnTerminal(std::string_view report) {
-  std::string shown = ShownAsText(report);
-  if (!shown.ends_with('\n')) shown += "\r\n";
-  return shown;
-}
-
 // The report: held whole, as the real report takes its name only once it is
 // complete, and shown on standard output when it is closed.
 class ReportOnStdout : public OutputFile {
@@ -36,7 +27,7 @@ class ReportOnStdout : public OutputFile {
   void Close() override {
     if (closed_) return;
     closed_ = true;
-    bool written = real_->StdoutIsTerminal() ? real_->WriteStdoutBytes(OnTerminal(bytes_))
+    bool written = real_->StdoutIsTerminal() ? real_->WriteStdoutBytes(ReportOnTerminal(bytes_))
                                              : real_->WriteStdoutBytes(bytes_);
     if (!written) Raise(ErrorCode::kDeviceIoError);
   }
@@ -155,6 +146,12 @@ DryRunEnvironment::DryRunEnvironment(Environment* real)
     : real_(real), files_(std::make_unique<DryRunFileSystem>(real)) {}
 
 DryRunEnvironment::~DryRunEnvironment() = default;
+
+std::string ReportOnTerminal(std::string_view report) {
+  std::string shown = ShownAsText(report);
+  if (!shown.ends_with('\n')) shown += "\r\n";
+  return shown;
+}
 
 std::string ShownAsText(std::string_view bytes) {
   constexpr std::string_view kLineEnd = "\r\n";

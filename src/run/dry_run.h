@@ -58,6 +58,11 @@ class DryRunEnvironment : public Environment {
   std::unique_ptr<FileSystem> files_;
 };
 
+// A report as standard output is given it where that is a terminal: as text
+// (ShownAsText), ending with a line end (a report with /F or /G ends without
+// one) so that what follows starts on a line of its own.
+std::string ReportOnTerminal(std::string_view report);
+
 // `bytes` in a form that a terminal may be given: every byte of each line as
 // its code page 437 glyph (byte 0 a blank), so that none acts as a control
 // code, and each CR LF that ends a line kept as it is.

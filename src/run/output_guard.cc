@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/ledger.h"
 #include "run/log_list.h"
 
 namespace tierlog {
@@ -57,13 +58,17 @@ OutputClash FindOutputClash(FileSystem* files, std::string_view config_name,
     }
     return false;
   };
-  std::vector<Input> report;
+  std::vector<Input> report, history;
   identify(config.report_name, ClashedFile::kReport, &report);
   const bool has_history = !config.history_name.empty();
+  if (has_history) identify(config.history_name, ClashedFile::kHistory, &history);
+  const std::string ledger = has_history ? LedgerName(config.history_name) : "";
   if (clash(config.report_name, ClashingOutput::kReport,
             {&configuration, &error_log, &logs, &lock_files}) ||
       (has_history && clash(config.history_name, ClashingOutput::kHistory,
-                            {&configuration, &error_log, &logs, &lock_files, &report}))) {
+                            {&configuration, &error_log, &logs, &lock_files, &report})) ||
+      (has_history && clash(ledger, ClashingOutput::kLedger,
+                            {&configuration, &error_log, &logs, &lock_files, &report, &history}))) {
     return found;
   }
   if (clash(error_log_name, ClashingOutput::kErrorLog, {&configuration, &logs})) return found;

@@ -1,6 +1,7 @@
 // The check that keeps a configuration from making the run write over a file
-// it reads or keeps: the history, the report and the error log must each be a
-// file of their own, and no file of the run may be a lock file.
+// it reads or keeps: the history, its ledger, the report and the error log
+// must each be a file of their own, and no file of the run may be a lock
+// file.
 #pragma once
 
 #include <string>
@@ -16,12 +17,13 @@ enum class ClashingOutput {
   kNone,
   kReport,     // the report is an input or the lock file
   kHistory,    // the history is an input, the report or the lock file
+  kLedger,     // the history's ledger is an input, the report, the history or the lock file
   kErrorLog,   // the error log is an input
   kCallerLog,  // a caller log is the lock file
 };
 
 // The file that name leads to.
-enum class ClashedFile { kConfiguration, kErrorLog, kCallerLog, kReport, kLockFile };
+enum class ClashedFile { kConfiguration, kErrorLog, kCallerLog, kReport, kHistory, kLockFile };
 
 struct OutputClash {
   ClashingOutput output = ClashingOutput::kNone;
@@ -41,7 +43,8 @@ struct OutputClash {
 // as the configuration file `config_name`, a caller log of the log list, the
 // error log `error_log_name`, the lock file beside either (FileSystem::
 // LockFileOf), or each other (the report is named when both are inputs);
-// then whether the error log is the configuration file or a caller log, and
+// then whether the history's ledger (LedgerName) is any of these or the
+// history itself; then whether the error log is the configuration file or a caller log, and
 // whether a caller log is such a lock file; and which files they are. Files
 // are compared by what their names lead to (FileSystem::IdentifyFile), so
 // names that differ in case or path can still be one file, and a name not

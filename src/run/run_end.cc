@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/ledger.h"
 #include "common/program_texts.h"
 #include "console/cp437.h"
 
@@ -213,6 +214,7 @@ void AppendClashedFile(const OutputClash& clash, Shown* out) {
     case ClashedFile::kErrorLog: *out << "the error log "; break;
     case ClashedFile::kCallerLog: *out << "caller log "; break;
     case ClashedFile::kReport: *out << "the report "; break;
+    case ClashedFile::kHistory: *out << "the history "; break;
     case ClashedFile::kLockFile:
       *out << "the lock file \"";
       out->System(clash.with_name) << "\" of the runs that replace files there";
@@ -266,11 +268,13 @@ void AppendActivity(const EndFacts& facts, Shown* out) {
       return;
     case RunStep::kReportCheck:
     case RunStep::kHistoryCheck:
+    case RunStep::kLedgerCheck:
     case RunStep::kErrorLogCheck:
     case RunStep::kLogCheck:
       switch (facts.step) {
         case RunStep::kReportCheck: *out << "checking report name "; break;
         case RunStep::kHistoryCheck: *out << "checking history name "; break;
+        case RunStep::kLedgerCheck: *out << "checking ledger name "; break;
         case RunStep::kErrorLogCheck: *out << "checking error log name "; break;
         default: *out << "checking caller log name "; break;
       }
@@ -311,6 +315,10 @@ void AppendActivity(const EndFacts& facts, Shown* out) {
       *out << "reading caller log ";
       file();
       at_line();
+      return;
+    case RunStep::kLedgerWrite:
+      *out << "adding this run's days to ledger ";
+      file();
       return;
     case RunStep::kHistoryWrite:
       *out << "writing history file ";
@@ -509,6 +517,35 @@ void AppendNotice(const Notice& notice, const EndFacts& facts, Shown* out) {
       *out << "): its counts, and this report's, cannot be trusted: restore it from its copy, or "
               "begin it anew from the logs, before the next run (guide section 7, \"A damaged "
               "history\")";
+      return;
+    case NoticeKind::kLogNewToHistory:
+      *out << "caller log ";
+      out->Name(notice.file) << " is not among the logs that the history ";
+      out->Name(facts.history_name) << " has read (its ledger ";
+      out->Name(LedgerName(facts.history_name)) << " lists them)";
+      if (notice.adds_nothing) {
+        *out << ", and added no call: its calls, from " << notice.stamp.view() << " up to "
+             << notice.newest.view() << ", are all stamped before " << notice.history_stamp.view()
+             << ", the latest the history holds, so all of them were passed over as held";
+      } else {
+        *out << ": its calls from its first, " << notice.stamp.view() << ", up to "
+             << notice.history_stamp.view()
+             << ", the latest the history holds, were passed over as held";
+      }
+      *out << " and are not in this report; if the log was read before under another name, "
+              "nothing was lost; if another configuration with other logs shares the history, "
+              "give each its own; else begin the history anew from the logs (guide section 7, "
+              "\"No copy old enough: rebuilding from the logs\"), or restore a copy of it from "
+              "before "
+           << notice.stamp.view() << " and run again";
+      return;
+    case NoticeKind::kLedgerDamaged:
+      *out << "ledger ";
+      out->Name(notice.file) << " is damaged at line " << std::to_string(notice.count) << " ("
+                             << notice.fault
+                             << "), which no run writes: this run's days were not added to it: "
+                                "move it aside, and the next run begins a new one, which holds "
+                                "the days from then on (guide section 14)";
       return;
   }
 }

@@ -1,13 +1,19 @@
 """The web page of the sample board's colour report, opened in headless
 Chromium: a screenshot must show the text written under "@X0E" in the
 palette's yellow and the text under "@X0B" in light cyan, each where its row
-and columns stand and nowhere else, in a block 80 columns wide.
+and columns stand and nowhere else, in a block 80 columns wide. Below it
+stands the chart of the run's ledger, as wide: a bar with ink for each day
+with calls, a legend whose swatches differ from each other in black and
+white too; the block above it is, pixel for pixel, the page's without a
+ledger.
 
 Usage: html_page_test.py TIERLOG SOURCE_DIR [--save-screenshot PNG]
+                         [--save-chart-screenshot PNG]
 
 --save-screenshot also writes the page's block, with a margin, to PNG (the
-picture in docs/). Exits with 77 (skipped) when Chromium is not installed,
-unless TIERLOG_REQUIRE_TOOLS is set (to anything but "" or "0").
+picture in docs/), and --save-chart-screenshot the chart. Exits with 77
+(skipped) when Chromium is not installed, unless TIERLOG_REQUIRE_TOOLS is set
+(to anything but "" or "0").
 """
 
 import argparse
@@ -117,6 +123,24 @@ def count(pixels, box):
     return pixels.crop(box).histogram()[255]
 
 
+def ink_blocks(image, background):
+    """The boxes of what differs from `background`, one per run of rows that
+    hold some of it, from the top down."""
+    ink = ImageChops.difference(image, Image.new("RGB", image.size, background)).convert("L")
+    ink = ink.point(lambda v: 255 if v else 0)
+    width, height = image.size
+    boxes, start = [], None
+    for y in range(height + 1):
+        row = y < height and ink.crop((0, y, width, y + 1)).getbbox() is not None
+        if row and start is None:
+            start = y
+        elif not row and start is not None:
+            found = ink.crop((0, start, width, y)).getbbox()
+            boxes.append((found[0], start, found[2], y))
+            start = None
+    return boxes
+
+
 def run_tierlog(tierlog, directory, args, stdout):
     env = dict(os.environ, TERM="dumb")
     done = subprocess.run([tierlog] + args, cwd=directory, stdin=subprocess.DEVNULL,
@@ -142,11 +166,79 @@ def screenshot(chromium, page, png, profile, width, height):
                                                done.stderr.decode(errors="replace")))
 
 
+# The chart's geometry in pixels from its top left corner (display/day_chart.cc).
+CHART_WIDTH, PLOT_LEFT, PLOT_RIGHT, PLOT_TOP, PLOT_BOTTOM = 770, 56, 754, 48, 278
+LEGEND_TOP, LEGEND_ROW, SWATCH = 340, 22, (28, 14)
+CHART_DAYS = 30
+
+
+def ledger_days(ledger):
+    """The calls of each day of the ledger, by "MM-DD-YY"."""
+    days = {}
+    for line in ledger.decode("ascii").split("\r\n")[1:]:
+        fields = line.split(",")
+        if len(fields) == 9 and fields[0] and fields[1]:
+            days[fields[0]] = days.get(fields[0], 0) + int(fields[2])
+    return days
+
+
+def check_chart(image, plain, background, blocks, days, save):
+    """The chart below the block: the block above it as on the page without
+    it, its width, a bar with ink where a day has calls and none where it has
+    none, and legend swatches that differ in black and white."""
+    plain_blocks = ink_blocks(plain, background)
+    if len(plain_blocks) != 1 or plain_blocks[0] != blocks[0]:
+        fail("the page without a ledger is not the report block alone: %s" % plain_blocks)
+    if ImageChops.difference(image.crop(blocks[0]), plain.crop(blocks[0])).getbbox():
+        fail("the report block differs where the page has its chart")
+    if len(blocks) != 2:
+        fail("%d blocks below the report, one chart expected" % (len(blocks) - 1))
+    left, top, right, bottom = blocks[1]
+    if abs((right - left) - CHART_WIDTH) > 1 or top < blocks[0][3] + 16:
+        fail("the chart %s is not %d px wide below the block %s" % (blocks[1], CHART_WIDTH,
+                                                                    blocks[0]))
+    chart = image.crop(blocks[1])
+    grey = chart.convert("L")
+    ink = grey.point(lambda v: 255 if v > 60 else 0)
+    # The last 30 days of the ledger, the last of them the ledger's last.
+    dated = sorted(days, key=lambda d: (d[6:8], d[0:2], d[3:5]))
+    last = dated[-1]
+    month, day = int(last[0:2]), int(last[3:5])
+    shown = ["%02d-%02d-%s" % (month, d, last[6:8]) for d in range(day - CHART_DAYS + 1, day + 1)]
+    if any(int(d[3:5]) < 1 for d in shown):
+        fail("this check models a chart of days within one month, not %s" % shown)
+    slot = (PLOT_RIGHT - PLOT_LEFT) / CHART_DAYS
+    for k, date in enumerate(shown):
+        x0, x1 = int(PLOT_LEFT + k * slot + slot * 0.25), int(PLOT_LEFT + k * slot + slot * 0.75)
+        # Above the axis, below the top of the plot.
+        bar = ink.crop((x0, PLOT_TOP, x1, PLOT_BOTTOM - 2)).histogram()[255]
+        if days.get(date, 0) > 0 and bar < (x1 - x0) * 2:
+            fail("no bar for %s, which has %d calls" % (date, days[date]))
+    # The legend's swatches, told apart by their black-and-white patterns.
+    patterns = []
+    for s in range(5):
+        x = PLOT_LEFT + (s % 3) * ((PLOT_RIGHT - PLOT_LEFT) / 3.0)
+        y = LEGEND_TOP - 14 + (s // 3) * LEGEND_ROW
+        swatch = ink.crop((int(x) + 2, int(y) + 2, int(x) + SWATCH[0] - 2, int(y) + SWATCH[1] - 2))
+        patterns.append(swatch.tobytes())
+    if len(set(patterns)) != len(patterns):
+        fail("two subcategories' swatches look the same in black and white")
+    print("chart %dx%d px below the block: a bar for each day with calls, %d swatches apart in "
+          "black and white" % (right - left, bottom - top, len(patterns)))
+    if save:
+        margin = 16
+        width, height = image.size
+        image.crop((max(left - margin, 0), max(top - margin, 0), min(right + margin, width),
+                    min(bottom + margin, height))).quantize(colors=256).save(save, optimize=True)
+        print("saved " + save)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("tierlog")
     parser.add_argument("source_dir")
     parser.add_argument("--save-screenshot")
+    parser.add_argument("--save-chart-screenshot")
     options = parser.parse_args()
     options.tierlog = os.path.abspath(options.tierlog)
 
@@ -163,20 +255,32 @@ def main():
         run_tierlog(options.tierlog, board, ["/G"], subprocess.DEVNULL)
         with open(os.path.join(board, "SECURITY.RPT"), "rb") as report:
             rows = page_rows(report.read())
-        page = os.path.join(scratch, "page.html")
-        with open(page, "wb") as out:
-            run_tierlog(options.tierlog, board, ["--html", "SECURITY.RPT"], out)
-        png = os.path.join(scratch, "page.png")
-        screenshot(chromium, page, png, os.path.join(scratch, "profile"), 1000,
-                   100 + 40 * len(rows))
-        image = Image.open(png).convert("RGB")
+        if not os.path.exists(os.path.join(board, "SECURITY.LDG")):
+            fail("the run wrote no ledger SECURITY.LDG beside its history")
+        with open(os.path.join(board, "SECURITY.LDG"), "rb") as ledger:
+            days = ledger_days(ledger.read())
+        images = []
+        for name in ("page", "plain"):
+            page = os.path.join(scratch, name + ".html")
+            with open(page, "wb") as out:
+                run_tierlog(options.tierlog, board, ["--html", "SECURITY.RPT"], out)
+            png = os.path.join(scratch, name + ".png")
+            screenshot(chromium, page, png, os.path.join(scratch, "profile"), 1000,
+                       600 + 40 * len(rows))
+            images.append(Image.open(png).convert("RGB"))
+            if name == "page":
+                # The page without its ledger: the report alone.
+                os.remove(os.path.join(board, "SECURITY.LDG"))
+        image, plain = images
     width, height = image.size
 
-    # The block: everything that differs from the page's background.
+    # The block: what differs from the page's background, down to the first
+    # row of background below it (the chart stands further down).
     background = image.getpixel((0, 0))
-    box = ImageChops.difference(image, Image.new("RGB", image.size, background)).getbbox()
-    if box is None:
+    blocks = ink_blocks(image, background)
+    if not blocks:
         fail("the screenshot is empty")
+    box = blocks[0]
     left, top, right, bottom = box
     if bottom >= height:
         fail("the block does not end within the screenshot")
@@ -261,6 +365,8 @@ def main():
             fail("%d %s pixels outside the %s text, within %s"
                  % (count(strays, (0, 0, width, height)), name, name, stray))
         print("%s: %d runs where they belong, no stray pixel" % (name, len(found)))
+
+    check_chart(image, plain, background, blocks, days, options.save_chart_screenshot)
 
     if options.save_screenshot:
         margin = 16

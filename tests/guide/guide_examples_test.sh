@@ -15,6 +15,8 @@
 #   it is quiet on clean nights and keeps the copies of the history, and a
 #   night that ends otherwise prints the run's line, also in nightly.log;
 # - the publishing script (section 12);
+# - the report of a period and the export (section 14), from a night's
+#   ledger;
 # - each recovery recipe (section 7) after the mistake it mends: after it,
 #   the next run's report is the report of one clean run over the same logs,
 #   and without it the mended configuration's next run reports otherwise;
@@ -146,6 +148,20 @@ mkdir "$scratch/elsewhere-cwd"
 grep -q "@X" "$(report "$elsewhere")" || fail "$line wrote no report with colour codes"
 [ -z "$(ls -A "$scratch/elsewhere-cwd")" ] || fail "$line wrote into the directory it was started in"
 echo "ok: $line"
+
+echo "== The report of a period and the export, from the ledger"
+ledger=$(board ledger)
+[ "$(night "$ledger")" -eq 0 ] || fail "the night of the ledger's board did not end with 0"
+for shown in period-report export-json; do
+  (cd "$scratch" && PATH="$ledger/usr/bin:$PATH" sh -c "$(example "$shown" | moved "$ledger")" \
+    </dev/null >"$scratch/$shown.out" 2>&1) || { cat "$scratch/$shown.out" >&2; fail "$shown failed"; }
+done
+grep -q "@X0E" "$ledger/srv/bbs/tierlog/MARCH1.RPT" || fail "the report of a period has no colour codes"
+grep -qF "03-01-94 (00:00) to 03-15-94 (23:59)" "$ledger/srv/bbs/tierlog/MARCH1.RPT" ||
+  fail "the report of a period does not name its period"
+python3 -m json.tool "$ledger/srv/bbs/tierlog/security.json" >/dev/null ||
+  fail "the export is not valid JSON"
+echo "ok: the report of a period and the export"
 
 echo "== The publishing script"
 publish=$(board publish)

@@ -4,10 +4,12 @@
 #
 # - common/ includes common/ only; platform/, config/, analysis/ and console/
 #   include common/ and themselves; report/ also reads config/ and analysis/;
-#   display/ also draws with console/'s glyphs; run/ may include every folder.
-#   Nothing else includes run/.
+#   display/ also draws with console/'s glyphs; export/ writes the report's
+#   numbers with console/'s glyphs for its texts; run/ may include every
+#   folder. Nothing else includes run/.
 # - Outside platform/ only the C++ standard library's headers are included
-#   with <...> (and the compiler's SIMD intrinsics); GoogleTest only in tests.
+#   with <...> (and the compiler's SIMD intrinsics); GoogleTest only in tests;
+#   the JSON library only in export/ and in tests, which read what it writes.
 # - A production file (not *_test.cc) includes headers of these folders only,
 #   so no test helper is reachable from the program.
 # Prints one line per offending include and exits 1 when there is any.
@@ -28,7 +30,13 @@ declare -A allowed=(
   [report]="common config analysis report"
   [console]="common console"
   [display]="common console display"
-  [run]="common platform config analysis report console display run"
+  [export]="common config analysis report console export"
+  [run]="common platform config analysis report console display export run"
+)
+
+# The headers of other libraries that a folder may include with <...>.
+declare -A libraries=(
+  [export]="nlohmann/json.hpp"
 )
 
 standard_headers=" algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv
@@ -60,7 +68,8 @@ while IFS=: read -r file number line; do
     [ "$layer" = platform ] && continue
     [[ $standard_headers == *" $header "* ]] && continue
     [[ $header =~ ^[a-z0-9]*intrin\.h$ ]] && continue
-    $test_file && [[ $header == gtest/* || $header == gmock/* ]] && continue
+    $test_file && [[ $header == gtest/* || $header == gmock/* || $header == nlohmann/* ]] && continue
+    [[ " ${libraries[$layer]-} " == *" $header "* ]] && continue
     fail "$file:$number: system header <$header> outside platform/"
   elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
     header=${BASH_REMATCH[1]}

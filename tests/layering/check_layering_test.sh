@@ -34,6 +34,9 @@ plants=(
   'report/summary_section.cc|#include <unistd.h>|system header <unistd.h> outside platform/'
   'report/section_rules.cc|#include <gtest/gtest.h>|system header <gtest/gtest.h> outside platform/'
   'report/report.h|#include "support/test_data.h"|"support/test_data.h" is not a header of the source folders'
+  'report/numeric_template.cc|#include <nlohmann/json.hpp>|system header <nlohmann/json.hpp> outside platform/'
+  'export/report_export.cc|#include "run/driver.h"|export/ may not include "run/driver.h"'
+  'export/report_export.h|#include "display/display_html.h"|export/ may not include "display/display_html.h"'
 )
 copy="$scratch/src"
 cp -R "$source" "$copy"

@@ -157,6 +157,7 @@ msvcrt.dll __set_app_type 4.0
 msvcrt.dll __setusermatherr 4.0
 msvcrt.dll _acmdln 4.0
 msvcrt.dll _amsg_exit 4.0
+msvcrt.dll _assert 4.0
 msvcrt.dll _beginthreadex 4.0
 msvcrt.dll _cexit 4.0
 msvcrt.dll _close 4.0

@@ -1,0 +1,512 @@
+// The ledger's rows: written, read back and judged against the history.
+#include "analysis/ledger.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <memory>
+#include <system_error>
+
+#include "common/csv.h"
+
+namespace tierlog {
+namespace {
+
+constexpr size_t kFields = 9;
+enum Field {
+  kDay,
+  kLevel,
+  kCalls,
+  kMinutes,
+  kNewUserAborts,
+  kFromStamp,
+  kToStamp,
+  kRunStamp,
+  kLogsRead
+};
+
+// A whole number of digits, with a "-" in front where `signed_value`,
+// within the 32-bit range; nullopt for any other text.
+std::optional<int32_t> WholeField(std::string_view text, bool signed_value) {
+  const bool negative = signed_value && text.starts_with('-');
+  if (negative) text.remove_prefix(1);
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (negative) value = -value;
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(value);
+}
+
+std::optional<double> StampFromField(std::string_view text) {
+  double value = 0;
+  const std::from_chars_result read =
+      std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || read.ec != std::errc() || read.ptr != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The names of an end row's field of logs read, a record of their own
+// (empty: none); nullopt where it is not one, or a name in it is empty,
+// which no run writes.
+std::optional<std::vector<std::string>> LogsReadFromField(std::string_view field) {
+  std::vector<std::string> names;
+  if (field.empty()) return names;
+  const std::string record = std::string(field) + "\r\n";
+  std::optional<CsvRead> read = ReadCsvRecord(record);
+  if (!read || read->length != record.size()) return std::nullopt;
+  for (std::string& name : read->fields) {
+    if (name.empty()) return std::nullopt;
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// The field of `names`: each a field of a record of their own.
+std::string LogsReadField(const std::vector<std::string>& names) {
+  std::string record;
+  for (size_t i = 0; i < names.size(); ++i) AppendCsvField(names[i], i == 0, &record);
+  return record;
+}
+
+// The fields of a row, views into the ledger's bytes (or, for a record with
+// quotes, which no run writes, into its own strings).
+using Fields = std::vector<std::string_view>;
+
+// The mask of the fields that hold text.
+unsigned FilledFields(const Fields& fields) {
+  unsigned mask = 0;
+  for (size_t i = 0; i < fields.size(); ++i) mask |= unsigned{!fields[i].empty()} << i;
+  return mask;
+}
+
+constexpr unsigned Mask(std::initializer_list<Field> filled) {
+  unsigned mask = 0;
+  for (Field f : filled) mask |= 1u << f;
+  return mask;
+}
+
+// The record at `at` of `bytes` split into *fields: at its commas where it
+// holds no quote (the form every run writes), else by the rules of quoted
+// fields into *quoted. Its length with its CR LF; 0 where no whole record
+// stands there.
+size_t SplitRecord(std::string_view bytes, size_t at, Fields* fields,
+                   std::vector<std::string>* quoted) {
+  fields->clear();
+  const size_t end = bytes.find("\r\n", at);
+  if (end == std::string_view::npos) return 0;
+  const std::string_view line = bytes.substr(at, end - at);
+  if (line.find_first_of("\"\r\n") == std::string_view::npos) {
+    for (size_t from = 0;;) {
+      const size_t comma = line.find(',', from);
+      fields->push_back(line.substr(from, comma - from));
+      if (comma == std::string_view::npos) break;
+      from = comma + 1;
+    }
+    return line.size() + 2;
+  }
+  std::optional<CsvRead> record = ReadCsvRecord(bytes.substr(at));
+  if (!record) return 0;
+  *quoted = std::move(record->fields);
+  for (const std::string& field : *quoted) fields->push_back(field);
+  return record->length;
+}
+
+// One row read: of a day (its level, or its new users' aborted log-ins), or
+// the end of a block.
+struct Row {
+  enum Kind { kLevelRow, kNewUserRow, kEndRow } kind = kLevelRow;
+  CallDay day = kUndatedDay;
+  LevelCount count;
+  int32_t new_user_aborts = 0;
+  LedgerBlock end;  // kEndRow: its stamps
+};
+
+// The row of `fields`, or what is wrong with them in *fault.
+std::optional<Row> ReadRow(const Fields& fields, std::string* fault) {
+  if (fields.size() != kFields) {
+    *fault = std::to_string(fields.size()) + " fields where a row has " + std::to_string(kFields);
+    return std::nullopt;
+  }
+  Row row;
+  const unsigned filled = FilledFields(fields);
+  if ((filled & ~Mask({kLogsRead})) == Mask({kFromStamp, kToStamp, kRunStamp})) {
+    std::optional<double> from = StampFromField(fields[kFromStamp]);
+    std::optional<double> to = StampFromField(fields[kToStamp]);
+    std::optional<double> run = StampFromField(fields[kRunStamp]);
+    if (!from || !to || !run) {
+      *fault = "an end row whose stamps are not numbers";
+      return std::nullopt;
+    }
+    std::optional<std::vector<std::string>> logs = LogsReadFromField(fields[kLogsRead]);
+    if (!logs) {
+      *fault = "an end row whose logs read are not names separated by commas";
+      return std::nullopt;
+    }
+    row.kind = Row::kEndRow;
+    row.end.from_stamp = *from;
+    row.end.to_stamp = *to;
+    row.end.run_stamp = *run;
+    row.end.logs_read = std::move(*logs);
+    return row;
+  }
+  const std::optional<CallDay> day = DayFromText(fields[kDay]);
+  if (!day) {
+    *fault = "the day \"" + std::string(fields[kDay]) + "\", which is no MM-DD-YY";
+    return std::nullopt;
+  }
+  row.day = *day;
+  if (filled == Mask({kDay, kNewUserAborts})) {
+    std::optional<int32_t> aborts = WholeField(fields[kNewUserAborts], false);
+    if (!aborts) {
+      *fault = "new user aborts that are no count";
+      return std::nullopt;
+    }
+    row.kind = Row::kNewUserRow;
+    row.new_user_aborts = *aborts;
+    return row;
+  }
+  if (filled == Mask({kDay, kLevel, kCalls, kMinutes})) {
+    std::optional<int32_t> level = WholeField(fields[kLevel], false);
+    std::optional<int32_t> calls = WholeField(fields[kCalls], false);
+    std::optional<int32_t> minutes = WholeField(fields[kMinutes], true);
+    if (!level || *level > 255 || !calls || !minutes) {
+      *fault = "a level, calls or minutes that are out of their range or no numbers";
+      return std::nullopt;
+    }
+    row.count = {static_cast<int16_t>(*level), *calls, *minutes};
+    return row;
+  }
+  *fault = "a row with its fields in the wrong columns";
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool SameLogName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto fold = [](char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    return c == '/' ? '\\' : c;
+  };
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+bool LogsReadHold(const std::vector<std::string>& list, std::string_view name) {
+  return std::any_of(list.begin(), list.end(),
+                     [name](const std::string& held) { return SameLogName(held, name); });
+}
+
+void AddLogsRead(const std::vector<std::string>& read, std::vector<std::string>* list) {
+  for (const std::string& name : read) {
+    if (!LogsReadHold(*list, name)) list->push_back(name);
+  }
+}
+
+std::string LedgerName(std::string_view history_name) {
+  const size_t component = history_name.find_last_of("/\\") + 1;  // 0 where there is none
+  const std::string_view last = history_name.substr(component);
+  const size_t dot = last.rfind('.');
+  std::string name(history_name.substr(
+      0, dot == std::string_view::npos ? history_name.size() : component + dot));
+  bool lower = false;
+  bool upper = false;
+  for (char c : last) {
+    lower = lower || (c >= 'a' && c <= 'z');
+    upper = upper || (c >= 'A' && c <= 'Z');
+  }
+  lower = lower && !upper;
+  return name + (lower ? ".ldg" : ".LDG");
+}
+
+void AppendDayRows(const DayCounts& day, std::string* text) {
+  // Days and numbers only, none of which a CSV field quotes: written as they
+  // are, as a run from no history may write a row for every level of every
+  // day of decades.
+  auto number = [text](int64_t value) {
+    char digits[24];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+    text->append(digits, written.ptr);
+  };
+  const std::string day_text = DayText(day.day);
+  for (const LevelCount& count : day.levels) {
+    *text += day_text;
+    *text += ',';
+    number(count.level);
+    *text += ',';
+    number(count.calls);
+    *text += ',';
+    number(count.minutes);
+    *text += ",,,,,\r\n";
+  }
+  if (day.new_user_aborts != 0) {
+    *text += day_text;
+    *text += ",,,,";
+    number(day.new_user_aborts);
+    *text += ",,,,\r\n";
+  }
+}
+
+std::string LedgerEndRow(const LedgerBlock& block) {
+  return CsvRecord({"", "", "", "", "", CsvNumber(block.from_stamp), CsvNumber(block.to_stamp),
+                    CsvNumber(block.run_stamp), LogsReadField(block.logs_read)});
+}
+
+std::string LedgerBlockText(const LedgerBlock& block) {
+  std::string text;
+  for (const DayCounts& day : block.days) AppendDayRows(day, &text);
+  return text + LedgerEndRow(block);
+}
+
+LedgerContents ReadLedger(std::string_view bytes) {
+  LedgerContents contents;
+  if (bytes.empty()) return contents;
+  LedgerContents::Rest rest;
+  int64_t line = 1;
+  size_t at = 0;
+  if (bytes.starts_with(kLedgerHeader)) {
+    contents.header_length = kLedgerHeader.size();
+    at = contents.header_length;
+    ++line;
+  } else {
+    rest.fault = "the first line is not the ledger's header";
+  }
+  LedgerBlock block;
+  size_t whole = at;  // the end of the last whole block
+  int64_t whole_line = line;
+  Fields fields;
+  std::vector<std::string> quoted;
+  while (rest.fault.empty() && at < bytes.size()) {
+    const size_t length = SplitRecord(bytes, at, &fields, &quoted);
+    if (length == 0) {
+      rest.fault = "a line cut short, or not comma-separated values";
+      break;
+    }
+    std::optional<Row> row = ReadRow(fields, &rest.fault);
+    if (!row) break;
+    at += length;
+    ++line;
+    switch (row->kind) {
+      case Row::kLevelRow:
+      case Row::kNewUserRow:
+        if (block.days.empty() || block.days.back().day != row->day) {
+          block.days.push_back(DayCounts{.day = row->day, .levels = {}, .new_user_aborts = 0});
+        }
+        if (row->kind == Row::kLevelRow) {
+          block.days.back().levels.push_back(row->count);
+        } else if (__builtin_add_overflow(block.days.back().new_user_aborts, row->new_user_aborts,
+                                          &block.days.back().new_user_aborts)) {
+          // Rows of one day no run writes: a run writes a day's once.
+          rest.fault = "new user aborts of a day beyond their range";
+          --line;
+          break;
+        }
+        break;
+      case Row::kEndRow:
+        block.from_stamp = row->end.from_stamp;
+        block.to_stamp = row->end.to_stamp;
+        block.run_stamp = row->end.run_stamp;
+        block.logs_read = std::move(row->end.logs_read);
+        contents.blocks.push_back(std::move(block));
+        contents.block_ends.push_back(at);
+        block = LedgerBlock();
+        whole = at;
+        whole_line = line;
+        break;
+    }
+  }
+  if (whole == bytes.size()) return contents;
+  // Rows that no end row closes, or the line that breaks off.
+  rest.line = rest.fault.empty() ? whole_line : line;
+  if (rest.fault.empty()) rest.fault = "rows that no end row closes";
+  // The last line of the rest, when it is whole, may be its block's end row.
+  const std::string_view tail = bytes.substr(whole);
+  if (tail.ends_with("\r\n")) {
+    const size_t start =
+        tail.size() >= 3 ? tail.rfind("\r\n", tail.size() - 3) : std::string_view::npos;
+    const size_t from = start == std::string_view::npos ? 0 : start + 2;
+    std::string ignored;
+    std::optional<Row> row =
+        SplitRecord(tail, from, &fields, &quoted) > 0 ? ReadRow(fields, &ignored) : std::nullopt;
+    if (row && row->kind == Row::kEndRow) rest.to_stamp = row->end.to_stamp;
+  }
+  contents.rest = rest;
+  return contents;
+}
+
+LedgerJudgement JudgeLedger(const LedgerContents& contents, double history_stamp) {
+  LedgerJudgement judgement;
+  // The stamps only grow from block to block; where they do not (an edit),
+  // the last block reached is what counts, as a run that finds it last
+  // takes the ledger as it stands without reading it whole.
+  for (size_t b = contents.blocks.size(); b > 0; --b) {
+    if (contents.blocks[b - 1].to_stamp <= history_stamp) {
+      judgement.reached = b;
+      break;
+    }
+  }
+  judgement.kept_length =
+      judgement.reached > 0 ? contents.block_ends[judgement.reached - 1] : contents.header_length;
+  if (judgement.reached > 0) judgement.logs_read = contents.blocks[judgement.reached - 1].logs_read;
+  const std::optional<LedgerContents::Rest>& rest = contents.rest;
+  // A block cut short is the last run's, which the history has not reached;
+  // one that it has reached was whole when the history moved on.
+  if (rest && rest->to_stamp && *rest->to_stamp <= history_stamp) {
+    judgement.damaged = true;
+    judgement.logs_read.reset();
+    judgement.line = rest->line;
+    judgement.fault = rest->fault;
+  }
+  return judgement;
+}
+
+namespace {
+
+// `size` bytes of a file read at offsets from `offset`; fewer at its end.
+template <typename File>
+std::string BytesAt(File* file, int64_t offset, int64_t size) {
+  std::string bytes;
+  char piece[1 << 16];
+  for (int64_t at = offset; at < offset + size;) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(offset + size - at, sizeof piece));
+    const size_t count = file->ReadAt(at, piece, want);
+    if (count == 0) break;
+    bytes.append(piece, count);
+    at += static_cast<int64_t>(count);
+  }
+  return bytes;
+}
+
+// Every byte of a file read at offsets.
+template <typename File>
+std::string AllBytes(File* file) {
+  return BytesAt(file, 0, file->Length());
+}
+
+// How much of the end of a ledger a run looks at before it reads it all.
+constexpr int64_t kTailLook = 64 * 1024;
+
+// Whether the ledger that begins with `head` and ends with `tail` (all of it
+// where `whole`) is all the history's: its header whole, its last block of
+// rows that runs write, its last line that block's end row, whose To stamp
+// the history has reached. What every run finds that follows a good one,
+// told without reading the ledger whole: that end row's logs read; nullopt
+// where the tail does not hold the whole last block.
+std::optional<std::vector<std::string>> EndsReached(std::string_view head, std::string_view tail,
+                                                    bool whole, double history_stamp) {
+  if (!head.starts_with(kLedgerHeader) || !tail.ends_with("\r\n") || tail.size() < 3) {
+    return std::nullopt;
+  }
+  const size_t last = tail.rfind("\r\n", tail.size() - 3);
+  if (last == std::string_view::npos) return std::nullopt;
+  // The last block begins after the end row before its own, or after the
+  // header.
+  size_t at = tail.rfind("\r\n,,,,,", last == 0 ? 0 : last - 1);
+  if (at != std::string_view::npos && at < last) {
+    at = tail.find("\r\n", at + 2) + 2;
+  } else if (whole) {
+    at = kLedgerHeader.size();
+  } else {
+    return std::nullopt;
+  }
+  Fields fields;
+  std::vector<std::string> quoted;
+  std::string fault;
+  std::optional<Row> row;
+  while (at < tail.size()) {
+    const size_t length = SplitRecord(tail, at, &fields, &quoted);
+    if (length == 0) return std::nullopt;
+    row = ReadRow(fields, &fault);
+    if (!row || (row->kind == Row::kEndRow) != (at + length == tail.size())) return std::nullopt;
+    at += length;
+  }
+  if (!row || row->end.to_stamp > history_stamp) return std::nullopt;
+  return std::move(row->end.logs_read);
+}
+
+}  // namespace
+
+std::optional<std::string> ReadLedgerFile(std::string_view name, FileSystem* files) {
+  // Shared: a run may be appending to it.
+  std::unique_ptr<InputFile> file = files->OpenForReading(name, ReadMode::kShared);
+  if (file == nullptr) return std::nullopt;
+  return AllBytes(file.get());
+}
+
+namespace {
+
+// The judgement of the ledger open as `file` for a run that appends to it,
+// as AppendLedgerBlock makes it: from its head and tail where they tell,
+// else from all its bytes.
+template <typename File>
+LedgerJudgement JudgeForAppend(File* file, double history_stamp) {
+  const int64_t length = file->Length();
+  const int64_t tail = std::max<int64_t>(0, length - kTailLook);
+  if (length > 0) {
+    std::optional<std::vector<std::string>> logs_read =
+        EndsReached(BytesAt(file, 0, static_cast<int64_t>(kLedgerHeader.size())),
+                    BytesAt(file, tail, length - tail), tail == 0, history_stamp);
+    if (logs_read) {
+      LedgerJudgement judged;
+      judged.kept_length = static_cast<size_t>(length);
+      judged.logs_read = std::move(logs_read);
+      return judged;
+    }
+  }
+  // A ledger begun anew, cut off, put back or damaged: read whole.
+  return JudgeLedger(ReadLedger(AllBytes(file)), history_stamp);
+}
+
+}  // namespace
+
+LedgerJudgement JudgeLedgerFile(std::string_view name, double history_stamp, FileSystem* files) {
+  std::unique_ptr<InputFile> file = files->OpenForReading(name, ReadMode::kShared);
+  if (file == nullptr) return LedgerJudgement();
+  return JudgeForAppend(file.get(), history_stamp);
+}
+
+LedgerJudgement AppendLedgerBlock(std::string_view name, double history_stamp,
+                                  const LedgerBlock& block, FileSystem* files) {
+  std::string text;
+  for (const DayCounts& day : block.days) AppendDayRows(day, &text);
+  LedgerBlock end = block;
+  end.days.clear();
+  return AppendLedgerText(name, history_stamp, &text, std::move(end), files);
+}
+
+LedgerJudgement AppendLedgerText(std::string_view name, double history_stamp, std::string* text,
+                                 LedgerBlock end, FileSystem* files) {
+  std::unique_ptr<AppendFile> file = files->OpenForAppending(name);
+  const LedgerJudgement judged = JudgeForAppend(file.get(), history_stamp);
+  if (judged.damaged) {
+    file->Close();
+    return judged;
+  }
+  if (judged.kept_length < static_cast<size_t>(file->Length())) {
+    file->Truncate(static_cast<int64_t>(judged.kept_length));
+  }
+  if (judged.kept_length == 0) text->insert(0, kLedgerHeader);
+  // The list of the logs read goes on from the last block kept.
+  std::vector<std::string> logs_read = judged.logs_read.value_or(std::vector<std::string>());
+  AddLogsRead(end.logs_read, &logs_read);
+  end.logs_read = std::move(logs_read);
+  *text += LedgerEndRow(end);
+  file->Append(*text);
+  // On the disk before the history moves on: a history never holds a run
+  // whose block a power cut could take back from the ledger.
+  file->Sync();
+  file->Close();
+  return judged;
+}
+
+}  // namespace tierlog
