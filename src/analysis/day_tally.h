@@ -54,23 +54,17 @@ void ForEachChange(const Table& before, const Table& now, Change change) {
 }
 
 // The same, and then the counts of `*start` are those of `now`: only the
-// groups that changed are copied, so that a day's end reads the tables and
+// levels that changed are copied, so that a day's end reads the tables and
 // writes next to nothing.
 template <typename Table, typename Change>
 void CatchUp(Table* start, const Table& now, Change change) {
-  for (size_t first = 0; first < kLevelCount; first += 8) {
-    if (SameGroup(*start, now, first)) continue;
-    for (size_t level = first; level < first + 8; ++level) {
-      if (now.level_calls[level] != start->level_calls[level] ||
-          now.level_minutes[level] != start->level_minutes[level]) {
-        change(static_cast<int16_t>(level),
-               int64_t{now.level_calls[level]} - start->level_calls[level],
-               int64_t{now.level_minutes[level]} - start->level_minutes[level]);
-        start->level_calls[level] = now.level_calls[level];
-        start->level_minutes[level] = now.level_minutes[level];
-      }
-    }
-  }
+  // Each level's counts are compared before they are copied.
+  ForEachChange(*start, now, [&](int16_t level, int64_t calls, int64_t minutes) {
+    change(level, calls, minutes);
+    start->level_calls[static_cast<size_t>(level)] = now.level_calls[static_cast<size_t>(level)];
+    start->level_minutes[static_cast<size_t>(level)] =
+        now.level_minutes[static_cast<size_t>(level)];
+  });
 }
 
 // The credits of a stretch of one log (a chunk), in the order they came:
