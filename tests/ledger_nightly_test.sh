@@ -119,3 +119,35 @@ if halves[0]["total"]["calls"] == 0 or halves[1]["total"]["calls"] == 0:
 PYTHON
   fail "the halves do not add up to the whole"
 echo "ok: 03-01 to 03-15 and 03-16 to 03-31 add up to the month"
+
+echo "== A log added to the list is told of on the night it is added"
+# Nodes 1 and 2 up to night 14, then node 3's whole log, from 03-01 on.
+logs() {  # directory, stamp, nodes
+  local dir=$1 stamp=$2
+  shift 2
+  for node in "$@"; do
+    awk -v last="$stamp" -f "$source/tests/logs_until.awk" "$source/examples/bbs/CALLER$node" \
+      >"$scratch/$dir/CALLER$node"
+  done
+}
+list() {  # directory, the caller-log list
+  sed -i "1s/.*/$2\r/" "$scratch/$1/TIERLOG.CFG"
+}
+board added 9403140415
+rm "$scratch/added/CALLER3"
+list added 'CALLER,1,2'
+run added /S >/dev/null || fail "night 14 ended with $?"
+logs added 9403150415 1 2 3
+list added 'CALLER,1,2,3'
+status=0
+run added /S >/dev/null 2>"$scratch/added.err" || status=$?
+[ "$status" -eq 3 ] || fail "the night the log was added ended with $status"
+expected='tierlog: caller log "CALLER3" is not among the logs that the history "SECURITY.HST" has read (its ledger "SECURITY.LDG" lists them): its calls from its first, 03-01-94 (00:59), up to 03-14-94 (04:00), the latest the history holds, were passed over as held and are not in this report; if the log was read before under another name, nothing was lost; if another configuration with other logs shares the history, give each its own; else begin the history anew from the logs (guide section 7, "No copy old enough: rebuilding from the logs"), or restore a copy of it from before 03-01-94 (00:59) and run again; history updated, report written'
+[ "$(cat "$scratch/added.err")" = "$expected" ] ||
+  fail "the night the log was added said: $(cat "$scratch/added.err")"
+tail -n 1 "$scratch/added/SECURITY.LDG" | grep -q ',"CALLER1,CALLER2,CALLER3"'$'\r''$' ||
+  fail "the ledger's last end row does not list the log: $(tail -n 1 "$scratch/added/SECURITY.LDG")"
+logs added 9403160415 1 2 3
+run added /S >/dev/null 2>"$scratch/added.err" || fail "the night after ended with $?"
+[ ! -s "$scratch/added.err" ] || fail "the night after said: $(cat "$scratch/added.err")"
+echo "ok: the log added on 03-15 is told of that night, and the ledger lists it from then on"

@@ -202,6 +202,7 @@ struct Situation {
   std::vector<int> statuses = {3};
   std::function<Board(int night)> calls = SampleBoard;
   std::string_view every_later_night = "";  // what stderr holds on each night after
+  bool quiet_after = false;                 // each night after ends with 0, nothing on stderr
 };
 
 // Runs the month of `s`: quiet up to the night it is told on, and no night
@@ -229,6 +230,12 @@ std::vector<Night> ExpectToldInTime(const Situation& s) {
     EXPECT_NE(nights[static_cast<size_t>(night - 1)].err.find(s.every_later_night),
               std::string::npos)
         << "night " << night;
+  }
+  for (int night = s.told_on + 1; night <= kNights && s.quiet_after; ++night) {
+    SCOPED_TRACE("night " + std::to_string(night));
+    const Night& n = nights[static_cast<size_t>(night - 1)];
+    EXPECT_EQ(n.err, "");
+    for (int status : n.statuses) EXPECT_EQ(status, 0);
   }
   return nights;
 }
@@ -335,6 +342,30 @@ std::string SetBackLine(std::string_view log, int line, std::string_view stamp,
 
 constexpr long long kFromThenOn = 9999999999LL;
 
+// The line of a log that the history has not read, whose calls from its
+// first, `first`, up to the history's latest, `held`, were passed over;
+// where `newest` is given, all of them were: the log added no call.
+std::string NewToHistoryLine(std::string_view log, std::string_view first, std::string_view held,
+                             std::string_view newest = "") {
+  std::string line = "tierlog: caller log \"" + std::string(log) +
+                     "\" is not among the logs that the history \"SECURITY.HST\" has read (its "
+                     "ledger \"SECURITY.LDG\" lists them)";
+  if (newest.empty()) {
+    line += ": its calls from its first, " + std::string(first) + ", up to " + std::string(held) +
+            ", the latest the history holds, were passed over as held";
+  } else {
+    line += ", and added no call: its calls, from " + std::string(first) + " up to " +
+            std::string(newest) + ", are all stamped before " + std::string(held) +
+            ", the latest the history holds, so all of them were passed over as held";
+  }
+  return line +
+         " and are not in this report; if the log was read before under another name, nothing "
+         "was lost; if another configuration with other logs shares the history, give each its "
+         "own; else begin the history anew from the logs (guide section 7, \"No copy old enough: "
+         "rebuilding from the logs\"), or restore a copy of it from before " +
+         std::string(first) + " and run again" + std::string(kWritten);
+}
+
 TEST(NightlyMonth, EachThingTheStampCannotCountIsToldBeforeTheCountsGoWrong) {
   // The third node's log, from an archive that ends on night 10, added to
   // the list on night 15: the calls of the month are those of the lists.
@@ -342,6 +373,11 @@ TEST(NightlyMonth, EachThingTheStampCannotCountIsToldBeforeTheCountsGoWrong) {
     Board board = WithLists(night, night < 15 ? "CALLER,1,2" : "CALLER,1,2,3");
     board.logs["CALLER3"] = NodeLog(3, std::min(night, 10));
     return board;
+  };
+  // The third node's whole log, its calls from night 1 on, added to the
+  // list on night 15: the history has not read it, as its ledger tells.
+  const auto added_whole = [](int night) {
+    return WithLists(night, night < 15 ? "CALLER,1,2" : "CALLER,1,2,3");
   };
   const Situation kSituations[] = {
       {"a node's date a day behind: it did not roll over at midnight",
@@ -392,35 +428,45 @@ TEST(NightlyMonth, EachThingTheStampCannotCountIsToldBeforeTheCountsGoWrong) {
                    return MinuteNumber({1980, 1, 1, 0, 0}) + t - MinuteNumber({1994, 3, 20, 0, 0});
                  }),
        20, SetBackLine("CALLER3", 1901, "01-01-80 (00:14)", "03-19-94 (23:32)")},
+      // The line of a log that added nothing says that too.
       {"a node's log added to the list on night 15, its calls older than the history's",
        added_late,
        15,
-       "tierlog: caller log \"CALLER3\" added no call: its calls, up to 03-09-94 (19:19), are all "
-       "stamped before 03-14-94 (04:00), the latest the history \"SECURITY.HST\" holds, "
-       "while other logs of the run counted new calls; if the node had a call since the last "
-       "run, its clock is behind, the log is new to this history (its older calls were never "
-       "counted), or another configuration shares the history (give each its own): set the "
-       "clock right or mend the list, restore the history from its copy and run again (guide "
-       "section 7, \"Clocks and logs\")" +
-           std::string(kWritten),
+       NewToHistoryLine("CALLER3", "03-01-94 (00:59)", "03-14-94 (04:00)", "03-09-94 (19:19)"),
        {3},
        added_late},
+      {"a node's whole log added to the list on night 15",
+       added_whole,
+       15,
+       NewToHistoryLine("CALLER3", "03-01-94 (00:59)", "03-14-94 (04:00)"),
+       {3},
+       added_whole,
+       "",
+       // The ledger's list holds it from then on.
+       true},
       {"two configurations with other lists sharing the history",
        [](int night) { return WithLists(night, "CALLER,1,2", "CALLER,3"); },
        1,
-       "tierlog: no call of these caller logs was new: they end at 03-01-94 (01:41), before the "
-       "calls of the history \"SECURITY.HST\", which end at 03-01-94 (04:13); the history keeps "
-       "its date and counts, and the report shows them: if these are not the board's current "
-       "logs, point the configuration at those" +
+       // The second configuration's log is not among those the history has read.
+       NewToHistoryLine("CALLER3", "03-01-94 (00:59)", "03-01-94 (04:13)") +
+           "tierlog: no call of these caller logs was new: they end at 03-01-94 (01:41), before "
+           "the "
+           "calls of the history \"SECURITY.HST\", which end at 03-01-94 (04:13); the history "
+           "keeps "
+           "its date and counts, and the report shows them: if these are not the board's current "
+           "logs, point the configuration at those" +
            std::string(kWritten),
        {0, 3}},
       {"two configurations with lists that share a log",
        [](int night) { return WithLists(night, "CALLER,1,2", "CALLER,2,3"); },
        1,
-       "tierlog: no call of these caller logs was new: they end at 03-01-94 (03:02), before the "
-       "calls of the history \"SECURITY.HST\", which end at 03-01-94 (04:13); the history keeps "
-       "its date and counts, and the report shows them: if these are not the board's current "
-       "logs, point the configuration at those" +
+       NewToHistoryLine("CALLER3", "03-01-94 (00:59)", "03-01-94 (04:13)") +
+           "tierlog: no call of these caller logs was new: they end at 03-01-94 (03:02), before "
+           "the "
+           "calls of the history \"SECURITY.HST\", which end at 03-01-94 (04:13); the history "
+           "keeps "
+           "its date and counts, and the report shows them: if these are not the board's current "
+           "logs, point the configuration at those" +
            std::string(kWritten),
        {0, 3}},
   };

@@ -176,6 +176,36 @@ __attribute__((always_inline)) inline void Count(const LogRules& r, PaddedView l
   CountLine(r.lines, line, dated, s.call, counts);
 }
 
+// The steps of a line while the history's skip is tested: passed over or
+// counted. Where `kFirst`, the lines are those up to the log's first dated
+// line, which the log's facts note.
+template <bool kFirst>
+__attribute__((always_inline)) inline void PassOverOrCount(const LogRules& r, PaddedView line,
+                                                           LineState& s) {
+  const bool dated = IsDated(line);
+  if (dated) {
+    StampNote note;
+    const double stamp = TakeStamp(r, line, s, &note);
+    s.skipping = PassedOverForHistory(r.hist_last_stamp, s.log_max, s.last_stamp);
+    if (note != StampNote::kNone) [[unlikely]] {
+      Note(r, line, stamp, note, !s.skipping, s.handled + 1, s.log_max);
+    }
+    // (A stamp that is no number leaves log_max below any, and the loop on.)
+    if (kFirst && r.notes->first_dated.line == 0) {
+      StampedLine& first = r.notes->first_dated;
+      first.line = s.handled + 1;
+      first.stamp = stamp;
+      TakeStampText(line, &first.text);
+    }
+  }
+  if (s.skipping) {
+    s.form = ProgressForm::kPassing;
+  } else {
+    Count(r, line, dated, s);
+  }
+  ++s.handled;
+}
+
 class Scanner {
  public:
   Scanner(std::string_view minutes_marker, double hist_last_stamp, ScanState* scan,
@@ -210,27 +240,15 @@ class Scanner {
       // Lines are passed over while the history holds the calls of the log
       // so far. Before the log's first dated line the previous
       // log's verdict holds; after it the log's largest stamp only grows, so
-      // that once a line of it is counted every later line is, and the loop
-      // below leaves the test out.
+      // that once a line of it is counted every later line is, and the last
+      // loop below leaves the test out. The first loop ends at the log's
+      // first dated line (every stamp is above kBelowAnyStamp).
       bool more = true;
-      while (s.skipping || s.log_max == kBelowAnyStamp) {
-        more = lines.Next(&line);
-        if (!more) break;
-        const bool dated = IsDated(line);
-        if (dated) {
-          StampNote note;
-          const double stamp = TakeStamp(rules, line, s, &note);
-          s.skipping = PassedOverForHistory(rules.hist_last_stamp, s.log_max, s.last_stamp);
-          if (note != StampNote::kNone) [[unlikely]] {
-            Note(rules, line, stamp, note, !s.skipping, s.handled + 1, s.log_max);
-          }
-        }
-        if (s.skipping) {
-          s.form = ProgressForm::kPassing;
-        } else {
-          Count(rules, line, dated, s);
-        }
-        ++s.handled;
+      while (s.log_max == kBelowAnyStamp && (more = lines.Next(&line))) {
+        PassOverOrCount<true>(rules, line, s);
+      }
+      while (more && s.skipping && (more = lines.Next(&line))) {
+        PassOverOrCount<false>(rules, line, s);
       }
       while (more && lines.Next(&line)) {
         const bool dated = IsDated(line);

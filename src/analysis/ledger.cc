@@ -12,8 +12,18 @@
 namespace tierlog {
 namespace {
 
-constexpr size_t kFields = 8;
-enum Field { kDay, kLevel, kCalls, kMinutes, kNewUserAborts, kFromStamp, kToStamp, kRunStamp };
+constexpr size_t kFields = 9;
+enum Field {
+  kDay,
+  kLevel,
+  kCalls,
+  kMinutes,
+  kNewUserAborts,
+  kFromStamp,
+  kToStamp,
+  kRunStamp,
+  kLogsRead
+};
 
 // A whole number of digits, with a "-" in front where `signed_value`,
 // within the 32-bit range; nullopt for any other text.
@@ -41,6 +51,29 @@ std::optional<double> StampFromField(std::string_view text) {
     return std::nullopt;
   }
   return value;
+}
+
+// The names of an end row's field of logs read, a record of their own
+// (empty: none); nullopt where it is not one, or a name in it is empty,
+// which no run writes.
+std::optional<std::vector<std::string>> LogsReadFromField(std::string_view field) {
+  std::vector<std::string> names;
+  if (field.empty()) return names;
+  const std::string record = std::string(field) + "\r\n";
+  std::optional<CsvRead> read = ReadCsvRecord(record);
+  if (!read || read->length != record.size()) return std::nullopt;
+  for (std::string& name : read->fields) {
+    if (name.empty()) return std::nullopt;
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// The field of `names`: each a field of a record of their own.
+std::string LogsReadField(const std::vector<std::string>& names) {
+  std::string record;
+  for (size_t i = 0; i < names.size(); ++i) AppendCsvField(names[i], i == 0, &record);
+  return record;
 }
 
 // The fields of a row, views into the ledger's bytes (or, for a record with
@@ -104,7 +137,7 @@ std::optional<Row> ReadRow(const Fields& fields, std::string* fault) {
   }
   Row row;
   const unsigned filled = FilledFields(fields);
-  if (filled == Mask({kFromStamp, kToStamp, kRunStamp})) {
+  if ((filled & ~Mask({kLogsRead})) == Mask({kFromStamp, kToStamp, kRunStamp})) {
     std::optional<double> from = StampFromField(fields[kFromStamp]);
     std::optional<double> to = StampFromField(fields[kToStamp]);
     std::optional<double> run = StampFromField(fields[kRunStamp]);
@@ -112,10 +145,16 @@ std::optional<Row> ReadRow(const Fields& fields, std::string* fault) {
       *fault = "an end row whose stamps are not numbers";
       return std::nullopt;
     }
+    std::optional<std::vector<std::string>> logs = LogsReadFromField(fields[kLogsRead]);
+    if (!logs) {
+      *fault = "an end row whose logs read are not names separated by commas";
+      return std::nullopt;
+    }
     row.kind = Row::kEndRow;
     row.end.from_stamp = *from;
     row.end.to_stamp = *to;
     row.end.run_stamp = *run;
+    row.end.logs_read = std::move(*logs);
     return row;
   }
   const std::optional<CallDay> day = DayFromText(fields[kDay]);
@@ -151,6 +190,29 @@ std::optional<Row> ReadRow(const Fields& fields, std::string* fault) {
 
 }  // namespace
 
+bool SameLogName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto fold = [](char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    return c == '/' ? '\\' : c;
+  };
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+bool LogsReadHold(const std::vector<std::string>& list, std::string_view name) {
+  return std::any_of(list.begin(), list.end(),
+                     [name](const std::string& held) { return SameLogName(held, name); });
+}
+
+void AddLogsRead(const std::vector<std::string>& read, std::vector<std::string>* list) {
+  for (const std::string& name : read) {
+    if (!LogsReadHold(*list, name)) list->push_back(name);
+  }
+}
+
 std::string LedgerName(std::string_view history_name) {
   const size_t component = history_name.find_last_of("/\\") + 1;  // 0 where there is none
   const std::string_view last = history_name.substr(component);
@@ -185,19 +247,19 @@ void AppendDayRows(const DayCounts& day, std::string* text) {
     number(count.calls);
     *text += ',';
     number(count.minutes);
-    *text += ",,,,\r\n";
+    *text += ",,,,,\r\n";
   }
   if (day.new_user_aborts != 0) {
     *text += day_text;
     *text += ",,,,";
     number(day.new_user_aborts);
-    *text += ",,,\r\n";
+    *text += ",,,,\r\n";
   }
 }
 
 std::string LedgerEndRow(const LedgerBlock& block) {
   return CsvRecord({"", "", "", "", "", CsvNumber(block.from_stamp), CsvNumber(block.to_stamp),
-                    CsvNumber(block.run_stamp)});
+                    CsvNumber(block.run_stamp), LogsReadField(block.logs_read)});
 }
 
 std::string LedgerBlockText(const LedgerBlock& block) {
@@ -254,6 +316,7 @@ LedgerContents ReadLedger(std::string_view bytes) {
         block.from_stamp = row->end.from_stamp;
         block.to_stamp = row->end.to_stamp;
         block.run_stamp = row->end.run_stamp;
+        block.logs_read = std::move(row->end.logs_read);
         contents.blocks.push_back(std::move(block));
         contents.block_ends.push_back(at);
         block = LedgerBlock();
@@ -294,11 +357,13 @@ LedgerJudgement JudgeLedger(const LedgerContents& contents, double history_stamp
   }
   judgement.kept_length =
       judgement.reached > 0 ? contents.block_ends[judgement.reached - 1] : contents.header_length;
+  if (judgement.reached > 0) judgement.logs_read = contents.blocks[judgement.reached - 1].logs_read;
   const std::optional<LedgerContents::Rest>& rest = contents.rest;
   // A block cut short is the last run's, which the history has not reached;
   // one that it has reached was whole when the history moved on.
   if (rest && rest->to_stamp && *rest->to_stamp <= history_stamp) {
     judgement.damaged = true;
+    judgement.logs_read.reset();
     judgement.line = rest->line;
     judgement.fault = rest->fault;
   }
@@ -335,14 +400,15 @@ constexpr int64_t kTailLook = 64 * 1024;
 // where `whole`) is all the history's: its header whole, its last block of
 // rows that runs write, its last line that block's end row, whose To stamp
 // the history has reached. What every run finds that follows a good one,
-// told without reading the ledger whole; false where the tail does not hold
-// the whole last block.
-bool EndsReached(std::string_view head, std::string_view tail, bool whole, double history_stamp) {
+// told without reading the ledger whole: that end row's logs read; nullopt
+// where the tail does not hold the whole last block.
+std::optional<std::vector<std::string>> EndsReached(std::string_view head, std::string_view tail,
+                                                    bool whole, double history_stamp) {
   if (!head.starts_with(kLedgerHeader) || !tail.ends_with("\r\n") || tail.size() < 3) {
-    return false;
+    return std::nullopt;
   }
   const size_t last = tail.rfind("\r\n", tail.size() - 3);
-  if (last == std::string_view::npos) return false;
+  if (last == std::string_view::npos) return std::nullopt;
   // The last block begins after the end row before its own, or after the
   // header.
   size_t at = tail.rfind("\r\n,,,,,", last == 0 ? 0 : last - 1);
@@ -351,7 +417,7 @@ bool EndsReached(std::string_view head, std::string_view tail, bool whole, doubl
   } else if (whole) {
     at = kLedgerHeader.size();
   } else {
-    return false;
+    return std::nullopt;
   }
   Fields fields;
   std::vector<std::string> quoted;
@@ -359,12 +425,13 @@ bool EndsReached(std::string_view head, std::string_view tail, bool whole, doubl
   std::optional<Row> row;
   while (at < tail.size()) {
     const size_t length = SplitRecord(tail, at, &fields, &quoted);
-    if (length == 0) return false;
+    if (length == 0) return std::nullopt;
     row = ReadRow(fields, &fault);
-    if (!row || (row->kind == Row::kEndRow) != (at + length == tail.size())) return false;
+    if (!row || (row->kind == Row::kEndRow) != (at + length == tail.size())) return std::nullopt;
     at += length;
   }
-  return row && row->end.to_stamp <= history_stamp;
+  if (!row || row->end.to_stamp > history_stamp) return std::nullopt;
+  return std::move(row->end.logs_read);
 }
 
 }  // namespace
@@ -385,11 +452,16 @@ template <typename File>
 LedgerJudgement JudgeForAppend(File* file, double history_stamp) {
   const int64_t length = file->Length();
   const int64_t tail = std::max<int64_t>(0, length - kTailLook);
-  if (length > 0 && EndsReached(BytesAt(file, 0, static_cast<int64_t>(kLedgerHeader.size())),
-                                BytesAt(file, tail, length - tail), tail == 0, history_stamp)) {
-    LedgerJudgement judged;
-    judged.kept_length = static_cast<size_t>(length);
-    return judged;
+  if (length > 0) {
+    std::optional<std::vector<std::string>> logs_read =
+        EndsReached(BytesAt(file, 0, static_cast<int64_t>(kLedgerHeader.size())),
+                    BytesAt(file, tail, length - tail), tail == 0, history_stamp);
+    if (logs_read) {
+      LedgerJudgement judged;
+      judged.kept_length = static_cast<size_t>(length);
+      judged.logs_read = std::move(logs_read);
+      return judged;
+    }
   }
   // A ledger begun anew, cut off, put back or damaged: read whole.
   return JudgeLedger(ReadLedger(AllBytes(file)), history_stamp);
@@ -405,12 +477,15 @@ LedgerJudgement JudgeLedgerFile(std::string_view name, double history_stamp, Fil
 
 LedgerJudgement AppendLedgerBlock(std::string_view name, double history_stamp,
                                   const LedgerBlock& block, FileSystem* files) {
-  std::string text = LedgerBlockText(block);
-  return AppendLedgerText(name, history_stamp, &text, files);
+  std::string text;
+  for (const DayCounts& day : block.days) AppendDayRows(day, &text);
+  LedgerBlock end = block;
+  end.days.clear();
+  return AppendLedgerText(name, history_stamp, &text, std::move(end), files);
 }
 
 LedgerJudgement AppendLedgerText(std::string_view name, double history_stamp, std::string* text,
-                                 FileSystem* files) {
+                                 LedgerBlock end, FileSystem* files) {
   std::unique_ptr<AppendFile> file = files->OpenForAppending(name);
   const LedgerJudgement judged = JudgeForAppend(file.get(), history_stamp);
   if (judged.damaged) {
@@ -421,6 +496,11 @@ LedgerJudgement AppendLedgerText(std::string_view name, double history_stamp, st
     file->Truncate(static_cast<int64_t>(judged.kept_length));
   }
   if (judged.kept_length == 0) text->insert(0, kLedgerHeader);
+  // The list of the logs read goes on from the last block kept.
+  std::vector<std::string> logs_read = judged.logs_read.value_or(std::vector<std::string>());
+  AddLogsRead(end.logs_read, &logs_read);
+  end.logs_read = std::move(logs_read);
+  *text += LedgerEndRow(end);
   file->Append(*text);
   // On the disk before the history moves on: a history never holds a run
   // whose block a power cut could take back from the ledger.

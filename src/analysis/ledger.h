@@ -3,15 +3,25 @@
 // comma-separated values, a header line, then one block per run, appended:
 // a row per day and level for the calls and minutes the run counted, a row
 // per day for the new users' aborted log-ins, and an end row with the
-// history's last stamps before and after the run and the run's own time.
+// history's last stamps before and after the run, the run's own time and
+// the caller logs the history has read since the ledger began.
 // Stamps are CallStamps, YYMMDDHHMM; the run's time has its year in full,
 // YYYYMMDDHHMM, as the clock gives it.
 //
-//   Day,Level,Calls,Minutes,New user aborts,From stamp,To stamp,Run at
-//   03-29-94,0,2,1,,,,
-//   03-29-94,10,5,120,,,,
-//   03-29-94,,,,1,,,
-//   ,,,,,9403282301,9403292258,199403300415
+//   Day,Level,Calls,Minutes,New user aborts,From stamp,To stamp,Run at,Logs read
+//   03-29-94,0,2,1,,,,,
+//   03-29-94,10,5,120,,,,,
+//   03-29-94,,,,1,,,,
+//   ,,,,,9403282301,9403292258,199403300415,"CALLER1,CALLER2"
+//
+// The logs read are one field that holds the names as a record of their
+// own: each name a field, quoted where it holds a comma, a quote or an LF
+// (a name may end in a comma, as the list CALLER,1,, names CALLER,), the
+// record then quoted as the end row's field. So a spreadsheet shows
+// CALLER1,CALLER2 in the cell, and any name the list can make reads back.
+// Each end row holds the whole list (the last block's and the logs its run
+// read), so that a run needs only the last block to know which logs the
+// history has read.
 //
 // A block is the history's when the history's last stamp has reached the
 // block's To stamp. The history's stamp never moves back and every run that
@@ -39,7 +49,7 @@ namespace tierlog {
 
 // The header line, with its CR LF.
 inline constexpr std::string_view kLedgerHeader =
-    "Day,Level,Calls,Minutes,New user aborts,From stamp,To stamp,Run at\r\n";
+    "Day,Level,Calls,Minutes,New user aborts,From stamp,To stamp,Run at,Logs read\r\n";
 
 // The calls and minutes of one level on one day.
 struct LevelCount {
@@ -63,8 +73,23 @@ struct LedgerBlock {
   double to_stamp = 0;          // the last stamp the run wrote to the history
   double run_stamp = 0;         // when the run was by the clock, YYYYMMDDHHMM
   std::vector<DayCounts> days;  // ascending days
+  // The caller logs the history has read since the ledger began, each once
+  // (SameLogName), in the order they were first read, as the runs named
+  // them after the list was expanded.
+  std::vector<std::string> logs_read;
   bool operator==(const LedgerBlock&) const = default;
 };
+
+// Whether two names of caller logs are one log to the ledger's list: the
+// same once ASCII letters are folded to one case and "/" is taken for "\",
+// as the run opens them (a name in another case, or with the other
+// separator, reaches the same file on every system the run knows).
+bool SameLogName(std::string_view a, std::string_view b);
+
+// Adds to *list each name of `read` that it does not hold yet, in order.
+void AddLogsRead(const std::vector<std::string>& read, std::vector<std::string>* list);
+// Whether `list` holds `name`.
+bool LogsReadHold(const std::vector<std::string>& list, std::string_view name);
 
 // The ledger of the history `history_name`: the name with the extension of
 // its last component (after its last ".") replaced by LDG, or LDG added
@@ -109,6 +134,10 @@ struct LedgerJudgement {
   bool damaged = false;
   int64_t line = 0;
   std::string fault;
+  // The logs read of the last block kept: nullopt where none is kept (a
+  // ledger begun anew, or all of its blocks after the history) or the
+  // ledger is damaged, where the ledger does not know them.
+  std::optional<std::vector<std::string>> logs_read;
 };
 LedgerJudgement JudgeLedger(const LedgerContents& contents, double history_stamp);
 
@@ -124,7 +153,8 @@ LedgerJudgement JudgeLedgerFile(std::string_view name, double history_stamp, Fil
 // Appends `block` to the ledger `name`, made when it is missing, for a run
 // whose history's last stamp was `history_stamp` when it began: first drops
 // what the history has not reached (JudgeLedger), then writes the header
-// where the ledger holds not even that, and the block; returns once the
+// where the ledger holds not even that, and the block, its logs read added
+// to those of the last block kept (AddLogsRead); returns once the
 // block is on the disk, so that the history may then take its new stamp. A
 // damaged ledger is left as it is and gets no block: the judgement returned
 // says so. A ledger whose header is whole and whose last line is an end row
@@ -134,10 +164,11 @@ LedgerJudgement JudgeLedgerFile(std::string_view name, double history_stamp, Fil
 // ledger as it was (a new ledger is not left behind empty).
 LedgerJudgement AppendLedgerBlock(std::string_view name, double history_stamp,
                                   const LedgerBlock& block, FileSystem* files);
-// The same for a block as text (LedgerBlockText's), which a run writes
-// from its days without holding them as a LedgerBlock; the header may be
-// put in front of *text.
+// The same for a block as its day rows in *text (AppendDayRows'), which a
+// run writes from its days without holding them as a LedgerBlock, and
+// `end`, whose days are left out: the end row follows the rows, and the
+// header may be put in front of them.
 LedgerJudgement AppendLedgerText(std::string_view name, double history_stamp, std::string* text,
-                                 FileSystem* files);
+                                 LedgerBlock end, FileSystem* files);
 
 }  // namespace tierlog

@@ -16,6 +16,7 @@ const LedgerBlock kFirst = {
     .run_stamp = 199403300415,
     .days = {{.day = 940328, .levels = {{0, 2, 1}, {10, 5, 120}}, .new_user_aborts = 1},
              {.day = 940329, .levels = {{20, 1, -3}}, .new_user_aborts = 0}},
+    .logs_read = {"CALLER1"},
 };
 const LedgerBlock kSecond = {
     .from_stamp = 9403292258,
@@ -23,9 +24,15 @@ const LedgerBlock kSecond = {
     .run_stamp = 199403310415,
     .days = {{.day = 940330, .levels = {{255, 2147483647, -2147483647}}, .new_user_aborts = 7},
              {.day = kUndatedDay, .levels = {{10, 1, 4}}, .new_user_aborts = 0}},
+    // A name the list CALLER,, makes ends in a comma.
+    .logs_read = {"CALLER1", "C:\\PCB\\CALLER,"},
 };
-const LedgerBlock kEmpty = {
-    .from_stamp = 9403302301, .to_stamp = 9403302301, .run_stamp = 199404010415, .days = {}};
+// Each block's list holds the one's before: a run adds to it.
+const LedgerBlock kEmpty = {.from_stamp = 9403302301,
+                            .to_stamp = 9403302301,
+                            .run_stamp = 199404010415,
+                            .days = {},
+                            .logs_read = {"CALLER1", "C:\\PCB\\CALLER,", "NODE \"4\"\nB"}};
 
 std::string Ledger(std::initializer_list<LedgerBlock> blocks) {
   std::string text(kLedgerHeader);
@@ -57,11 +64,11 @@ TEST(Ledger, TheNameIsTheHistorysWithAnotherExtension) {
 
 TEST(Ledger, BlocksAreWrittenAsRowsAndReadBack) {
   EXPECT_EQ(LedgerBlockText(kFirst),
-            "03-28-94,0,2,1,,,,\r\n"
-            "03-28-94,10,5,120,,,,\r\n"
-            "03-28-94,,,,1,,,\r\n"
-            "03-29-94,20,1,-3,,,,\r\n"
-            ",,,,,0,9403292258,199403300415\r\n");
+            "03-28-94,0,2,1,,,,,\r\n"
+            "03-28-94,10,5,120,,,,,\r\n"
+            "03-28-94,,,,1,,,,\r\n"
+            "03-29-94,20,1,-3,,,,,\r\n"
+            ",,,,,0,9403292258,199403300415,CALLER1\r\n");
   const std::string text = Ledger({kFirst, kSecond, kEmpty});
   const LedgerContents contents = ReadLedger(text);
   EXPECT_EQ(contents.blocks, (std::vector<LedgerBlock>{kFirst, kSecond, kEmpty}));
@@ -70,6 +77,63 @@ TEST(Ledger, BlocksAreWrittenAsRowsAndReadBack) {
   EXPECT_FALSE(contents.rest.has_value());
   EXPECT_TRUE(ReadLedger("").blocks.empty());
   EXPECT_FALSE(ReadLedger("").rest.has_value());
+}
+
+// The logs read are one field, the names a record of their own in it: a
+// spreadsheet shows them as a list, and every name a list can make reads
+// back, the separator's neighbours in it too.
+TEST(Ledger, TheLogsReadAreOneFieldInWhichEveryNameReadsBack) {
+  struct Case {
+    std::vector<std::string> logs;
+    std::string_view field;
+  };
+  const Case kCases[] = {
+      {{}, ""},
+      {{"CALLER1"}, "CALLER1"},
+      {{"C:\\PCB\\CALLER1", "C:\\PCB\\CALLER2"}, "\"C:\\PCB\\CALLER1,C:\\PCB\\CALLER2\""},
+      {{"CALLER,"}, "\"\"\"CALLER,\"\"\""},
+      {{"CALLER,", "CALLER"}, "\"\"\"CALLER,\"\",CALLER\""},
+      {{"A\"B"}, "\"\"\"A\"\"\"\"B\"\"\""},
+      {{"X;Y", "a b ", "\tT"}, "\"X;Y,a b ,\tT\""},
+      {{"LINE\nFEED"}, "\"\"\"LINE\nFEED\"\"\""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.field);
+    LedgerBlock block = kEmpty;
+    block.logs_read = c.logs;
+    EXPECT_EQ(LedgerEndRow(block),
+              ",,,,,9403302301,9403302301,199404010415," + std::string(c.field) + "\r\n");
+    const LedgerContents contents = ReadLedger(Ledger({kFirst, block}));
+    ASSERT_EQ(contents.blocks.size(), 2u);
+    EXPECT_FALSE(contents.rest.has_value());
+    EXPECT_EQ(contents.blocks[1].logs_read, c.logs);
+  }
+}
+
+// A name is one log whatever the case of its letters and whichever
+// separator it has, as the run opens it; nothing else is folded.
+TEST(Ledger, TheListAddsTheNamesItDoesNotHold) {
+  struct Case {
+    std::vector<std::string> read;
+    std::vector<std::string> after;
+  };
+  const std::vector<std::string> before = {"C:\\PCB\\CALLER1", "caller2"};
+  const Case kCases[] = {
+      {{}, before},
+      {{"c:\\pcb\\caller1", "CALLER2", "C:/PCB/CALLER1"}, before},
+      {{"CALLER3", "C:\\PCB\\CALLER1", "caller3"}, {"C:\\PCB\\CALLER1", "caller2", "CALLER3"}},
+      {{"C:\\PCB\\CALLER1 ", "C:\\PCB\\\\CALLER1", "CALLER2."},
+       {"C:\\PCB\\CALLER1", "caller2", "C:\\PCB\\CALLER1 ", "C:\\PCB\\\\CALLER1", "CALLER2."}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.read));
+    std::vector<std::string> list = before;
+    AddLogsRead(c.read, &list);
+    EXPECT_EQ(list, c.after);
+  }
+  EXPECT_TRUE(LogsReadHold(before, "CALLER2"));
+  EXPECT_FALSE(LogsReadHold(before, "CALLER"));
+  EXPECT_FALSE(LogsReadHold({}, "CALLER2"));
 }
 
 // The blocks up to the last the history holds are kept: a history put back
@@ -91,6 +155,15 @@ TEST(Ledger, TheBlocksAfterTheLastReachedOneAreDropped) {
     EXPECT_EQ(judged.kept_length,
               c.reached == 0 ? kLedgerHeader.size() : contents.block_ends[c.reached - 1]);
     EXPECT_FALSE(judged.damaged);
+    // The logs read are those of the last block kept, where one is.
+    EXPECT_EQ(judged.logs_read, c.reached == 0
+                                    ? std::nullopt
+                                    : std::optional(contents.blocks[c.reached - 1].logs_read));
+    // As the run judges the file before its append.
+    test::MemoryEnvironment env;
+    env.SetFile("HIST.LDG", text);
+    EXPECT_EQ(JudgeLedgerFile("HIST.LDG", c.history_stamp, env.Files()).logs_read,
+              judged.logs_read);
   }
 }
 
@@ -132,17 +205,26 @@ TEST(Ledger, RowsThatNoRunWritesInAReachedBlockAreDamage) {
     std::string_view fault;  // the start of it
   };
   constexpr Case kCases[] = {
-      {"3/28/1994,10,5,120,,,,\r\n", "the day \"3/28/1994\""},
+      {"3/28/1994,10,5,120,,,,,\r\n", "the day \"3/28/1994\""},
       {"03-28-94,10,5,120\r\n", "4 fields"},
-      {"03-28-94,256,5,120,,,,\r\n", "a level, calls or minutes"},
-      {"03-28-94,10,-5,120,,,,\r\n", "a level, calls or minutes"},
-      {"03-28-94,10,2147483648,120,,,,\r\n", "a level, calls or minutes"},
-      {"03-28-94,10, 5,120,,,,\r\n", "a level, calls or minutes"},
-      {"03-28-94,,,,x,,,\r\n", "new user aborts"},
-      {"03-28-94,10,,120,,,,\r\n", "a row with its fields in the wrong columns"},
-      {",,,,,0,x,1\r\n", "an end row"},
-      {"03-28-94,10,5,120,,,,\n", "a line cut short"},
-      {"\"03-28-94,10,5,120,,,,\r\n", "a line cut short"},
+      {"03-28-94,256,5,120,,,,,\r\n", "a level, calls or minutes"},
+      {"03-28-94,10,-5,120,,,,,\r\n", "a level, calls or minutes"},
+      {"03-28-94,10,2147483648,120,,,,,\r\n", "a level, calls or minutes"},
+      {"03-28-94,10, 5,120,,,,,\r\n", "a level, calls or minutes"},
+      {"03-28-94,,,,x,,,,\r\n", "new user aborts"},
+      {"03-28-94,10,,120,,,,,\r\n", "a row with its fields in the wrong columns"},
+      {"03-28-94,10,5,120,,,,,CALLER1\r\n", "a row with its fields in the wrong columns"},
+      {",,,,,0,x,1,\r\n", "an end row whose stamps"},
+      // An end row of the ledger's form before it named the logs read.
+      {",,,,,0,1,1\r\n", "8 fields"},
+      // The logs read: a name cut short, text after a name's closing quote,
+      // an empty name, which no run writes.
+      {",,,,,0,1,1,\"\"\"A\"\r\n", "an end row whose logs read"},
+      {",,,,,0,1,1,\"\"\"A\"\"B\"\r\n", "an end row whose logs read"},
+      {",,,,,0,1,1,\"A,,B\"\r\n", "an end row whose logs read"},
+      {",,,,,0,1,1,\"A,\"\r\n", "an end row whose logs read"},
+      {"03-28-94,10,5,120,,,,,\n", "a line cut short"},
+      {"\"03-28-94,10,5,120,,,,,\r\n", "a line cut short"},
   };
   const std::string header(kLedgerHeader);
   const std::string first = LedgerBlockText(kFirst);
@@ -172,6 +254,11 @@ TEST(Ledger, AnAppendDropsWhatTheHistoryDidNotReachAndLasts) {
     std::string after;
   };
   const std::string cut = LedgerBlockText(kEmpty).substr(0, 9);
+  LedgerBlock kOther = kFirst;
+  kOther.days.clear();
+  kOther.logs_read = {"caller1", "CALLER9"};
+  LedgerBlock goes_on = kSecond;
+  goes_on.logs_read = {"caller1", "CALLER9", "C:\\PCB\\CALLER,"};
   const Case kCases[] = {
       {"new", std::nullopt, 0, Ledger({kSecond})},
       {"empty", "", 0, Ledger({kSecond})},
@@ -181,6 +268,9 @@ TEST(Ledger, AnAppendDropsWhatTheHistoryDidNotReachAndLasts) {
       {"a cut-off block", Ledger({kFirst}) + cut + std::string(20, '\0'), kFirst.to_stamp,
        Ledger({kFirst, kSecond})},
       {"a history put back", Ledger({kFirst, kEmpty}), 0, Ledger({kSecond})},
+      // The list goes on from the last block kept, whatever the block's own.
+      {"the logs read go on", Ledger({kFirst, kOther}), kOther.to_stamp,
+       Ledger({kFirst, kOther, goes_on})},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

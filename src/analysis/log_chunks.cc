@@ -155,6 +155,10 @@ class ChunkScanner {
       while (lines.Next(&line)) {
         if (IsDated(line)) {
           result_->dated = first_dated = true;
+          StampedLine& first = result_->facts.first_dated;
+          first.line = result_->lines + 1;
+          first.stamp = CallStamp(line);
+          TakeStampText(line, &first.text);
           break;
         }
         KeepPrefixLine(line);
@@ -344,7 +348,7 @@ ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, const
         facts.set_back_newest_text = resumed.set_back_newest_text;
       }
     }
-    for (StampedLine* line : {&facts.ahead, &facts.set_back}) {
+    for (StampedLine* line : {&facts.first_dated, &facts.ahead, &facts.set_back}) {
       if (line->line != 0) line->line += position_out->lines;
     }
     if (result.min_stamp < scan.first_stamp) {

@@ -222,8 +222,10 @@ void PrintTo(const LogFacts& facts, std::ostream* out) {
   const auto line = [out](const StampedLine& l) {
     *out << l.line << " " << std::to_string(l.stamp) << " \"" << l.text.view() << "\"";
   };
-  *out << "{cr " << facts.line_ends.cr << " lf " << facts.line_ends.lf << ", newest "
-       << std::to_string(facts.newest) << " \"" << facts.newest_text.view() << "\", ahead ";
+  *out << "{cr " << facts.line_ends.cr << " lf " << facts.line_ends.lf << ", first dated ";
+  line(facts.first_dated);
+  *out << ", newest " << std::to_string(facts.newest) << " \"" << facts.newest_text.view()
+       << "\", ahead ";
   line(facts.ahead);
   *out << ", set back ";
   line(facts.set_back);
@@ -562,6 +564,30 @@ TEST(LogFacts, StampsAndTheEndMarkAreNotedWithTheirLines) {
   }
 }
 
+// Each log's first dated line, counted or passed over as the history's,
+// numbered in its own log; none in a log without one. Its line may come
+// after undated lines, in any chunk.
+TEST(LogFacts, TheFirstDatedLineIsEachLogsOwn) {
+  const std::string many = test::CallsOfSize(6000, 0);
+  const Logs logs = LogsOf(
+      {"junk\r\n" + test::Call("10-15-91 (19:20)", 10, 5) + test::Call("10-15-91 (21:00)", 20, 3),
+       "no date here\r\n", "a\r\nb\r\nc\r\n" + many},
+      9110152000);
+  const StampedLine kFirst[] = {
+      {3, 9110151920, StampText("10-15-91 (19:20)")},
+      {},
+      {5, model::Stamp(many.substr(many.find("\r\n") + 2)),
+       StampText(std::string_view(many).substr(many.find("\r\n") + 2, 16))},
+  };
+  const Outcome whole = ScanWhole(logs);
+  ASSERT_EQ(whole.facts.size(), std::size(kFirst));
+  for (size_t i = 0; i < std::size(kFirst); ++i) EXPECT_EQ(whole.facts[i].first_dated, kFirst[i]);
+  for (int64_t size = 64; size < 3000; size += 97) {
+    std::vector<ChunkedScan> outcomes;
+    EXPECT_EQ(ScanChunked(logs, 0, Chunks(size), &outcomes).facts, whole.facts) << size;
+  }
+}
+
 TEST(LogFacts, NotesOfStampsAreThoseOfTheFirstLinesAsTheyStand) {
   // Random logs, their calls now and then hours or years back or ahead, and
   // random clocks: the first line ahead of the clock and the first set back
@@ -585,7 +611,7 @@ TEST(LogFacts, NotesOfStampsAreThoseOfTheFirstLinesAsTheyStand) {
     logs.clock = ClockBound(clock);
     // The stamps as they stand: the lines count from the first dated line
     // stamped above 0 (there is no history).
-    StampedLine first_ahead, first_set_back;
+    StampedLine first_dated, first_ahead, first_set_back;
     double newest = -std::numeric_limits<double>::infinity();
     bool counting = false;
     int64_t number = 0;
@@ -595,6 +621,7 @@ TEST(LogFacts, NotesOfStampsAreThoseOfTheFirstLinesAsTheyStand) {
       const double stamp = model::Stamp(line);
       counting = counting || stamp > 0;
       const StampedLine here{number, stamp, StampText(std::string_view(line).substr(0, 16))};
+      if (first_dated.line == 0) first_dated = here;
       if (counting && first_ahead.line == 0 && logs.clock.IsAhead(stamp)) first_ahead = here;
       if (counting && first_set_back.line == 0 && stamp < newest &&
           MoreThanAnHourBefore(stamp, newest)) {
@@ -604,6 +631,7 @@ TEST(LogFacts, NotesOfStampsAreThoseOfTheFirstLinesAsTheyStand) {
     }
     const Outcome whole = ScanWhole(logs);
     if (whole.error != 0) continue;
+    EXPECT_EQ(whole.facts[0].first_dated, first_dated);
     EXPECT_EQ(whole.facts[0].ahead.line, first_ahead.line);
     EXPECT_EQ(whole.facts[0].set_back.line, first_set_back.line);
     ahead += first_ahead.line != 0;

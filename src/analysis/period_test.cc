@@ -14,7 +14,11 @@ DayCounts Day(CallDay day, std::vector<LevelCount> levels, int32_t new_user_abor
 }
 
 LedgerBlock Block(double from, double to, double run, std::vector<DayCounts> days = {}) {
-  return {.from_stamp = from, .to_stamp = to, .run_stamp = run, .days = std::move(days)};
+  return {.from_stamp = from,
+          .to_stamp = to,
+          .run_stamp = run,
+          .days = std::move(days),
+          .logs_read = {}};
 }
 
 Period Days(CallDay first, CallDay last) {

@@ -89,6 +89,12 @@ struct StampedLine {
 struct LogFacts {
   LineEnds line_ends;
 
+  // The log's first dated line, counted or passed over: where a log new to
+  // the history began, so that the run can say which of its calls the
+  // history's stamp passed over. Noted once, by the loop that reads the
+  // lines up to a log's (or a chunk's) first dated line.
+  StampedLine first_dated;
+
   // The largest stamp of the dated lines, and the text of the first that has
   // it; below any before the first.
   double newest = -std::numeric_limits<double>::infinity();
@@ -123,6 +129,7 @@ struct LogFacts {
   // (a scan in chunks reads such a chunk's lines in order instead).
   void Then(const LogFacts& later) {
     line_ends.Then(later.line_ends);
+    if (first_dated.line == 0) first_dated = later.first_dated;
     if (ahead.line == 0) ahead = later.ahead;
     if (set_back.line == 0 && later.set_back.line != 0) {
       // By the condition above, the newest above the line is `later`'s: a

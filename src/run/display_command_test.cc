@@ -116,6 +116,7 @@ MemoryEnvironment ChartBoard() {
       .run_stamp = 199403030415,
       .days = {{.day = 940301, .levels = {{10, 1, 5}, {20, 1, 12}}, .new_user_aborts = 0},
                {.day = 940302, .levels = {{20, 3, 3}, {77, 2, 1}}, .new_user_aborts = 0}},
+      .logs_read = {"CALLER1"},
   };
   env.SetFile("SECURITY.LDG", std::string(kLedgerHeader) + LedgerBlockText(block));
   return env;
@@ -154,8 +155,8 @@ TEST(DisplayCommand, OnlyTheConfiguredReportsPageHasAChart) {
   EXPECT_EQ(other.out.find("<svg"), std::string::npos);
 
   // A ledger that no run wrote leaves the chart out, and says so.
-  env.SetFile("SECURITY.LDG", std::string(kLedgerHeader) + "03-01-94,10,x,5,,,,\r\n" +
-                                  ",,,,,0,9403022358,199403030415\r\n");
+  env.SetFile("SECURITY.LDG", std::string(kLedgerHeader) + "03-01-94,10,x,5,,,,,\r\n" +
+                                  ",,,,,0,9403022358,199403030415,CALLER1\r\n");
   Streams damaged;
   EXPECT_EQ(WriteDisplayFileHtml("SECURITY.RPT", env.Files(), damaged.Output()),
             kDisplayCommandNoted);

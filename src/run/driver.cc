@@ -102,6 +102,7 @@ class Run {
   void NoteLogs();
   // Appends this run's block to the ledger of the history, on the disk
   // before the history moves on; a damaged ledger gets a notice instead.
+  // Then the notices of the logs its last block does not list as read.
   void AddToLedger();
   // The notices of what the scan of the log `name` found: text after its
   // end-of-file mark, a line stamped ahead of the clock, a line set back.
@@ -109,6 +110,12 @@ class Run {
   // The notices of logs that held calls and counted none, all stamped
   // before the history's stamp, while others counted new ones.
   void NoteLogsThatAddNothing();
+  // The notices of the logs read that `logs_read`, the logs the history has
+  // read as its ledger lists them, does not hold, whose first dated line is
+  // at or before the history's stamp: the history passed over their calls
+  // up to it, as if it had read them. One line with that of a log that
+  // added nothing, where the log has both.
+  void NoteLogsNewToHistory(const std::vector<std::string>& logs_read);
   // The notice of calls counted this run without a single minutes line.
   void NoteCallsWithoutMinutes();
   void WriteReportFile(const Totals& totals);
@@ -316,28 +323,58 @@ RunEnd Run::Phases() {
 void Run::AddToLedger() {
   if (ledger_name_.empty()) return;
   step_ = RunStep::kLedgerWrite;
-  LedgerBlock block;
+  LedgerBlock block;  // its end row
   block.from_stamp = history_.hist_last_stamp;
   block.to_stamp = KeepsHistoryStamp(history_, scan_) ? history_.hist_last_stamp : scan_.last_stamp;
   const DateTime now = env_->LocalNow();
   block.run_stamp = ClockStamp(now.year, now.month, now.day, now.hour, now.minute);
+  for (const LogOutcome& log : logs_) {
+    if (log.found) block.logs_read.push_back(log.name);
+  }
   // The block's text made from the days as they are, and room for the
-  // header (a row takes at most 8 + 3 + 11 + 11 + 9 bytes), which only the
+  // header (a row takes at most 8 + 3 + 11 + 11 + 10 bytes), which only the
   // pages written take up.
   std::string text;
-  text.reserve(kLedgerHeader.size() + 42 * days_.Rows() + 64);
+  text.reserve(kLedgerHeader.size() + 43 * days_.Rows() + 64);
   days_.ForEachDay([&text](const DayCounts& day) { AppendDayRows(day, &text); });
   days_ = DayTally();  // its room
-  text += LedgerEndRow(block);
-  // A dry run writes no ledger; it only tells of one that is damaged.
+  // A dry run writes no ledger; it only tells what the real run would.
   const LedgerJudgement judged =
       dry_run_ ? JudgeLedgerFile(ledger_name_, history_.hist_last_stamp, files_)
-               : AppendLedgerText(ledger_name_, history_.hist_last_stamp, &text, files_);
+               : AppendLedgerText(ledger_name_, history_.hist_last_stamp, &text, std::move(block),
+                                  files_);
   if (judged.damaged) {
     notices_.push_back({.kind = NoticeKind::kLedgerDamaged,
                         .file = ledger_name_,
                         .count = judged.line,
                         .fault = judged.fault});
+  }
+  // A ledger begun by this run knows no list: it holds this run's.
+  if (judged.logs_read) NoteLogsNewToHistory(*judged.logs_read);
+}
+
+void Run::NoteLogsNewToHistory(const std::vector<std::string>& logs_read) {
+  // A history begun by this run passed nothing over.
+  const double held = history_.hist_last_stamp;
+  if (!(held > 0)) return;
+  for (const LogOutcome& log : logs_) {
+    if (!log.found || !log.dated || log.first > held || LogsReadHold(logs_read, log.name)) {
+      continue;
+    }
+    const auto adds_nothing = std::find_if(notices_.begin(), notices_.end(), [&](const Notice& n) {
+      return n.kind == NoticeKind::kLogAddsNothing && n.file == log.name;
+    });
+    if (adds_nothing != notices_.end()) {
+      adds_nothing->kind = NoticeKind::kLogNewToHistory;
+      adds_nothing->adds_nothing = true;
+      adds_nothing->newest = adds_nothing->stamp;
+      adds_nothing->stamp = log.first_text;
+      continue;
+    }
+    notices_.push_back({.kind = NoticeKind::kLogNewToHistory,
+                        .file = log.name,
+                        .stamp = log.first_text,
+                        .history_stamp = history_.hist_last_text});
   }
 }
 
@@ -505,6 +542,8 @@ void Run::ScanLogs() {
       outcome->dated = scan_.dated_lines > dated_before;
       outcome->newest = read.facts.newest;
       outcome->newest_text = read.facts.newest_text;
+      outcome->first = read.facts.first_dated.stamp;
+      outcome->first_text = read.facts.first_dated.text;
       NoteLogFacts(name.name, read.facts);
     }
     screen_->Refresh();

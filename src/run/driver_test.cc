@@ -17,6 +17,7 @@
 #include "run/command_line.h"
 #include "run/usage.h"
 #include "support/caller_log.h"
+#include "support/end_lines.h"
 #include "support/error_log_lines.h"
 #include "support/memory_environment.h"
 
@@ -111,18 +112,28 @@ TEST(Driver, ReportWithoutSomeLogsEndsWithStatus3AndOneLineNamingThemAll) {
   const std::string report = env.Contents("REPORT.TXT").value_or("");
   EXPECT_NE(report.find("Total for report:           1 calls"), std::string::npos) << report;
 
-  // Once every log is there again, the run ends with 0 and says nothing.
+  // Once the list is mended, the log the typo left out is one the history
+  // has not read, and its call older than the history's latest was passed
+  // over: said once; the run after ends with 0 and says nothing.
   env.SetFile("TIERLOG.CFG",
               "NODES\\CALLER,2,3\r\nREPORT.TXT\r\n&HIST.DAT\r\n10 Users\r\n*Members\r\n");
+  env.err.clear();
+  EXPECT_EQ(RunTierlog("", &env), 3);
+  EXPECT_TRUE(env.err.starts_with(
+      "tierlog: caller log \"NODES\\CALLER3\" is not among the logs that the history "
+      "\"HIST.DAT\" has read (its ledger \"HIST.LDG\" lists them): its calls from its first, "
+      "10-15-91 (18:00), up to 10-15-91 (19:20), the latest the history holds, were passed over"))
+      << env.err;
   env.err.clear();
   EXPECT_EQ(RunTierlog("", &env), 0);
   EXPECT_EQ(env.err, "");
 }
 
 // Each run that writes the history appends its block to the history's
-// ledger: the days this run counted, and the stamps it leads from and to.
-// A history whose ledger is gone starts a new one, which holds the days
-// from then on.
+// ledger: the days this run counted, the stamps it leads from and to, and
+// the logs the history has read. A history whose ledger is gone starts a
+// new one, which holds the days from then on and knows only the logs its
+// run read: a log added that night is recorded, and told of by no line.
 TEST(Driver, EachRunAppendsItsDaysToTheLedgerAndAHistoryWithoutOneStartsANewOne) {
   MemoryEnvironment env = EarlierRun();
   const std::string header(kLedgerHeader);
@@ -130,7 +141,8 @@ TEST(Driver, EachRunAppendsItsDaysToTheLedgerAndAHistoryWithoutOneStartsANewOne)
   auto run_at = [&env] {
     return std::to_string(env.now.year) + "10" + std::to_string(env.now.day) + "1920";
   };
-  const std::string first_block = "10-15-91,10,1,25,,,,\r\n,,,,,0,9110151920," + run_at() + "\r\n";
+  const std::string first_block =
+      "10-15-91,10,1,25,,,,,\r\n,,,,,0,9110151920," + run_at() + ",CALLER1\r\n";
   EXPECT_EQ(env.Contents("HIST.LDG"), header + first_block);
 
   // A night on, with a new-user abort on a day of its own.
@@ -140,18 +152,63 @@ TEST(Driver, EachRunAppendsItsDaysToTheLedgerAndAHistoryWithoutOneStartsANewOne)
   env.now.day = 17;
   EXPECT_EQ(RunTierlog("", &env), 0) << env.err;
   const std::string second_block =
-      "10-16-91,10,1,5,,,,\r\n10-17-91,0,1,0,,,,\r\n10-17-91,20,1,4,,,,\r\n"
-      "10-17-91,,,,1,,,\r\n,,,,,9110151920,9110170930," +
-      run_at() + "\r\n";
+      "10-16-91,10,1,5,,,,,\r\n10-17-91,0,1,0,,,,,\r\n10-17-91,20,1,4,,,,,\r\n"
+      "10-17-91,,,,1,,,,\r\n,,,,,9110151920,9110170930," +
+      run_at() + ",CALLER1\r\n";
   EXPECT_EQ(env.Contents("HIST.LDG"), header + first_block + second_block);
 
   // A ledger moved aside: the next run begins a new one with its own days.
+  // A log added to the list that night, with a call older than the
+  // history's, is not told of: the new ledger knows no list to miss it from.
   env.native.disk.directories[""].erase("HIST.LDG");
+  std::string config = Config();
+  config.replace(0, config.find("\r\n"), "CALLER,1,2");
+  env.SetFile("TIERLOG.CFG", config);
   env.SetFile("CALLER1", env.Contents("CALLER1").value_or("") + Call("10-18-91 (07:00)", 20, 3));
+  env.SetFile("CALLER2", Call("10-16-91 (12:00)", 30, 6) + Call("10-18-91 (06:00)", 30, 2));
   env.now.day = 18;
   EXPECT_EQ(RunTierlog("", &env), 0) << env.err;
-  EXPECT_EQ(env.Contents("HIST.LDG"),
-            header + "10-18-91,20,1,3,,,,\r\n,,,,,9110170930,9110180700," + run_at() + "\r\n");
+  EXPECT_EQ(env.err, "");
+  const std::string third_block =
+      "10-18-91,20,1,3,,,,,\r\n10-18-91,30,1,2,,,,,\r\n"
+      ",,,,,9110170930,9110180700," +
+      run_at() + ",\"CALLER1,CALLER2\"\r\n";
+  EXPECT_EQ(env.Contents("HIST.LDG"), header + third_block);
+
+  // The next night the list is known: a log added then, whose first call
+  // is older than the history's latest, is told of, once, with the calls
+  // the history passed over; the list then holds it.
+  config.replace(0, config.find("\r\n"), "CALLER,1,2,3");
+  env.SetFile("TIERLOG.CFG", config);
+  const auto grow = [&env](std::string_view log, std::string_view stamp) {
+    env.SetFile(std::string(log),
+                env.Contents(std::string(log)).value_or("") + Call(std::string(stamp), 40, 1));
+  };
+  env.SetFile("CALLER3", Call("10-17-91 (10:00)", 40, 7));
+  for (std::string_view log : {"CALLER1", "CALLER2", "CALLER3"}) grow(log, "10-19-91 (05:00)");
+  env.now.day = 19;
+  const std::string told =
+      "tierlog: caller log \"CALLER3\" is not among the logs that the history \"HIST.DAT\" has "
+      "read (its ledger \"HIST.LDG\" lists them): its calls from its first, 10-17-91 (10:00), "
+      "up to 10-18-91 (07:00), the latest the history holds, were passed over as held and are "
+      "not in this report; if the log was read before under another name, nothing was lost; "
+      "if another configuration with other logs shares the history, give each its own; else "
+      "begin the history anew from the logs (guide section 7, \"No copy old enough: rebuilding "
+      "from the logs\"), or restore a copy of it from before 10-17-91 (10:00) and run again; "
+      "history updated, report written\n";
+  EXPECT_EQ(RunTierlog("--dry-run", &env), 3);
+  EXPECT_EQ(env.err, test::AsDryRunLines(told));
+  EXPECT_EQ(env.Contents("HIST.LDG"), header + third_block);
+  env.err.clear();
+  EXPECT_EQ(RunTierlog("", &env), 3);
+  EXPECT_EQ(env.err, told);
+  EXPECT_NE(env.Contents("HIST.LDG").value_or("").find(",\"CALLER1,CALLER2,CALLER3\"\r\n"),
+            std::string::npos);
+  for (std::string_view log : {"CALLER1", "CALLER2", "CALLER3"}) grow(log, "10-20-91 (05:00)");
+  env.now.day = 20;
+  env.err.clear();
+  EXPECT_EQ(RunTierlog("", &env), 0);
+  EXPECT_EQ(env.err, "");
 }
 
 // A ledger that holds rows no run writes, in a block the history has
@@ -160,7 +217,8 @@ TEST(Driver, EachRunAppendsItsDaysToTheLedgerAndAHistoryWithoutOneStartsANewOne)
 TEST(Driver, ADamagedLedgerGetsNoBlockAndANotice) {
   MemoryEnvironment env = EarlierRun();
   const std::string damaged =
-      std::string(kLedgerHeader) + "10-15-91,10,one,25,,,,\r\n,,,,,0,9110151920,199110151920\r\n";
+      std::string(kLedgerHeader) +
+      "10-15-91,10,one,25,,,,,\r\n,,,,,0,9110151920,199110151920,CALLER1\r\n";
   env.SetFile("HIST.LDG", damaged);
   const std::optional<std::string> history = env.Contents("HIST.DAT");
   EXPECT_EQ(RunTierlog("", &env), 3);

@@ -33,6 +33,8 @@ const LedgerBlock kBlock = {
     .run_stamp = 199403030415,
     .days = {{.day = 940301, .levels = {{10, 1, 5}, {20, 1, 12}}, .new_user_aborts = 0},
              {.day = 940302, .levels = {{20, 1, 3}, {30, 1, 40}}, .new_user_aborts = 0}},
+    // Names in the end row's last field, which the period leaves alone.
+    .logs_read = {"CALLER1", "CALLER,", "10,20"},
 };
 
 // A board after the run over kCalls that wrote its history and report, with
@@ -112,12 +114,14 @@ TEST(PeriodCommand, EachEndHasItsStatusAndLines) {
   const LedgerBlock later = {.from_stamp = 9403011030,
                              .to_stamp = 9403022358,
                              .run_stamp = 199403022359,
-                             .days = kBlock.days};
+                             .days = kBlock.days,
+                             .logs_read = {}};
   const LedgerBlock undated = {
       .from_stamp = 0,
       .to_stamp = 9403022358,
       .run_stamp = 199403030415,
-      .days = {kBlock.days[0], {.day = kUndatedDay, .levels = {{20, 2, 3}}, .new_user_aborts = 0}}};
+      .days = {kBlock.days[0], {.day = kUndatedDay, .levels = {{20, 2, 3}}, .new_user_aborts = 0}},
+      .logs_read = {}};
   struct Case {
     std::string what;
     MemoryEnvironment env;
@@ -146,7 +150,7 @@ TEST(PeriodCommand, EachEndHasItsStatusAndLines) {
   {
     MemoryEnvironment env = Board();
     env.SetFile("HIST.LDG",
-                std::string(kLedgerHeader) + "3/1/1994,10,1,5,,,,\r\n" + LedgerBlockText(kBlock));
+                std::string(kLedgerHeader) + "3/1/1994,10,1,5,,,,,\r\n" + LedgerBlockText(kBlock));
     cases.push_back({"a damaged ledger", env, "--period this-month", kExitFailure,
                      "tierlog: the ledger \"HIST.LDG\" is damaged at line 2 (the day "
                      "\"3/1/1994\", which is no MM-DD-YY), which no run writes: move it aside, "
@@ -196,7 +200,8 @@ TEST(PeriodCommand, ABlockTheHistoryDidNotReachIsLeftOut) {
       .from_stamp = 9403022358,
       .to_stamp = 9403031200,
       .run_stamp = 199403031300,
-      .days = {{.day = 940303, .levels = {{10, 7, 70}}, .new_user_aborts = 0}}};
+      .days = {{.day = 940303, .levels = {{10, 7, 70}}, .new_user_aborts = 0}},
+      .logs_read = {"CALLER1"}};
   MemoryEnvironment env = Board({kBlock, unreached});
   env.now = {1994, 3, 4, 0, 0, 0};
   ASSERT_EQ(RunTierlog("--export json --period this-month", &env), kExitSuccess) << env.err;

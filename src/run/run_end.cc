@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/ledger.h"
 #include "common/program_texts.h"
 #include "console/cp437.h"
 
@@ -516,6 +517,27 @@ void AppendNotice(const Notice& notice, const EndFacts& facts, Shown* out) {
       *out << "): its counts, and this report's, cannot be trusted: restore it from its copy, or "
               "begin it anew from the logs, before the next run (guide section 7, \"A damaged "
               "history\")";
+      return;
+    case NoticeKind::kLogNewToHistory:
+      *out << "caller log ";
+      out->Name(notice.file) << " is not among the logs that the history ";
+      out->Name(facts.history_name) << " has read (its ledger ";
+      out->Name(LedgerName(facts.history_name)) << " lists them)";
+      if (notice.adds_nothing) {
+        *out << ", and added no call: its calls, from " << notice.stamp.view() << " up to "
+             << notice.newest.view() << ", are all stamped before " << notice.history_stamp.view()
+             << ", the latest the history holds, so all of them were passed over as held";
+      } else {
+        *out << ": its calls from its first, " << notice.stamp.view() << ", up to "
+             << notice.history_stamp.view()
+             << ", the latest the history holds, were passed over as held";
+      }
+      *out << " and are not in this report; if the log was read before under another name, "
+              "nothing was lost; if another configuration with other logs shares the history, "
+              "give each its own; else begin the history anew from the logs (guide section 7, "
+              "\"No copy old enough: rebuilding from the logs\"), or restore a copy of it from "
+              "before "
+           << notice.stamp.view() << " and run again";
       return;
     case NoticeKind::kLedgerDamaged:
       *out << "ledger ";

@@ -66,6 +66,9 @@ struct LogOutcome {
   // dated: the largest stamp of its dated lines, and that line's stamp text.
   double newest = 0;
   StampText newest_text;
+  // dated: the stamp of its first dated line, and that line's stamp text.
+  double first = 0;
+  StampText first_text;
 };
 
 // What a run found that the sysop must act on, each cause a notice of its
@@ -77,7 +80,8 @@ struct LogOutcome {
 // counts as held. The kinds from kLogReadOnce on are where that rule is about
 // to lose or double calls: a file read twice, text the log's end-of-file mark
 // hides, a node's clock ahead of the run's or set back, a log whose calls are
-// all older than the history's.
+// all older than the history's, a log the history had not read whose older
+// calls it passed over.
 enum class NoticeKind {
   kLogsNotFound,         // caller logs of the list not found (EndFacts::logs)
   kLogWithoutCalls,      // `file` held text but no dated line, or read as one line
@@ -91,6 +95,11 @@ enum class NoticeKind {
   kStampBeforeNewest,    // `file`, line `line`, is stamped `stamp`, over an hour before `newest`
   kLogAddsNothing,       // `file`'s calls, up to `stamp`, all before `history_stamp`
   kLedgerDamaged,        // the ledger `file` holds at line `count` what no run writes: `fault`
+  // `file` is not among the logs the history's ledger lists as read, and its
+  // calls from its first dated line's `stamp` up to `history_stamp` were
+  // passed over; where `adds_nothing`, all of them were, up to `newest`, the
+  // log's newest (the line of kLogAddsNothing said with it).
+  kLogNewToHistory,
 };
 
 struct Notice {
@@ -104,7 +113,8 @@ struct Notice {
   // kStampBeforeNewest: the line's; kLogAddsNothing: the log's newest.
   StampText stamp{};
   StampText history_stamp{};  // kLogsBeforeHistory, kHistoryAfterClock, kLogAddsNothing
-  StampText newest{};         // kStampBeforeNewest: the newest read above the line
+  StampText newest{};  // kStampBeforeNewest: the newest read above the line; kLogNewToHistory
+  bool adds_nothing = false;  // kLogNewToHistory: the log added no call either
   // kStampBeforeNewest: the line is before `newest` only by the two-digit
   // years (a call of 2000 after one of 1999).
   bool across_century = false;

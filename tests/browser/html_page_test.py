@@ -177,7 +177,7 @@ def ledger_days(ledger):
     days = {}
     for line in ledger.decode("ascii").split("\r\n")[1:]:
         fields = line.split(",")
-        if len(fields) == 8 and fields[0] and fields[1]:
+        if len(fields) == 9 and fields[0] and fields[1]:
             days[fields[0]] = days.get(fields[0], 0) + int(fields[2])
     return days
 

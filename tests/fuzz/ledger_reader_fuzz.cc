@@ -2,8 +2,8 @@
 // its writer writes back, the judgement against the history keeps a start of
 // the bytes that reads as the blocks it reached and nothing after, and a
 // run's judgement before its append (from the ledger's head and tail where
-// they tell) keeps no more than that, unless the bytes before its last block
-// hold what no run writes.
+// they tell) keeps no more than that, with the same logs read, unless the
+// bytes before its last block hold what no run writes.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<tierlog::FileSystem> files = tierlog::NewSystemFileSystem(&native);
     const tierlog::LedgerJudgement run =
         tierlog::JudgeLedgerFile("HIST.LDG", history_stamp, files.get());
-    Check(run.damaged || run.kept_length == judged.kept_length);
+    Check(run.damaged ||
+          (run.kept_length == judged.kept_length && run.logs_read == judged.logs_read));
   }
   return 0;
 }
