@@ -65,7 +65,7 @@ TEST(ChunkedScanEndToEnd, LogsAboveTheThresholdGiveTheOneThreadRunsBytes) {
   RunTwice("4", &four);
   EXPECT_EQ(four.outputs, one.outputs);
   const std::map<std::string, std::string> expected = DirectoryContents(one.dir.path());
-  EXPECT_EQ(DirectoryContents(four.dir.path()), expected);
+  EXPECT_EQ(DifferingFiles(DirectoryContents(four.dir.path()), expected), "");
   EXPECT_EQ(expected.count("TIERLOG.ERR"), 0u);
   EXPECT_EQ(expected.count("REPORT.TXT"), 1u);
 }
@@ -142,7 +142,8 @@ TEST(ChunkedScanEndToEnd, ThreadsTheSystemRefusesLeaveTheOneThreadRunsBytes) {
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, expected.out);
     EXPECT_EQ(run.err, expected.err);
-    EXPECT_EQ(DirectoryContents(board.path()), DirectoryContents(reference.path()));
+    EXPECT_EQ(DifferingFiles(DirectoryContents(board.path()), DirectoryContents(reference.path())),
+              "");
     const ThreadStarts starts = CountThreadStarts(trace.Read("record"));
     EXPECT_EQ(starts.started, c.threads_started);
     // One refusal ends the program's starts; under ThreadSanitizer its runtime

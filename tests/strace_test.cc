@@ -58,18 +58,6 @@ void PrepareBoard(const ScopedTempDir& dir) {
   dir.Write("TIERLOG.ERR", "01-01-2026 00:00:00 an earlier line\r\n");
 }
 
-// A ledger with the time of each run (the last field of an end row) masked:
-// runs a minute apart append the same blocks.
-std::string RunTimesMasked(std::string ledger) {
-  for (size_t at = ledger.find("\r\n,,,,,"); at != std::string::npos;
-       at = ledger.find("\r\n,,,,,", at + 2)) {
-    const size_t end = ledger.find("\r\n", at + 2);
-    const size_t field = ledger.rfind(',', end);
-    if (end != std::string::npos) ledger.replace(field + 1, end - field - 1, "T");
-  }
-  return ledger;
-}
-
 // A ledger without the end rows of runs that counted nothing: no row of
 // theirs before them, and their From stamp the same as their To stamp.
 std::string WithoutEmptyBlocks(const std::string& ledger) {
@@ -92,6 +80,30 @@ std::string WithoutEmptyBlocks(const std::string& ledger) {
     kept += line + "\r\n";
   }
   return kept;
+}
+
+// The masks the kill test compares ledgers with: only an end row's Run at
+// field, whatever follows it, and files that differ named without their bytes.
+TEST(Kill, ComparesLedgersWithTheirRunTimesMasked) {
+  const std::string header =
+      "Day,Level,Calls,Minutes,New user aborts,From stamp,To stamp,Run at\r\n";
+  EXPECT_EQ(LedgerRunTimesMasked(header + "10-15-91,10,1,25,,,,,\r\n"
+                                          ",,,,,0,9110151920,202701031455,\"CALLER1,CALLER2\"\r\n"
+                                          ",,,,,9110151920,9110160805,202701031456,CALLER1\r\n"
+                                          ",,,,,1,2,3"),
+            header +
+                "10-15-91,10,1,25,,,,,\r\n"
+                ",,,,,0,9110151920,T,\"CALLER1,CALLER2\"\r\n"
+                ",,,,,9110151920,9110160805,T,CALLER1\r\n"
+                ",,,,,1,2,T");
+  const Files expected = {{"HIST.LDG", ",,,,,0,1,202701031455,A\r\n"}, {"CALLER1", "abc"}};
+  EXPECT_EQ(
+      DifferingFiles({{"HIST.LDG", ",,,,,0,1,202701031456,A\r\n"}, {"CALLER1", "abc"}}, expected),
+      "");
+  EXPECT_EQ(DifferingFiles({{"HIST.LDG", ",,,,,0,2,202701031455,A\r\n"}, {"X", "12"}}, expected),
+            "CALLER1: missing\n"
+            "HIST.LDG: 14 bytes, expected 14, first difference at offset 7\n"
+            "X: not expected (2 bytes)\n");
 }
 
 TEST(Kill, AtAnyWriteNothingIsLostOrTorn) {
@@ -124,7 +136,7 @@ TEST(Kill, AtAnyWriteNothingIsLostOrTorn) {
           // As it was, or with the run's block, which the history may not
           // have reached yet: the next run drops it then.
           EXPECT_TRUE(bytes == before.at(name) ||
-                      RunTimesMasked(bytes) == RunTimesMasked(after.at(name)));
+                      LedgerRunTimesMasked(bytes) == LedgerRunTimesMasked(after.at(name)));
         } else if (name == "TIERLOG.ERR") {
           // Whole lines, the earlier one first, then those of the run in order.
           std::vector<std::string> bodies = ErrorLogBodies(dir);
@@ -150,8 +162,8 @@ TEST(Kill, AtAnyWriteNothingIsLostOrTorn) {
       EXPECT_EQ(dir.Read("REPORT.TXT"), after.at("REPORT.TXT"));
       // The ledger too, but for the blocks of runs that came after the
       // killed one's history was in place, which counted nothing.
-      EXPECT_EQ(WithoutEmptyBlocks(RunTimesMasked(dir.Read("HIST.LDG"))),
-                RunTimesMasked(after.at("HIST.LDG")));
+      EXPECT_EQ(WithoutEmptyBlocks(LedgerRunTimesMasked(dir.Read("HIST.LDG"))),
+                LedgerRunTimesMasked(after.at("HIST.LDG")));
     }
     EXPECT_GT(kills, 0) << syscall << " was never reached: the injection did not work";
   }
