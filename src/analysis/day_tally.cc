@@ -45,51 +45,79 @@ int64_t* DayTally::NewRow(CallDay day) {
   const size_t row = day_of_.size();
   index_[PlaceOf(day)] = static_cast<int32_t>(row);
   day_of_.push_back(day);
-  // Grown by an eighth at a time, not doubled: a run from no history over
-  // decades of logs holds tens of thousands of rows.
+  // Doubled: the room beyond the rows is never touched, so it takes no
+  // memory of the process, and each row is copied twice at most. (Grown by
+  // less, the copies of tens of thousands of rows each time, and the maps
+  // of the system's memory made and dropped for them, cost more than the
+  // rest of the days' work.)
   if (counts_.size() + stride_ > counts_.capacity()) {
-    counts_.reserve(counts_.size() + std::max(counts_.size() / 8, 64 * stride_));
+    counts_.reserve(std::max(2 * counts_.capacity(), 64 * stride_));
   }
   counts_.resize(counts_.size() + stride_);
   return &counts_[row * stride_];
 }
 
-void DayTally::Add(const DayTally& other) {
-  // The slots of the other's levels here, made first: then no row moves
-  // but where a new one is added.
-  std::vector<size_t> slots;
-  for (const int16_t level : other.levels_) SlotOf(level);
-  for (const int16_t level : other.levels_) slots.push_back(SlotOf(level));
-  for (size_t row = 0; row < other.day_of_.size(); ++row) {
-    const int64_t* from = &other.counts_[row * other.stride_];
-    int64_t* to = RowOf(other.day_of_[row]);
-    to[0] += from[0];
-    for (size_t slot = 0; slot < slots.size(); ++slot) {
-      to[1 + 2 * slots[slot]] += from[1 + 2 * slot];
-      to[2 + 2 * slots[slot]] += from[2 + 2 * slot];
-    }
+void DayTally::Add(const DayCredits& credits) {
+  if (marked_) {
+    added_.counts.insert(added_.counts.end(), credits.counts.begin(), credits.counts.end());
+    added_.aborts.insert(added_.aborts.end(), credits.aborts.begin(), credits.aborts.end());
   }
+  AddCounts(credits, 1);
 }
 
-void DayTally::Add(const DayCredits& credits) {
+void DayTally::AddCounts(const DayCredits& credits, int64_t sign) {
   // A stretch's credits come day after day: each day's row looked up once,
   // and again where a new row or slot moved the rows.
-  CallDay day = kUndatedDay;
+  int32_t day_level = -1;
   int64_t* row = nullptr;
   size_t rows = 0;
   size_t stride = 0;
   for (const DayCredits::Count& count : credits.counts) {
-    const size_t slot = SlotOf(count.level);
-    if (row == nullptr || count.day != day || stride != stride_ || rows != day_of_.size()) {
-      row = RowOf(count.day);
-      day = count.day;
+    const size_t slot = SlotOf(count.level());
+    if (row == nullptr || (count.day_level ^ day_level) >> 8 != 0 || stride != stride_ ||
+        rows != day_of_.size()) {
+      row = RowOf(count.day());
+      day_level = count.day_level;
       rows = day_of_.size();
       stride = stride_;
     }
-    row[1 + 2 * slot] += count.calls;
-    row[2 + 2 * slot] += count.minutes;
+    row[1 + 2 * slot] += sign * count.calls;
+    row[2 + 2 * slot] += sign * count.minutes;
   }
-  for (const auto& [aborts_day, aborts] : credits.aborts) AddAborts(aborts_day, aborts);
+  for (const auto& [day, aborts] : credits.aborts) RowOf(day)[0] += sign * aborts;
+}
+
+void DayTally::Note(CallDay day, int16_t level, int64_t calls, int64_t minutes) {
+  // Counts beyond 32 bits in pieces that each fit.
+  constexpr int64_t kMost = std::numeric_limits<int32_t>::max();
+  do {
+    const int64_t some_calls = std::clamp(calls, -kMost, kMost);
+    const int64_t some_minutes = std::clamp(minutes, -kMost, kMost);
+    added_.counts.push_back(DayCredits::Count::Of(day, level, static_cast<int32_t>(some_calls),
+                                                  static_cast<int32_t>(some_minutes)));
+    calls -= some_calls;
+    minutes -= some_minutes;
+  } while (calls != 0 || minutes != 0);
+}
+
+void DayTally::Mark() {
+  Keep();
+  marked_ = true;
+}
+
+void DayTally::Keep() {
+  // Emptied, their room kept for the next log's notes.
+  marked_ = false;
+  added_.counts.clear();
+  added_.aborts.clear();
+}
+
+void DayTally::TakeBack() {
+  // A day or a level that only the notes brought keeps its row or slot, its
+  // counts 0 again, which no block shows.
+  marked_ = false;
+  AddCounts(added_, -1);
+  Keep();
 }
 
 bool DayTally::Counts(size_t row, DayCounts* out) const {
@@ -126,9 +154,15 @@ std::vector<DayCounts> DayTally::Days() const {
 }
 
 void CreditDay(CallDay day, const LevelTables& tables, ScanState* scan) {
-  scan->days->Credit(day, scan->day_start, tables, scan->day_start.new_user_aborts,
-                     tables.new_user_aborts);
-  scan->day_start = tables;
+  DayTally& days = *scan->days;
+  LevelTables& start = scan->day_start;
+  CatchUp(&start, tables, [&](int16_t level, int64_t calls, int64_t minutes) {
+    days.Add(day, level, calls, minutes);
+  });
+  if (tables.new_user_aborts != start.new_user_aborts) {
+    days.AddAborts(day, tables.new_user_aborts - start.new_user_aborts);
+    start.new_user_aborts = tables.new_user_aborts;
+  }
 }
 
 }  // namespace tierlog

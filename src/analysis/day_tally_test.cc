@@ -33,14 +33,12 @@ TEST(DayTally, EachDayIsCreditedWithTheChangeOfTheTables) {
 
 TEST(DayTally, ManyCreditsOfFewDaysTakeTheRoomOfTheirDays) {
   DayTally tally;
-  DayTally other;
   for (int i = 0; i < 100000; ++i) {
     tally.Add(940300 + 1 + i % 3, static_cast<int16_t>(i % 5), 1, 2);
     if (i % 7 == 0) tally.AddAborts(940301 + i % 2, 1);
   }
-  other.Add(940304, 1, 1, 1);
-  other.AddAborts(940305, 2);
-  tally.Add(other);
+  tally.Add(940304, 1, 1, 1);
+  tally.AddAborts(940305, 2);
   const std::vector<DayCounts> days = tally.Days();
   ASSERT_EQ(days.size(), 5u);
   int64_t calls = 0;
@@ -67,8 +65,9 @@ TEST(DayTally, ADayCountBeyondTheLedgersRangeIsAnOverflow) {
 // century and the undated calls keep their order.
 TEST(DayTally, AStretchsCreditsJoinTheTallyInTheOrderOfTheDays) {
   DayCredits credits;
-  credits.counts = {
-      {991231, 1, 0, -4}, {991231, 255, 2, 0}, {kUndatedDay, 1, 0, -4}, {kUndatedDay, 255, 2, 0}};
+  using Count = DayCredits::Count;
+  credits.counts = {Count::Of(991231, 1, 0, -4), Count::Of(991231, 255, 2, 0),
+                    Count::Of(kUndatedDay, 1, 0, -4), Count::Of(kUndatedDay, 255, 2, 0)};
   credits.aborts = {{991231, 3}};
   DayTally tally;
   tally.Add(101, 7, 1, 1);
@@ -79,6 +78,46 @@ TEST(DayTally, AStretchsCreditsJoinTheTallyInTheOrderOfTheDays) {
                 {.day = 101, .levels = {{7, 1, 1}}, .new_user_aborts = 0},
                 {.day = 991231, .levels = {{1, 0, -4}, {255, 2, 0}}, .new_user_aborts = 3},
             }));
+}
+
+// What a log read again from its start had credited is taken back, whatever
+// way it came; what was kept before the mark, or after Keep(), stays.
+TEST(DayTally, WhatIsAddedAfterTheMarkIsTakenBack) {
+  DayTally tally;
+  tally.Add(940301, 10, 5, 50);
+  tally.AddAborts(940301, 1);
+  const std::vector<DayCounts> before = tally.Days();
+
+  tally.Mark();
+  tally.Add(940301, 10, 1, 7);
+  tally.Add(940302, 30, int64_t{3} << 32, -(int64_t{5} << 32));  // a new day and level
+  tally.AddAborts(940301, 2);
+  LevelTables start;
+  LevelTables now;
+  now.level_calls[20] = 4;
+  tally.Credit(940303, start, now, 0, 3);
+  DayCredits credits;
+  credits.counts = {DayCredits::Count::Of(940301, 10, 2, 2),
+                    DayCredits::Count::Of(940304, 255, 1, 0)};
+  credits.aborts = {{940304, 6}};
+  tally.Add(credits);
+  EXPECT_EQ(tally.Rows(), 7u);
+  tally.TakeBack();
+  EXPECT_EQ(tally.Days(), before);
+  EXPECT_EQ(tally.Rows(), 2u);
+
+  tally.Mark();
+  tally.Add(940305, 10, 1, 1);
+  tally.Keep();
+  tally.TakeBack();  // nothing noted any more
+  tally.Mark();
+  tally.Add(940301, 10, 1, 1);
+  tally.Mark();  // a new mark forgets the notes before it
+  tally.TakeBack();
+  EXPECT_EQ(tally.Days(), (std::vector<DayCounts>{
+                              {.day = 940301, .levels = {{10, 6, 51}}, .new_user_aborts = 1},
+                              {.day = 940305, .levels = {{10, 1, 1}}, .new_user_aborts = 0},
+                          }));
 }
 
 }  // namespace

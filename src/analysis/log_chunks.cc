@@ -93,15 +93,13 @@ struct ChunkDays {
 
   void Credit(CallDay day, const ChunkCounts& counts) {
     if (days == nullptr) return;
-    ForEachChange(start, counts, [&](int16_t level, int64_t calls, int64_t minutes) {
+    CatchUp(&start, counts, [&](int16_t level, int64_t calls, int64_t minutes) {
       if (!FitsIn<int32_t>(calls) || !FitsIn<int32_t>(minutes)) {
         throw Declined{ChunkedScan::kOutOfRange};
       }
-      days->counts.push_back(
-          {day, level, static_cast<int32_t>(calls), static_cast<int32_t>(minutes)});
+      days->counts.push_back(DayCredits::Count::Of(day, level, static_cast<int32_t>(calls),
+                                                   static_cast<int32_t>(minutes)));
     });
-    start.level_calls = counts.level_calls;
-    start.level_minutes = counts.level_minutes;
     if (counts.new_user_aborts != start.new_user_aborts) {
       days->aborts.emplace_back(day, counts.new_user_aborts - start.new_user_aborts);
       start.new_user_aborts = counts.new_user_aborts;
@@ -630,36 +628,27 @@ void ScanInChunks(InputFile* log, const ChunkPlan& plan, const ChunkRules& rules
                   ProgressObserver* progress, LogScan* out) {
   const ScanState scan_at_start = *scan;
   const LevelTables tables_at_start = *tables;
-  // The days this log gives are kept apart until it is scanned, as the log
-  // is read again from its start where a read fails.
-  DayTally* run_days = scan->days;
-  DayTally log_days;  // of the lines read in order
-  if (run_days != nullptr) scan->days = &log_days;
+  // The days this log gives go straight to the run's, noted so that they
+  // can be taken back where a read fails and the log is read again from its
+  // start.
+  DayTally* days = scan->days;
+  if (days != nullptr) days->Mark();
   out->facts = LogFacts();
   out->chunks = ChunkedScan::kScanned;
   try {
-    try {
-      MergeInOrder(log, plan, rules, results, scan, tables, progress, out);
-    } catch (const ReadAgain&) {
-      // Nothing else reads the log by now; its file position may have moved.
-      if (out->chunks == ChunkedScan::kScanned) out->chunks = ChunkedScan::kReadFailed;
-      *scan = scan_at_start;
-      *tables = tables_at_start;
-      log_days = DayTally();
-      if (run_days != nullptr) scan->days = &log_days;
-      LogRange whole(log, 0);
-      out->facts = LogFacts();
-      ScanCallerLog(&whole, rules.minutes_marker, rules.hist_last_stamp, scan, tables, progress,
-                    *rules.kernels, &out->facts, &rules.clock);
-    }
-  } catch (...) {
-    scan->days = run_days;
-    throw;
+    MergeInOrder(log, plan, rules, results, scan, tables, progress, out);
+  } catch (const ReadAgain&) {
+    // Nothing else reads the log by now; its file position may have moved.
+    if (out->chunks == ChunkedScan::kScanned) out->chunks = ChunkedScan::kReadFailed;
+    *scan = scan_at_start;
+    *tables = tables_at_start;
+    if (days != nullptr) days->TakeBack();
+    LogRange whole(log, 0);
+    out->facts = LogFacts();
+    ScanCallerLog(&whole, rules.minutes_marker, rules.hist_last_stamp, scan, tables, progress,
+                  *rules.kernels, &out->facts, &rules.clock);
   }
-  scan->days = run_days;
-  if (run_days != nullptr) {
-    run_days->Add(log_days);
-  }
+  if (days != nullptr) days->Keep();
 }
 
 }  // namespace tierlog
