@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/caller_log.h"
+#include "support/file_sets.h"
 #include "support/required_tools.h"
 #include "support/run_binary.h"
 

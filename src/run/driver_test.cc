@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,12 +19,14 @@
 #include "support/caller_log.h"
 #include "support/end_lines.h"
 #include "support/error_log_lines.h"
+#include "support/file_sets.h"
 #include "support/memory_environment.h"
 
 namespace tierlog {
 namespace {
 
 using test::Call;
+using test::DifferingFiles;
 using test::ErrorLogBodies;
 using test::MemoryEnvironment;
 using test::NativeFault;
@@ -988,26 +989,6 @@ TEST(Driver, ErrorLogLinesAreSyncedBeforeTheRunEnds) {
   }
 }
 
-// Expects the files of two runs the same, naming those that differ and
-// showing only the small ones: gtest's diff of a large log runs out of
-// memory.
-void ExpectSameFiles(const std::map<std::string, std::string>& files,
-                     const std::map<std::string, std::string>& expected) {
-  std::set<std::string> names;
-  for (const auto& [name, bytes] : files) names.insert(name);
-  for (const auto& [name, bytes] : expected) names.insert(name);
-  for (const std::string& name : names) {
-    const auto found = files.find(name);
-    const auto wanted = expected.find(name);
-    ASSERT_TRUE(found != files.end() && wanted != expected.end()) << name << " in one run only";
-    if (found->second.size() < 4096 && wanted->second.size() < 4096) {
-      EXPECT_EQ(found->second, wanted->second) << name;
-    } else {
-      EXPECT_TRUE(found->second == wanted->second) << name << " differs";
-    }
-  }
-}
-
 // A board whose log is large enough to be scanned in chunks.
 MemoryEnvironment LargeBoard(int threads) {
   MemoryEnvironment env;
@@ -1036,7 +1017,7 @@ TEST(DriverChunks, ALargeLogEndsAsOnOneThread) {
     out[i] = env.out;
     err[i] = env.err;
   }
-  ExpectSameFiles(files[1], files[0]);
+  EXPECT_EQ(DifferingFiles(files[1], files[0]), "");
   EXPECT_EQ(out[1], out[0]);
   EXPECT_EQ(err[1], err[0]);
   EXPECT_EQ(files[0].count("REPORT.TXT"), 1u);
@@ -1137,7 +1118,7 @@ TEST(DriverChunks, ABoardOfLargeLogsEndsAsOnOneThreadWhateverBefallsALog) {
     }
     EXPECT_EQ(status[1], status[0]);
     EXPECT_EQ(status[0], c.status) << err[0];
-    ExpectSameFiles(files[1], files[0]);
+    EXPECT_EQ(DifferingFiles(files[1], files[0]), "");
     EXPECT_EQ(out[1], out[0]);
     EXPECT_EQ(err[1], err[0]);
     // CALLER2 was opened ahead of its turn; what failed then was met again

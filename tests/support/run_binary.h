@@ -78,18 +78,6 @@ CommandOptions TracedRunOptions();
 // bytes it holds (through a symbolic link, those of the file it names).
 std::map<std::string, std::string> DirectoryContents(const std::string& directory);
 
-// A ledger with the time of each run (the Run at field of its end rows)
-// masked as "T": runs a minute apart append the same blocks.
-std::string LedgerRunTimesMasked(std::string ledger);
-
-// Empty when `actual` and `expected` (as DirectoryContents gives them) hold
-// the same names with the same bytes, a ledger's (a name ending in .LDG, in
-// either case) with its run times masked; otherwise a line for each name
-// that differs, with the sizes and the first offset that differs. It never
-// holds the files' bytes: a failure over logs of megabytes stays short.
-std::string DifferingFiles(const std::map<std::string, std::string>& actual,
-                           const std::map<std::string, std::string>& expected);
-
 // The bytes of the sample board's file `name` (examples/bbs: TIERLOG.CFG,
 // CALLER1 to CALLER3, README.md).
 std::string SampleBoardFile(std::string_view name);
