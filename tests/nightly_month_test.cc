@@ -366,6 +366,16 @@ std::string NewToHistoryLine(std::string_view log, std::string_view first, std::
          std::string(first) + " and run again" + std::string(kWritten);
 }
 
+// The line of a run none of whose logs' calls was new: they end at `end`,
+// before the history's latest, 03-01-94 (04:13) on night 1.
+std::string NothingNewLine(std::string_view end) {
+  return "tierlog: no call of these caller logs was new: they end at " + std::string(end) +
+         ", before the calls of the history \"SECURITY.HST\", which end at 03-01-94 (04:13); "
+         "the history keeps its date and counts, and the report shows them: if these are not the "
+         "board's current logs, point the configuration at those" +
+         std::string(kWritten);
+}
+
 TEST(NightlyMonth, EachThingTheStampCannotCountIsToldBeforeTheCountsGoWrong) {
   // The third node's log, from an archive that ends on night 10, added to
   // the list on night 15: the calls of the month are those of the lists.
@@ -449,25 +459,13 @@ TEST(NightlyMonth, EachThingTheStampCannotCountIsToldBeforeTheCountsGoWrong) {
        1,
        // The second configuration's log is not among those the history has read.
        NewToHistoryLine("CALLER3", "03-01-94 (00:59)", "03-01-94 (04:13)") +
-           "tierlog: no call of these caller logs was new: they end at 03-01-94 (01:41), before "
-           "the "
-           "calls of the history \"SECURITY.HST\", which end at 03-01-94 (04:13); the history "
-           "keeps "
-           "its date and counts, and the report shows them: if these are not the board's current "
-           "logs, point the configuration at those" +
-           std::string(kWritten),
+           NothingNewLine("03-01-94 (01:41)"),
        {0, 3}},
       {"two configurations with lists that share a log",
        [](int night) { return WithLists(night, "CALLER,1,2", "CALLER,2,3"); },
        1,
        NewToHistoryLine("CALLER3", "03-01-94 (00:59)", "03-01-94 (04:13)") +
-           "tierlog: no call of these caller logs was new: they end at 03-01-94 (03:02), before "
-           "the "
-           "calls of the history \"SECURITY.HST\", which end at 03-01-94 (04:13); the history "
-           "keeps "
-           "its date and counts, and the report shows them: if these are not the board's current "
-           "logs, point the configuration at those" +
-           std::string(kWritten),
+           NothingNewLine("03-01-94 (03:02)"),
        {0, 3}},
   };
   for (const Situation& s : kSituations) ExpectToldInTime(s);
