@@ -188,6 +188,92 @@ std::optional<Row> ReadRow(const Fields& fields, std::string* fault) {
   return std::nullopt;
 }
 
+// The day of the row read before, which the rows after it mostly share: its
+// text in the ledger's bytes and its value.
+struct KnownDay {
+  std::string_view text;
+  CallDay day = kUndatedDay;
+};
+
+// Reads the row at `at` of `bytes` where it is a day's row in the form runs
+// write (no quotes, numbers of at most nine digits and a level of at most
+// three, none of which can leave its range) into *row: its length with its
+// CR LF. 0 for any other text, which SplitRecord and ReadRow then read by
+// the rules of every row: this is the short way for the rows of decades of
+// days, and reads no row otherwise than they do.
+size_t ReadWrittenDayRow(std::string_view bytes, size_t at, KnownDay* known, Row* row) {
+  const char* const begin = bytes.data() + at;
+  const char* const end = bytes.data() + bytes.size();
+  const char* p = begin;
+  constexpr size_t kDayLength = 8;
+  if (static_cast<size_t>(end - p) < kDayLength + 1 || p[kDayLength] != ',') return 0;
+  const std::string_view day_text(p, kDayLength);
+  if (day_text != known->text) {
+    const std::optional<CallDay> day = DayFromText(day_text);
+    if (!day) return 0;
+    *known = {day_text, *day};
+  }
+  p += kDayLength + 1;
+  // 1 to `most` digits, their value in *value.
+  const auto number = [&p, end](ptrdiff_t most, int32_t* value) {
+    const char* const first = p;
+    int32_t read = 0;
+    while (p < end && p - first < most && *p >= '0' && *p <= '9') read = read * 10 + (*p++ - '0');
+    *value = read;
+    return p > first;
+  };
+  const auto then = [&p, end](std::string_view text) {
+    if (static_cast<size_t>(end - p) < text.size() || std::string_view(p, text.size()) != text) {
+      return false;
+    }
+    p += text.size();
+    return true;
+  };
+  constexpr ptrdiff_t kMostDigits = 9;  // below 2^31 whatever they are
+  if (then(",,,")) {
+    int32_t aborts = 0;
+    if (!number(kMostDigits, &aborts) || !then(",,,,\r\n")) return 0;
+    row->kind = Row::kNewUserRow;
+    row->new_user_aborts = aborts;
+  } else {
+    int32_t level = 0;
+    int32_t calls = 0;
+    int32_t minutes = 0;
+    if (!number(3, &level) || level > 255 || !then(",") || !number(kMostDigits, &calls) ||
+        !then(",")) {
+      return 0;
+    }
+    const bool negative = then("-");
+    if (!number(kMostDigits, &minutes) || !then(",,,,,\r\n")) return 0;
+    row->kind = Row::kLevelRow;
+    row->count = {static_cast<int16_t>(level), calls, negative ? -minutes : minutes};
+  }
+  row->day = known->day;
+  return static_cast<size_t>(p - begin);
+}
+
+// Reads the row at `at` of `bytes` into *row, the short way where it is a
+// day's row as runs write it (unless `rules_only`), else by the rules of
+// every row; its length with its CR LF. 0 where no whole record stands
+// there or it is no row, what is wrong in *fault.
+size_t ReadRowAt(std::string_view bytes, size_t at, bool rules_only, KnownDay* known, Row* row,
+                 std::string* fault) {
+  if (!rules_only) {
+    if (const size_t length = ReadWrittenDayRow(bytes, at, known, row)) return length;
+  }
+  Fields fields;
+  std::vector<std::string> quoted;
+  const size_t length = SplitRecord(bytes, at, &fields, &quoted);
+  if (length == 0) {
+    *fault = "a line cut short, or not comma-separated values";
+    return 0;
+  }
+  std::optional<Row> read = ReadRow(fields, fault);
+  if (!read) return 0;
+  *row = std::move(*read);
+  return length;
+}
+
 }  // namespace
 
 bool SameLogName(std::string_view a, std::string_view b) {
@@ -268,7 +354,9 @@ std::string LedgerBlockText(const LedgerBlock& block) {
   return text + LedgerEndRow(block);
 }
 
-LedgerContents ReadLedger(std::string_view bytes) {
+namespace {
+
+LedgerContents ReadLedgerRows(std::string_view bytes, bool rules_only) {
   LedgerContents contents;
   if (bytes.empty()) return contents;
   LedgerContents::Rest rest;
@@ -284,27 +372,22 @@ LedgerContents ReadLedger(std::string_view bytes) {
   LedgerBlock block;
   size_t whole = at;  // the end of the last whole block
   int64_t whole_line = line;
-  Fields fields;
-  std::vector<std::string> quoted;
+  KnownDay known;
+  Row row;
   while (rest.fault.empty() && at < bytes.size()) {
-    const size_t length = SplitRecord(bytes, at, &fields, &quoted);
-    if (length == 0) {
-      rest.fault = "a line cut short, or not comma-separated values";
-      break;
-    }
-    std::optional<Row> row = ReadRow(fields, &rest.fault);
-    if (!row) break;
+    const size_t length = ReadRowAt(bytes, at, rules_only, &known, &row, &rest.fault);
+    if (length == 0) break;
     at += length;
     ++line;
-    switch (row->kind) {
+    switch (row.kind) {
       case Row::kLevelRow:
       case Row::kNewUserRow:
-        if (block.days.empty() || block.days.back().day != row->day) {
-          block.days.push_back(DayCounts{.day = row->day, .levels = {}, .new_user_aborts = 0});
+        if (block.days.empty() || block.days.back().day != row.day) {
+          block.days.push_back(DayCounts{.day = row.day, .levels = {}, .new_user_aborts = 0});
         }
-        if (row->kind == Row::kLevelRow) {
-          block.days.back().levels.push_back(row->count);
-        } else if (__builtin_add_overflow(block.days.back().new_user_aborts, row->new_user_aborts,
+        if (row.kind == Row::kLevelRow) {
+          block.days.back().levels.push_back(row.count);
+        } else if (__builtin_add_overflow(block.days.back().new_user_aborts, row.new_user_aborts,
                                           &block.days.back().new_user_aborts)) {
           // Rows of one day no run writes: a run writes a day's once.
           rest.fault = "new user aborts of a day beyond their range";
@@ -313,10 +396,10 @@ LedgerContents ReadLedger(std::string_view bytes) {
         }
         break;
       case Row::kEndRow:
-        block.from_stamp = row->end.from_stamp;
-        block.to_stamp = row->end.to_stamp;
-        block.run_stamp = row->end.run_stamp;
-        block.logs_read = std::move(row->end.logs_read);
+        block.from_stamp = row.end.from_stamp;
+        block.to_stamp = row.end.to_stamp;
+        block.run_stamp = row.end.run_stamp;
+        block.logs_read = std::move(row.end.logs_read);
         contents.blocks.push_back(std::move(block));
         contents.block_ends.push_back(at);
         block = LedgerBlock();
@@ -336,13 +419,19 @@ LedgerContents ReadLedger(std::string_view bytes) {
         tail.size() >= 3 ? tail.rfind("\r\n", tail.size() - 3) : std::string_view::npos;
     const size_t from = start == std::string_view::npos ? 0 : start + 2;
     std::string ignored;
-    std::optional<Row> row =
-        SplitRecord(tail, from, &fields, &quoted) > 0 ? ReadRow(fields, &ignored) : std::nullopt;
-    if (row && row->kind == Row::kEndRow) rest.to_stamp = row->end.to_stamp;
+    if (ReadRowAt(tail, from, rules_only, &known, &row, &ignored) > 0 && row.kind == Row::kEndRow) {
+      rest.to_stamp = row.end.to_stamp;
+    }
   }
   contents.rest = rest;
   return contents;
 }
+
+}  // namespace
+
+LedgerContents ReadLedger(std::string_view bytes) { return ReadLedgerRows(bytes, false); }
+
+LedgerContents ReadLedgerByTheRules(std::string_view bytes) { return ReadLedgerRows(bytes, true); }
 
 LedgerJudgement JudgeLedger(const LedgerContents& contents, double history_stamp) {
   LedgerJudgement judgement;
@@ -393,45 +482,103 @@ std::string AllBytes(File* file) {
   return BytesAt(file, 0, file->Length());
 }
 
-// How much of the end of a ledger a run looks at before it reads it all.
-constexpr int64_t kTailLook = 64 * 1024;
+// The end of a ledger, read back from its end a piece at a time, each piece
+// twice the one before: what is read and copied adds up to a few times what
+// the search needs, however long the ledger is.
+template <typename File>
+class LedgerEnd {
+ public:
+  LedgerEnd(File* file, int64_t length) : file_(file), start_(length) {}
 
-// Whether the ledger that begins with `head` and ends with `tail` (all of it
-// where `whole`) is all the history's: its header whole, its last block of
-// rows that runs write, its last line that block's end row, whose To stamp
-// the history has reached. What every run finds that follows a good one,
-// told without reading the ledger whole: that end row's logs read; nullopt
-// where the tail does not hold the whole last block.
-std::optional<std::vector<std::string>> EndsReached(std::string_view head, std::string_view tail,
-                                                    bool whole, double history_stamp) {
-  if (!head.starts_with(kLedgerHeader) || !tail.ends_with("\r\n") || tail.size() < 3) {
+  // The bytes read so far, up to the ledger's end.
+  std::string_view bytes() const { return bytes_; }
+  // Whether they are all of the ledger.
+  bool whole() const { return start_ == 0; }
+
+  // Puts the piece before the bytes in front of them: how many bytes came,
+  // 0 at the ledger's start or where it reads shorter than it was.
+  size_t ReadBack() {
+    const int64_t from = std::max<int64_t>(0, start_ - piece_);
+    std::string piece = BytesAt(file_, from, start_ - from);
+    if (static_cast<int64_t>(piece.size()) != start_ - from) return 0;
+    start_ = from;
+    piece_ *= 2;
+    bytes_.insert(0, piece);
+    return piece.size();
+  }
+
+ private:
+  File* file_;
+  int64_t start_;            // the offset of bytes_ in the ledger
+  int64_t piece_ = 1 << 16;  // the next piece's size: most blocks are a night's few rows
+  std::string bytes_;
+};
+
+// The logs read of a ledger's last block where the ledger is all the
+// history's as far as a run looks: its header whole, its last line an end
+// row whose To stamp the history has reached, and the block before it rows
+// that runs write, back to the end row before them or to the header.
+// What every run finds that follows a good one, told without reading the
+// blocks before; nullopt for anything else.
+template <typename File>
+std::optional<std::vector<std::string>> LastBlockReached(File* file, int64_t length,
+                                                         double history_stamp) {
+  if (BytesAt(file, 0, static_cast<int64_t>(kLedgerHeader.size())) != kLedgerHeader) {
     return std::nullopt;
   }
-  const size_t last = tail.rfind("\r\n", tail.size() - 3);
-  if (last == std::string_view::npos) return std::nullopt;
-  // The last block begins after the end row before its own, or after the
-  // header.
-  size_t at = tail.rfind("\r\n,,,,,", last == 0 ? 0 : last - 1);
-  if (at != std::string_view::npos && at < last) {
-    at = tail.find("\r\n", at + 2) + 2;
-  } else if (whole) {
-    at = kLedgerHeader.size();
-  } else {
-    return std::nullopt;
+  LedgerEnd<File> end(file, length);
+  // The line end before the last line, counted from the ledger's end.
+  size_t last_from_end = 0;
+  for (;;) {
+    const std::string_view bytes = end.bytes();
+    const size_t last =
+        bytes.size() < 3 ? std::string_view::npos : bytes.rfind("\r\n", bytes.size() - 3);
+    if (last != std::string_view::npos) {
+      last_from_end = bytes.size() - last;
+      break;
+    }
+    if (end.ReadBack() == 0) return std::nullopt;
   }
-  Fields fields;
-  std::vector<std::string> quoted;
+  if (!end.bytes().ends_with("\r\n")) return std::nullopt;
+  KnownDay known;
+  Row row;
   std::string fault;
-  std::optional<Row> row;
-  while (at < tail.size()) {
-    const size_t length = SplitRecord(tail, at, &fields, &quoted);
-    if (length == 0) return std::nullopt;
-    row = ReadRow(fields, &fault);
-    if (!row || (row->kind == Row::kEndRow) != (at + length == tail.size())) return std::nullopt;
-    at += length;
+  // The last line first: a block that is not the history's is not read.
+  const size_t end_row = end.bytes().size() - last_from_end + 2;
+  if (ReadRowAt(end.bytes(), end_row, false, &known, &row, &fault) != last_from_end - 2 ||
+      row.kind != Row::kEndRow || row.end.to_stamp > history_stamp) {
+    return std::nullopt;
   }
-  if (!row || row->end.to_stamp > history_stamp) return std::nullopt;
-  return std::move(row->end.logs_read);
+  std::vector<std::string> logs_read = std::move(row.end.logs_read);
+  // The block begins after the last line before its end row that begins as
+  // an end row does, or after the header. Each piece read back is searched
+  // once: a line's start found in it may run on into the bytes after it.
+  constexpr std::string_view kEndRowStart = "\r\n,,,,,";
+  size_t before = end.bytes().size() - last_from_end;  // where the search looks before
+  size_t first = 0;                                    // the block's first row
+  for (;;) {
+    const size_t found =
+        before == 0 ? std::string_view::npos : end.bytes().rfind(kEndRowStart, before - 1);
+    if (found != std::string_view::npos) {
+      first = end.bytes().find("\r\n", found + 2) + 2;
+      break;
+    }
+    if (end.whole()) {
+      first = kLedgerHeader.size();
+      break;
+    }
+    before = end.ReadBack();
+    if (before == 0) return std::nullopt;
+  }
+  const std::string_view bytes = end.bytes();
+  known = KnownDay();  // its text was in bytes read back since
+  const size_t rows_end = bytes.size() - last_from_end + 2;
+  for (size_t at = first; at < rows_end;) {
+    const size_t read = ReadRowAt(bytes, at, false, &known, &row, &fault);
+    if (read == 0 || row.kind == Row::kEndRow || at + read > rows_end) return std::nullopt;
+    at += read;
+  }
+  return logs_read;
 }
 
 }  // namespace
@@ -446,16 +593,14 @@ std::optional<std::string> ReadLedgerFile(std::string_view name, FileSystem* fil
 namespace {
 
 // The judgement of the ledger open as `file` for a run that appends to it,
-// as AppendLedgerBlock makes it: from its head and tail where they tell,
-// else from all its bytes.
+// as AppendLedgerBlock makes it: from its header and last block where they
+// tell, else from all its bytes.
 template <typename File>
 LedgerJudgement JudgeForAppend(File* file, double history_stamp) {
   const int64_t length = file->Length();
-  const int64_t tail = std::max<int64_t>(0, length - kTailLook);
   if (length > 0) {
     std::optional<std::vector<std::string>> logs_read =
-        EndsReached(BytesAt(file, 0, static_cast<int64_t>(kLedgerHeader.size())),
-                    BytesAt(file, tail, length - tail), tail == 0, history_stamp);
+        LastBlockReached(file, length, history_stamp);
     if (logs_read) {
       LedgerJudgement judged;
       judged.kept_length = static_cast<size_t>(length);

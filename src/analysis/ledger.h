@@ -124,6 +124,10 @@ struct LedgerContents {
 
 // Reads a ledger's bytes (an empty text is a ledger not begun).
 LedgerContents ReadLedger(std::string_view bytes);
+// The same, every row read by the rules of every row, without the short way
+// that ReadLedger takes for a day's row in the form runs write it: the twin
+// that the tests hold ReadLedger to.
+LedgerContents ReadLedgerByTheRules(std::string_view bytes);
 
 // What of a ledger is the history's, whose last stamp is `history_stamp`.
 struct LedgerJudgement {
@@ -157,10 +161,12 @@ LedgerJudgement JudgeLedgerFile(std::string_view name, double history_stamp, Fil
 // to those of the last block kept (AddLogsRead); returns once the
 // block is on the disk, so that the history may then take its new stamp. A
 // damaged ledger is left as it is and gets no block: the judgement returned
-// says so. A ledger whose header is whole and whose last line is an end row
-// the history has reached, as every run after a good one finds it, is taken
-// as the history's without being read whole (its rows are checked where a
-// period is read). Raises on file failures; a failed append leaves the
+// says so. A ledger whose header is whole, whose last line is an end row the
+// history has reached and whose last block holds rows that runs write, as
+// every run after a good one finds it, is taken as the history's without
+// being read whole: it is read back from its end to the end row before its
+// last block, however long that block is (the rows of the blocks before are
+// checked where a period is read). Raises on file failures; a failed append leaves the
 // ledger as it was (a new ledger is not left behind empty).
 LedgerJudgement AppendLedgerBlock(std::string_view name, double history_stamp,
                                   const LedgerBlock& block, FileSystem* files);

@@ -325,5 +325,132 @@ TEST(Ledger, AnAppendDropsWhatTheHistoryDidNotReachAndLasts) {
   EXPECT_EQ(ReadLedgerFile("NONE.LDG", env.Files()), std::nullopt);
 }
 
+// What two readings of a ledger found, compared in full.
+void ExpectSameContents(const LedgerContents& a, const LedgerContents& b) {
+  EXPECT_EQ(a.blocks, b.blocks);
+  EXPECT_EQ(a.block_ends, b.block_ends);
+  EXPECT_EQ(a.header_length, b.header_length);
+  ASSERT_EQ(a.rest.has_value(), b.rest.has_value());
+  if (a.rest) {
+    EXPECT_EQ(a.rest->line, b.rest->line);
+    EXPECT_EQ(a.rest->fault, b.rest->fault);
+    EXPECT_EQ(a.rest->to_stamp, b.rest->to_stamp);
+  }
+}
+
+// The short way through the rows runs write reads every row as the rules of
+// every row read it: rows at the edges of its form, then rows of a ledger
+// with bytes put in at random from the characters of its rows.
+TEST(Ledger, TheShortWayThroughTheRowsReadsAsTheRules) {
+  constexpr std::string_view kRows[] = {
+      "03-28-94,255,999999999,-999999999,,,,,\r\n",
+      "03-28-94,256,5,120,,,,,\r\n",
+      "03-28-94,0010,0000000005,-0,,,,,\r\n",
+      "03-28-94,10,1000000000,2147483647,,,,,\r\n",
+      "03-28-94,10,5,-2147483648,,,,,\r\n",
+      "03-28-94,10,5,-,,,,,\r\n",
+      "03-28-94,10,5,120,,,,\r\n",
+      "03-28-94,10,5,120,,,,,,\r\n",
+      "03-28-94,,,,999999999,,,,\r\n",
+      "03-28-94,,,,2147483647,,,,\r\n",
+      "03-28-94,,,,,,,,\r\n",
+      "03-28-94,,,,5,,,\r\n",
+      "00-00-00,10,5,120,,,,,\r\n",
+      "02-29-95,10,5,120,,,,,\r\n",
+      "02-29-96,10,5,120,,,,,\r\n",
+      "03-28-94,10,5,120,,,,,\r",
+      "03-28-94,10,5,120,,,,,",
+      "03-28-94,10,5\r\n",
+      "03-28-94\r\n",
+      "\"03-28-94\",10,5,120,,,,,\r\n",
+  };
+  const std::string header(kLedgerHeader);
+  const std::string first = LedgerBlockText(kFirst);
+  for (const std::string_view row : kRows) {
+    SCOPED_TRACE(row);
+    for (const std::string& text : {header + first + std::string(row) + LedgerBlockText(kEmpty),
+                                    header + first + std::string(row)}) {
+      ExpectSameContents(ReadLedger(text), ReadLedgerByTheRules(text));
+    }
+  }
+  const std::string whole = Ledger({kFirst, kSecond, kEmpty, kFirst, kSecond});
+  constexpr std::string_view kBytes = "0123456789,-\r\n\"x";
+  uint32_t random = 1991;
+  const auto next = [&random](size_t below) {
+    random = random * 1103515245 + 12345;
+    return static_cast<size_t>(random >> 8) % below;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = whole;
+    for (size_t change = 1 + next(3); change > 0; --change) {
+      const size_t at = kLedgerHeader.size() + next(text.size() - kLedgerHeader.size());
+      const char byte = kBytes[next(kBytes.size())];
+      switch (next(3)) {
+        case 0: text[at] = byte; break;
+        case 1: text.insert(at, 1, byte); break;
+        default: text.erase(at, 1); break;
+      }
+    }
+    SCOPED_TRACE(text);
+    ExpectSameContents(ReadLedger(text), ReadLedgerByTheRules(text));
+  }
+}
+
+// A run finds the last block back from the ledger's end however long it is
+// (a run from no history writes one of decades of days), and reads no
+// further: rows that no run writes in a block before it are no matter for
+// its append, rows in it are, and a last block the history has not reached
+// is dropped.
+TEST(Ledger, TheLastBlockIsFoundFromTheEndHoweverLong) {
+  LedgerBlock decades = kSecond;
+  decades.days.clear();
+  for (CallDay day = 800101; day < 991231; day += 2) {
+    if (DayOf(day / 10000, day / 100 % 100, day % 100) == kUndatedDay) continue;
+    decades.days.push_back({.day = day,
+                            .levels = {{10, 3, 45}, {20, 27, 1210}, {110, 1, -4}},
+                            .new_user_aborts = day % 2});
+  }
+  const std::string long_block = LedgerBlockText(decades);
+  ASSERT_GT(long_block.size(), 4u * 65536);
+  const std::string old_damage = "03-28-94,256,5,120,,,,,\r\n";
+  struct Case {
+    std::string what;
+    std::string ledger;
+    double history_stamp;
+    bool damaged;
+    std::string kept;  // what the append keeps before its block
+  };
+  const std::string header(kLedgerHeader);
+  const std::string first = LedgerBlockText(kFirst);
+  const size_t half = long_block.find("\r\n", long_block.size() / 2) + 2;
+  const std::string mid_damage = long_block.substr(0, half) + old_damage + long_block.substr(half);
+  const Case kCases[] = {
+      {"the first block", header + long_block, decades.to_stamp, false, header + long_block},
+      {"after a block", header + first + long_block, decades.to_stamp, false,
+       header + first + long_block},
+      {"damage before it", header + old_damage + first + long_block, decades.to_stamp, false,
+       header + old_damage + first + long_block},
+      {"unreached", header + first + long_block, kFirst.to_stamp, false, header + first},
+      {"damage in it", header + first + mid_damage, decades.to_stamp, true, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    test::MemoryEnvironment env;
+    env.SetFile("HIST.LDG", c.ledger);
+    const LedgerJudgement judged =
+        AppendLedgerBlock("HIST.LDG", c.history_stamp, kEmpty, env.Files());
+    EXPECT_EQ(judged.damaged, c.damaged);
+    if (c.damaged) {
+      EXPECT_EQ(env.Contents("HIST.LDG"), c.ledger);
+      const std::string before = header + first + long_block.substr(0, half);
+      EXPECT_EQ(judged.line, std::count(before.begin(), before.end(), '\n') + 1);
+      EXPECT_TRUE(judged.fault.starts_with("a level, calls or minutes")) << judged.fault;
+      continue;
+    }
+    EXPECT_EQ(env.Contents("HIST.LDG"), c.kept + LedgerBlockText(kEmpty));
+    EXPECT_EQ(judged.logs_read, c.kept == header + first ? kFirst.logs_read : decades.logs_read);
+  }
+}
+
 }  // namespace
 }  // namespace tierlog

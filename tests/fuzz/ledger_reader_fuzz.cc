@@ -1,9 +1,10 @@
-// Fuzzes the ledger's reader with any bytes: what it reads of them is what
-// its writer writes back, the judgement against the history keeps a start of
-// the bytes that reads as the blocks it reached and nothing after, and a
-// run's judgement before its append (from the ledger's head and tail where
-// they tell) keeps no more than that, with the same logs read, unless the
-// bytes before its last block hold what no run writes.
+// Fuzzes the ledger's reader with any bytes: it reads them as it does by
+// the rules of every row alone, what it reads of them is what its writer
+// writes back, the judgement against the history keeps a start of the bytes
+// that reads as the blocks it reached and nothing after, and a run's
+// judgement before its append (from the ledger's header and last block
+// where they tell) keeps no more than that, with the same logs read, unless
+// the bytes before its last block hold what no run writes.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const tierlog::LedgerContents contents = tierlog::ReadLedger(bytes);
   Check(contents.blocks.size() == contents.block_ends.size());
+  // The short way through the rows that runs write reads as the rules do.
+  const tierlog::LedgerContents by_rules = tierlog::ReadLedgerByTheRules(bytes);
+  Check(by_rules.blocks == contents.blocks && by_rules.block_ends == contents.block_ends &&
+        by_rules.header_length == contents.header_length &&
+        by_rules.rest.has_value() == contents.rest.has_value());
+  if (contents.rest) {
+    Check(by_rules.rest->line == contents.rest->line &&
+          by_rules.rest->fault == contents.rest->fault &&
+          by_rules.rest->to_stamp == contents.rest->to_stamp);
+  }
   Check(contents.rest.has_value() !=
             (bytes.size() ==
              (contents.blocks.empty() ? contents.header_length : contents.block_ends.back())) ||
