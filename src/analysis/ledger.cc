@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <system_error>
@@ -464,15 +465,15 @@ namespace {
 // `size` bytes of a file read at offsets from `offset`; fewer at its end.
 template <typename File>
 std::string BytesAt(File* file, int64_t offset, int64_t size) {
-  std::string bytes;
-  char piece[1 << 16];
-  for (int64_t at = offset; at < offset + size;) {
-    const size_t want = static_cast<size_t>(std::min<int64_t>(offset + size - at, sizeof piece));
-    const size_t count = file->ReadAt(at, piece, want);
+  std::string bytes(static_cast<size_t>(std::max<int64_t>(size, 0)), '\0');
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const size_t count =
+        file->ReadAt(offset + static_cast<int64_t>(done), &bytes[done], bytes.size() - done);
     if (count == 0) break;
-    bytes.append(piece, count);
-    at += static_cast<int64_t>(count);
+    done += count;
   }
+  bytes.resize(done);
   return bytes;
 }
 
@@ -482,44 +483,66 @@ std::string AllBytes(File* file) {
   return BytesAt(file, 0, file->Length());
 }
 
-// The end of a ledger, read back from its end a piece at a time, each piece
-// twice the one before: what is read and copied adds up to a few times what
-// the search needs, however long the ledger is.
+// Reads `size` bytes of a file from `offset` into `into`: false where it
+// holds fewer.
+template <typename File>
+bool ReadWhole(File* file, int64_t offset, char* into, size_t size) {
+  for (size_t done = 0; done < size;) {
+    const size_t count =
+        file->ReadAt(offset + static_cast<int64_t>(done), into + done, size - done);
+    if (count == 0) return false;
+    done += count;
+  }
+  return true;
+}
+
+// The end of a ledger, read back from its end a piece at a time into one
+// buffer; what has been looked at is let go, and its room serves the next
+// piece (fresh memory for each piece costs more than its reads).
 template <typename File>
 class LedgerEnd {
  public:
   LedgerEnd(File* file, int64_t length) : file_(file), start_(length) {}
 
-  // The bytes read so far, up to the ledger's end.
+  // The bytes held, which end where the ledger ends or where the bytes let
+  // go begin.
   std::string_view bytes() const { return bytes_; }
-  // Whether they are all of the ledger.
+  // Whether they begin at the ledger's start.
   bool whole() const { return start_ == 0; }
 
   // Puts the piece before the bytes in front of them: how many bytes came,
   // 0 at the ledger's start or where it reads shorter than it was.
   size_t ReadBack() {
-    const int64_t from = std::max<int64_t>(0, start_ - piece_);
-    std::string piece = BytesAt(file_, from, start_ - from);
-    if (static_cast<int64_t>(piece.size()) != start_ - from) return 0;
+    const int64_t from = std::max<int64_t>(0, start_ - kPiece);
+    const auto size = static_cast<size_t>(start_ - from);
+    const size_t held = bytes_.size();
+    bytes_.resize(held + size);
+    std::memmove(&bytes_[size], bytes_.data(), held);
+    if (size == 0 || !ReadWhole(file_, from, bytes_.data(), size)) return 0;
     start_ = from;
-    piece_ *= 2;
-    bytes_.insert(0, piece);
-    return piece.size();
+    return size;
   }
+  // Lets go of the bytes from `length` on.
+  void Keep(size_t length) { bytes_.resize(length); }
 
  private:
+  static constexpr int64_t kPiece = 1 << 16;  // most blocks are a night's few rows
   File* file_;
-  int64_t start_;            // the offset of bytes_ in the ledger
-  int64_t piece_ = 1 << 16;  // the next piece's size: most blocks are a night's few rows
+  int64_t start_;  // the offset of bytes_ in the ledger
   std::string bytes_;
 };
+
+// Whether the line at `at` begins as an end row does: a block ends there.
+bool BeginsAsEndRow(std::string_view bytes, size_t at) { return bytes.substr(at, 5) == ",,,,,"; }
 
 // The logs read of a ledger's last block where the ledger is all the
 // history's as far as a run looks: its header whole, its last line an end
 // row whose To stamp the history has reached, and the block before it rows
-// that runs write, back to the end row before them or to the header.
-// What every run finds that follows a good one, told without reading the
-// blocks before; nullopt for anything else.
+// that runs write, back to the last line before them that begins as an end
+// row does, or to the header. What every run finds that follows a good
+// one, told without reading the blocks before; nullopt for anything else.
+// The rows are read as the pieces come, back from the end, each piece's
+// lines in order.
 template <typename File>
 std::optional<std::vector<std::string>> LastBlockReached(File* file, int64_t length,
                                                          double history_stamp) {
@@ -527,58 +550,58 @@ std::optional<std::vector<std::string>> LastBlockReached(File* file, int64_t len
     return std::nullopt;
   }
   LedgerEnd<File> end(file, length);
-  // The line end before the last line, counted from the ledger's end.
-  size_t last_from_end = 0;
-  for (;;) {
-    const std::string_view bytes = end.bytes();
-    const size_t last =
-        bytes.size() < 3 ? std::string_view::npos : bytes.rfind("\r\n", bytes.size() - 3);
-    if (last != std::string_view::npos) {
-      last_from_end = bytes.size() - last;
-      break;
-    }
+  // The last line, after the line end before it.
+  size_t last = std::string_view::npos;
+  while (last == std::string_view::npos) {
     if (end.ReadBack() == 0) return std::nullopt;
+    const std::string_view bytes = end.bytes();
+    if (bytes.size() >= 3) last = bytes.rfind("\r\n", bytes.size() - 3);
   }
-  if (!end.bytes().ends_with("\r\n")) return std::nullopt;
   KnownDay known;
   Row row;
   std::string fault;
-  // The last line first: a block that is not the history's is not read.
-  const size_t end_row = end.bytes().size() - last_from_end + 2;
-  if (ReadRowAt(end.bytes(), end_row, false, &known, &row, &fault) != last_from_end - 2 ||
+  const std::string_view bytes = end.bytes();
+  if (!bytes.ends_with("\r\n") ||
+      ReadRowAt(bytes, last + 2, false, &known, &row, &fault) != bytes.size() - last - 2 ||
       row.kind != Row::kEndRow || row.end.to_stamp > history_stamp) {
     return std::nullopt;
   }
   std::vector<std::string> logs_read = std::move(row.end.logs_read);
-  // The block begins after the last line before its end row that begins as
-  // an end row does, or after the header. Each piece read back is searched
-  // once: a line's start found in it may run on into the bytes after it.
-  constexpr std::string_view kEndRowStart = "\r\n,,,,,";
-  size_t before = end.bytes().size() - last_from_end;  // where the search looks before
-  size_t first = 0;                                    // the block's first row
+  // The lines before it, each piece's whole lines at a time (those from the
+  // first line end on, or from the header's end), up to `checked`.
+  size_t checked = last + 2;
   for (;;) {
-    const size_t found =
-        before == 0 ? std::string_view::npos : end.bytes().rfind(kEndRowStart, before - 1);
-    if (found != std::string_view::npos) {
-      first = end.bytes().find("\r\n", found + 2) + 2;
-      break;
+    const std::string_view held = end.bytes();
+    size_t first = kLedgerHeader.size();
+    if (!end.whole()) {
+      first = held.find("\r\n");
+      first = first == std::string_view::npos || first + 2 > checked ? checked : first + 2;
     }
-    if (end.whole()) {
-      first = kLedgerHeader.size();
-      break;
+    bool found = false;  // a line that begins as an end row
+    bool wrong = false;  // a row that no run writes since the last one
+    for (size_t at = first; at < checked;) {
+      size_t read = 0;
+      if (BeginsAsEndRow(held, at)) {
+        found = true;
+        wrong = false;
+      } else {
+        read = ReadRowAt(held, at, false, &known, &row, &fault);
+        if (read == 0 || row.kind == Row::kEndRow || at + read > checked) {
+          wrong = true;
+          read = 0;
+        }
+      }
+      if (read == 0) read = held.substr(0, checked).find("\r\n", at) + 2 - at;
+      at += read;
     }
-    before = end.ReadBack();
-    if (before == 0) return std::nullopt;
+    if (wrong) return std::nullopt;
+    if (found || end.whole()) return logs_read;
+    end.Keep(first);
+    known = KnownDay();  // its text may be in the bytes let go
+    const size_t added = end.ReadBack();
+    if (added == 0) return std::nullopt;
+    checked = first + added;
   }
-  const std::string_view bytes = end.bytes();
-  known = KnownDay();  // its text was in bytes read back since
-  const size_t rows_end = bytes.size() - last_from_end + 2;
-  for (size_t at = first; at < rows_end;) {
-    const size_t read = ReadRowAt(bytes, at, false, &known, &row, &fault);
-    if (read == 0 || row.kind == Row::kEndRow || at + read > rows_end) return std::nullopt;
-    at += read;
-  }
-  return logs_read;
 }
 
 }  // namespace
