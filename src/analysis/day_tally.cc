@@ -135,6 +135,11 @@ bool DayTally::Counts(size_t row, DayCounts* out) const {
   return !out->levels.empty() || out->new_user_aborts != 0;
 }
 
+void DayTally::CheckRanges() const {
+  // Every count a row may show, the zeros too, which pass.
+  for (const int64_t count : counts_) RowCount(count);
+}
+
 size_t DayTally::Rows() const {
   size_t rows = 0;
   for (size_t row = 0; row < day_of_.size(); ++row) {

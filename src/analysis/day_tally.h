@@ -140,6 +140,9 @@ class DayTally {
       if (row >= 0 && Counts(static_cast<size_t>(row), &out)) visit(out);
     }
   }
+  // Raises Error(6) where ForEachDay() would, without visiting the days:
+  // what a run tells before it touches the ledger.
+  void CheckRanges() const;
   // The same, all in one vector.
   std::vector<DayCounts> Days() const;
   // How many counts of a level of a day, and aborts of a day, are not 0:

@@ -59,6 +59,12 @@ TEST(DayTally, ADayCountBeyondTheLedgersRangeIsAnOverflow) {
   DayTally tally;
   tally.Add(940301, 10, int64_t{1} << 31, 0);
   test::ExpectError(6, [&] { tally.Days(); });
+  test::ExpectError(6, [&] { tally.CheckRanges(); });
+  DayTally aborts;
+  aborts.Add(940301, 10, 1, -(int64_t{1} << 31));
+  aborts.CheckRanges();
+  aborts.AddAborts(940302, -(int64_t{1} << 31) - 1);
+  test::ExpectError(6, [&] { aborts.CheckRanges(); });
 }
 
 // A stretch's credits (a chunk's) join the run's tally; days of the whole

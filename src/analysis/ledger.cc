@@ -275,6 +275,33 @@ size_t ReadRowAt(std::string_view bytes, size_t at, bool rules_only, KnownDay* k
   return length;
 }
 
+// The most characters of a day's row: the day, three numbers of at most
+// eleven characters, the commas and the CR LF.
+constexpr size_t kMostDayRow = 8 + 3 * (1 + 11) + 5 + 2;
+
+// Writes `value` in decimal at `at`, a "-" in front where it is negative:
+// at most eleven characters. Returns the end of what it wrote.
+char* PutNumber(int32_t value, char* at) {
+  uint32_t magnitude = static_cast<uint32_t>(value);
+  if (value < 0) {
+    *at++ = '-';
+    magnitude = 0u - magnitude;
+  }
+  char digits[10];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (count > 0) *at++ = digits[--count];
+  return at;
+}
+
+char* PutText(std::string_view text, char* at) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
 }  // namespace
 
 bool SameLogName(std::string_view a, std::string_view b) {
@@ -317,30 +344,27 @@ std::string LedgerName(std::string_view history_name) {
 }
 
 void AppendDayRows(const DayCounts& day, std::string* text) {
-  // Days and numbers only, none of which a CSV field quotes: written as they
-  // are, as a run from no history may write a row for every level of every
-  // day of decades.
-  auto number = [text](int64_t value) {
-    char digits[24];
-    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
-    text->append(digits, written.ptr);
-  };
+  // Days and numbers only, none of which a CSV field quotes: each row made
+  // in place and appended at once, as a run from no history writes a row
+  // for every level of every day of decades.
+  char row[kMostDayRow];
   const std::string day_text = DayText(day.day);
+  std::memcpy(row, day_text.data(), 8);
+  row[8] = ',';
   for (const LevelCount& count : day.levels) {
-    *text += day_text;
-    *text += ',';
-    number(count.level);
-    *text += ',';
-    number(count.calls);
-    *text += ',';
-    number(count.minutes);
-    *text += ",,,,,\r\n";
+    char* at = PutNumber(count.level, row + 9);
+    *at++ = ',';
+    at = PutNumber(count.calls, at);
+    *at++ = ',';
+    at = PutNumber(count.minutes, at);
+    at = PutText(",,,,,\r\n", at);
+    text->append(row, at);
   }
   if (day.new_user_aborts != 0) {
-    *text += day_text;
-    *text += ",,,,";
-    number(day.new_user_aborts);
-    *text += ",,,,\r\n";
+    char* at = PutText(",,,", row + 9);
+    at = PutNumber(day.new_user_aborts, at);
+    at = PutText(",,,,\r\n", at);
+    text->append(row, at);
   }
 }
 
@@ -645,36 +669,71 @@ LedgerJudgement JudgeLedgerFile(std::string_view name, double history_stamp, Fil
 
 LedgerJudgement AppendLedgerBlock(std::string_view name, double history_stamp,
                                   const LedgerBlock& block, FileSystem* files) {
-  std::string text;
-  for (const DayCounts& day : block.days) AppendDayRows(day, &text);
+  LedgerAppend append(name, history_stamp, files);
+  for (const DayCounts& day : block.days) append.AddDay(day);
   LedgerBlock end = block;
   end.days.clear();
-  return AppendLedgerText(name, history_stamp, &text, std::move(end), files);
+  append.End(std::move(end));
+  return append.judgement();
 }
 
-LedgerJudgement AppendLedgerText(std::string_view name, double history_stamp, std::string* text,
-                                 LedgerBlock end, FileSystem* files) {
-  std::unique_ptr<AppendFile> file = files->OpenForAppending(name);
-  const LedgerJudgement judged = JudgeForAppend(file.get(), history_stamp);
-  if (judged.damaged) {
-    file->Close();
-    return judged;
+namespace {
+
+// How much of a block's rows is made before it is written out: the pages of
+// one small buffer, written over and over, cost less than those of a whole
+// block of decades (some 1 MB), and as many writes as it makes cost little.
+constexpr size_t kRowsPiece = 64 * 1024;
+
+}  // namespace
+
+LedgerAppend::LedgerAppend(std::string_view name, double history_stamp, FileSystem* files)
+    : file_(files->OpenForAppending(name)), judged_(JudgeForAppend(file_.get(), history_stamp)) {
+  if (judged_.damaged) {
+    file_->Close();
+    return;
   }
-  if (judged.kept_length < static_cast<size_t>(file->Length())) {
-    file->Truncate(static_cast<int64_t>(judged.kept_length));
+  text_.reserve(kRowsPiece + 1024);
+  // The header only where the ledger holds not even that.
+  if (judged_.kept_length == 0) text_ += kLedgerHeader;
+}
+
+LedgerAppend::~LedgerAppend() {
+  // Rows of a block that did not all go out: a failed write took back its
+  // own bytes, and a file it made and left empty; these are the pieces
+  // before it.
+  if (started_ && !written_) file_->CutBack(static_cast<int64_t>(judged_.kept_length));
+}
+
+void LedgerAppend::AddDay(const DayCounts& day) {
+  if (judged_.damaged) return;
+  AppendDayRows(day, &text_);
+  if (text_.size() >= kRowsPiece) WriteOut();
+}
+
+void LedgerAppend::WriteOut() {
+  if (!started_) {
+    if (judged_.kept_length < static_cast<size_t>(file_->Length())) {
+      file_->Truncate(static_cast<int64_t>(judged_.kept_length));
+    }
+    started_ = true;
   }
-  if (judged.kept_length == 0) text->insert(0, kLedgerHeader);
+  file_->Append(text_);
+  text_.clear();
+}
+
+void LedgerAppend::End(LedgerBlock end) {
+  if (judged_.damaged) return;
   // The list of the logs read goes on from the last block kept.
-  std::vector<std::string> logs_read = judged.logs_read.value_or(std::vector<std::string>());
+  std::vector<std::string> logs_read = judged_.logs_read.value_or(std::vector<std::string>());
   AddLogsRead(end.logs_read, &logs_read);
   end.logs_read = std::move(logs_read);
-  *text += LedgerEndRow(end);
-  file->Append(*text);
+  text_ += LedgerEndRow(end);
+  WriteOut();
+  written_ = true;
   // On the disk before the history moves on: a history never holds a run
   // whose block a power cut could take back from the ledger.
-  file->Sync();
-  file->Close();
-  return judged;
+  file_->Sync();
+  file_->Close();
 }
 
 }  // namespace tierlog

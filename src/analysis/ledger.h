@@ -37,6 +37,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -170,11 +171,41 @@ LedgerJudgement JudgeLedgerFile(std::string_view name, double history_stamp, Fil
 // ledger as it was (a new ledger is not left behind empty).
 LedgerJudgement AppendLedgerBlock(std::string_view name, double history_stamp,
                                   const LedgerBlock& block, FileSystem* files);
-// The same for a block as its day rows in *text (AppendDayRows'), which a
-// run writes from its days without holding them as a LedgerBlock, and
-// `end`, whose days are left out: the end row follows the rows, and the
-// header may be put in front of them.
-LedgerJudgement AppendLedgerText(std::string_view name, double history_stamp, std::string* text,
-                                 LedgerBlock end, FileSystem* files);
+// The same for a block that a run writes from its days as it makes the
+// rows, without holding them as a LedgerBlock or its text whole: the rows
+// go out a piece at a time, the end row and the sync last.
+class LedgerAppend {
+ public:
+  // Opens the ledger `name`, made when it is missing, and judges it, as
+  // AppendLedgerBlock does; what the history has not reached is dropped
+  // before the first rows go out. Raises on file failures.
+  LedgerAppend(std::string_view name, double history_stamp, FileSystem* files);
+  // A block whose rows did not all go out (a failure on the way) is taken
+  // back: the ledger is left as it was, but for what the history had not
+  // reached, and a ledger that the open made goes again.
+  ~LedgerAppend();
+  LedgerAppend(const LedgerAppend&) = delete;
+  LedgerAppend& operator=(const LedgerAppend&) = delete;
+
+  // The judgement; a damaged ledger gets no block, and the calls below do
+  // nothing.
+  const LedgerJudgement& judgement() const { return judged_; }
+  // The rows of a day (AppendDayRows'), after the days before.
+  void AddDay(const DayCounts& day);
+  // The end row of `end`, whose days are left out, its logs read added to
+  // those of the last block kept; returns once the block is on the disk.
+  // Raises on file failures, the ledger then as it was.
+  void End(LedgerBlock end);
+
+ private:
+  // Writes out what the rows made so far hold.
+  void WriteOut();
+
+  std::unique_ptr<AppendFile> file_;
+  LedgerJudgement judged_;
+  std::string text_;      // the rows not written yet
+  bool started_ = false;  // whether rows have begun to go out
+  bool written_ = false;  // whether the whole block has
+};
 
 }  // namespace tierlog

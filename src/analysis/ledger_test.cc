@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "support/expect_error.h"
 #include "support/memory_environment.h"
 
 namespace tierlog {
@@ -401,7 +402,8 @@ TEST(Ledger, TheShortWayThroughTheRowsReadsAsTheRules) {
 // further: rows that no run writes in a block before it are no matter for
 // its append, rows in it are, and a last block the history has not reached
 // is dropped.
-TEST(Ledger, TheLastBlockIsFoundFromTheEndHoweverLong) {
+// A block of a run from no history over two decades of days.
+LedgerBlock Decades() {
   LedgerBlock decades = kSecond;
   decades.days.clear();
   for (CallDay day = 800101; day < 991231; day += 2) {
@@ -410,6 +412,11 @@ TEST(Ledger, TheLastBlockIsFoundFromTheEndHoweverLong) {
                             .levels = {{10, 3, 45}, {20, 27, 1210}, {110, 1, -4}},
                             .new_user_aborts = day % 2});
   }
+  return decades;
+}
+
+TEST(Ledger, TheLastBlockIsFoundFromTheEndHoweverLong) {
+  const LedgerBlock decades = Decades();
   const std::string long_block = LedgerBlockText(decades);
   ASSERT_GT(long_block.size(), 4u * 65536);
   const std::string old_damage = "03-28-94,256,5,120,,,,,\r\n";
@@ -449,6 +456,42 @@ TEST(Ledger, TheLastBlockIsFoundFromTheEndHoweverLong) {
     }
     EXPECT_EQ(env.Contents("HIST.LDG"), c.kept + LedgerBlockText(kEmpty));
     EXPECT_EQ(judged.logs_read, c.kept == header + first ? kFirst.logs_read : decades.logs_read);
+  }
+}
+
+// A long block goes out in pieces; where one of them fails, those before it
+// are taken back: the ledger is as it was but for the block the history had
+// not reached, and a ledger the append made is gone.
+TEST(Ledger, ABlockThatFailsOnTheWayIsTakenBack) {
+  const LedgerBlock decades = Decades();
+  test::MemoryEnvironment whole;
+  AppendLedgerBlock("HIST.LDG", 0, decades, whole.Files());
+  EXPECT_EQ(whole.Contents("HIST.LDG"), std::string(kLedgerHeader) + LedgerBlockText(decades));
+  const int writes = whole.native.Count("write", "HIST.LDG");
+  ASSERT_GE(writes, 3);
+  struct Case {
+    std::string what;
+    std::optional<std::string> before;
+    int failing_write;
+    std::optional<std::string> after;
+  };
+  const Case kCases[] = {
+      {"a new ledger, its second piece", std::nullopt, 2, std::nullopt},
+      {"a new ledger, its last piece", std::nullopt, writes, std::nullopt},
+      {"an unreached block dropped", Ledger({kFirst, kSecond}), 3, Ledger({kFirst})},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    test::MemoryEnvironment env;
+    if (c.before) env.SetFile("HIST.LDG", *c.before);
+    env.native.Inject({.call = "write",
+                       .nth = c.failing_write,
+                       .name = "HIST.LDG",
+                       .error = ErrorCode::kDiskFull,
+                       .short_write = 100});
+    test::ExpectError(
+        61, [&] { AppendLedgerBlock("HIST.LDG", kFirst.to_stamp, decades, env.Files()); });
+    EXPECT_EQ(env.Contents("HIST.LDG"), c.after);
   }
 }
 

@@ -67,6 +67,13 @@ class AppendFile {
   // write fails part of the way (a full disk), the file is cut back to its
   // length before it, and the write raises.
   virtual void Append(std::string_view bytes) = 0;
+  // Takes back what appends put in after the file's first `length` bytes,
+  // when not all of the appends that belong together could be made (a
+  // block written in pieces): the file is cut back to `length`, and where
+  // the open made it and it is then empty, it is removed again, as after
+  // its first Append() failed. Never raises: the failure to report is the
+  // one that stopped the appends.
+  virtual void CutBack(int64_t length) noexcept = 0;
   // Writes `bytes` over the file's bytes from `offset` on, where they end
   // within the file: the one change made to bytes already in it (the
   // end-of-file marks dropped from the error log's last bytes).

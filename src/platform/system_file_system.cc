@@ -246,17 +246,23 @@ class SystemAppendFile : public AppendFile, private CheckedFile {
     } catch (const Error&) {
       // A part of the bytes may have gone out (a disk that filled up on the
       // way): take it back, so that no torn line stays for the next writer to
-      // run on from. A file this open made and nothing went into is taken
-      // away again.
-      try {
-        if (file.Length() > before) file.Truncate(before);
-        if (where_.created && file.Length() == 0) RemoveCreated();
-      } catch (const Error&) {
-        // The first failure is the one to report.
-      }
+      // run on from.
+      CutBack(before);
       throw;
     }
     Noted();
+  }
+
+  void CutBack(int64_t length) noexcept override {
+    try {
+      NativeFile& file = RequireOpen();
+      if (file.Length() > length) file.Truncate(length);
+      // A file this open made and nothing is left in is taken away again.
+      if (where_.created && file.Length() == 0) RemoveCreated();
+    } catch (const Error&) {
+      // The failure that stopped the appends is the one to report; a file
+      // already taken away is left so.
+    }
   }
 
   void WriteAt(int64_t offset, std::string_view bytes) override {

@@ -44,6 +44,20 @@ void AppendLine(FileSystem* files, std::string_view line) {
   log->Close();
 }
 
+// Two lines appended as one block: both, or neither once the file is cut
+// back to `before`.
+void AppendTwoLines(FileSystem* files, std::string_view line, size_t before) {
+  std::unique_ptr<AppendFile> log = files->OpenForAppending("TIERLOG.ERR");
+  try {
+    log->Append(line);
+    log->Append(line);
+  } catch (const Error&) {
+    log->CutBack(static_cast<int64_t>(before));
+    throw;
+  }
+  log->Close();
+}
+
 auto Fault(std::string call, int nth = 1, ErrorCode error = ErrorCode::kDeviceIoError,
            size_t short_write = 0) {
   return [=](RecordingNativeFiles* native) {
@@ -129,6 +143,26 @@ TEST(SystemFileSystemCalls, EachOperationMakesItsCallsInOrder) {
        [&](FileSystem* f) { AppendLine(f, kLine); },
        {"open-append TIERLOG.ERR new", "write TIERLOG.ERR 28 fails", "truncate TIERLOG.ERR 0",
         "remove-created TIERLOG.ERR", "drop TIERLOG.ERR"},
+       61,
+       "",
+       ""},
+      // Appends that belong together, the second of which fails: taken
+      // back, a file they made removed.
+      {"a later append fails: cut back to the old length",
+       both(old_log, Fault("write", 2, ErrorCode::kDiskFull, 10)),
+       [&](FileSystem* f) { AppendTwoLines(f, kLine, kOldLog.size()); },
+       {"open-append TIERLOG.ERR", "write TIERLOG.ERR 28", "write TIERLOG.ERR 28 fails",
+        "truncate TIERLOG.ERR " + std::to_string(kOldLog.size() + kLine.size()),
+        "truncate TIERLOG.ERR " + std::to_string(kOldLog.size()), "drop TIERLOG.ERR"},
+       61,
+       "TIERLOG.ERR",
+       kOldLog},
+      {"a later append into a new file fails: the file removed",
+       Fault("write", 2, ErrorCode::kDiskFull, 10),
+       [&](FileSystem* f) { AppendTwoLines(f, kLine, 0); },
+       {"open-append TIERLOG.ERR new", "write TIERLOG.ERR 28", "write TIERLOG.ERR 28 fails",
+        "truncate TIERLOG.ERR 28", "truncate TIERLOG.ERR 0", "remove-created TIERLOG.ERR",
+        "drop TIERLOG.ERR"},
        61,
        "",
        ""},

@@ -362,18 +362,23 @@ void Run::AddToLedger() {
   for (const LogOutcome& log : logs_) {
     if (log.found) block.logs_read.push_back(log.name);
   }
-  // The block's text made from the days as they are, and room for the
-  // header (a row takes at most 8 + 3 + 11 + 11 + 10 bytes), which only the
-  // pages written take up.
-  std::string text;
-  text.reserve(kLedgerHeader.size() + 43 * days_.Rows() + 64);
-  days_.ForEachDay([&text](const DayCounts& day) { AppendDayRows(day, &text); });
+  // A day's count beyond the rows' range stops the run before the ledger is
+  // touched.
+  days_.CheckRanges();
+  LedgerJudgement judged;
+  if (dry_run_) {
+    // A dry run writes no ledger; it only tells what the real run would.
+    judged = JudgeLedgerFile(ledger_name_, history_.hist_last_stamp, files_);
+  } else {
+    // The rows go out as they are made from the days.
+    LedgerAppend append(ledger_name_, history_.hist_last_stamp, files_);
+    if (!append.judgement().damaged) {
+      days_.ForEachDay([&append](const DayCounts& day) { append.AddDay(day); });
+    }
+    append.End(std::move(block));
+    judged = append.judgement();
+  }
   days_ = DayTally();  // its room
-  // A dry run writes no ledger; it only tells what the real run would.
-  const LedgerJudgement judged =
-      dry_run_ ? JudgeLedgerFile(ledger_name_, history_.hist_last_stamp, files_)
-               : AppendLedgerText(ledger_name_, history_.hist_last_stamp, &text, std::move(block),
-                                  files_);
   if (judged.damaged) {
     notices_.push_back({.kind = NoticeKind::kLedgerDamaged,
                         .file = ledger_name_,

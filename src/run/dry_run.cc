@@ -70,6 +70,7 @@ class LinesOnStderr : public AppendFile {
   size_t ReadAt(int64_t, char*, size_t) override { return 0; }
   void Truncate(int64_t) override {}
   void Append(std::string_view bytes) override { real_->WriteStderrBytes(ShownAsText(bytes)); }
+  void CutBack(int64_t) noexcept override {}
   void WriteAt(int64_t, std::string_view) override {}
   void Sync() override {}
   void Close() override {}
