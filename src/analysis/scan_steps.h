@@ -220,11 +220,14 @@ __attribute__((always_inline)) inline void CountLine(const LineRules& r, PaddedV
     call.new_user_pending = words.new_user;
     if (call.login_pending) counts.AbortedLogin();
     // Most dated lines are of the day of the one before: one load tells, on
-    // a line that holds the eight bytes of its date.
+    // a line that holds the eight bytes of its date. A shorter line's eight
+    // bytes run past its end into bytes that are not its own, so it leaves
+    // 0, which no dated line of eight bytes has (its third is '-'): a later
+    // line with the same eight bytes must not take its day from it.
     uint64_t date_bytes;
     std::memcpy(&date_bytes, line.data(), sizeof date_bytes);
     if (date_bytes != call.date_bytes || n < 8) {
-      call.date_bytes = date_bytes;
+      call.date_bytes = n < 8 ? 0 : date_bytes;
       const CallDay day = DayOfDatedLine(line);
       if (day != call.day) {
         counts.DayEnds(call.day);
