@@ -344,28 +344,33 @@ std::string LedgerName(std::string_view history_name) {
 }
 
 void AppendDayRows(const DayCounts& day, std::string* text) {
-  // Days and numbers only, none of which a CSV field quotes: each row made
-  // in place and appended at once, as a run from no history writes a row
-  // for every level of every day of decades.
-  char row[kMostDayRow];
-  const std::string day_text = DayText(day.day);
-  std::memcpy(row, day_text.data(), 8);
-  row[8] = ',';
+  // Days and numbers only, none of which a CSV field quotes: the rows made
+  // in place at the text's end, as a run from no history writes a row for
+  // every level of every day of decades.
+  const size_t start = text->size();
+  text->resize(start + (day.levels.size() + 1) * kMostDayRow);
+  char* const first = text->data() + start;
+  char* at = first;
+  char day_text[8];
+  const std::string day_string = DayText(day.day);
+  std::memcpy(day_text, day_string.data(), sizeof day_text);
   for (const LevelCount& count : day.levels) {
-    char* at = PutNumber(count.level, row + 9);
+    std::memcpy(at, day_text, sizeof day_text);
+    at[8] = ',';
+    at = PutNumber(count.level, at + 9);
     *at++ = ',';
     at = PutNumber(count.calls, at);
     *at++ = ',';
     at = PutNumber(count.minutes, at);
     at = PutText(",,,,,\r\n", at);
-    text->append(row, at);
   }
   if (day.new_user_aborts != 0) {
-    char* at = PutText(",,,", row + 9);
+    std::memcpy(at, day_text, sizeof day_text);
+    at = PutText(",,,,", at + 8);
     at = PutNumber(day.new_user_aborts, at);
     at = PutText(",,,,\r\n", at);
-    text->append(row, at);
   }
+  text->resize(start + static_cast<size_t>(at - first));
 }
 
 std::string LedgerEndRow(const LedgerBlock& block) {
