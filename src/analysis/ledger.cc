@@ -190,9 +190,10 @@ std::optional<Row> ReadRow(const Fields& fields, std::string* fault) {
 }
 
 // The day of the row read before, which the rows after it mostly share: its
-// text in the ledger's bytes and its value.
+// eight bytes and its value.
 struct KnownDay {
-  std::string_view text;
+  uint64_t text = 0;
+  bool known = false;
   CallDay day = kUndatedDay;
 };
 
@@ -208,11 +209,13 @@ size_t ReadWrittenDayRow(std::string_view bytes, size_t at, KnownDay* known, Row
   const char* p = begin;
   constexpr size_t kDayLength = 8;
   if (static_cast<size_t>(end - p) < kDayLength + 1 || p[kDayLength] != ',') return 0;
-  const std::string_view day_text(p, kDayLength);
-  if (day_text != known->text) {
-    const std::optional<CallDay> day = DayFromText(day_text);
+  uint64_t day_text = 0;
+  static_assert(sizeof day_text == kDayLength);
+  std::memcpy(&day_text, p, kDayLength);
+  if (!known->known || day_text != known->text) {
+    const std::optional<CallDay> day = DayFromText(std::string_view(p, kDayLength));
     if (!day) return 0;
-    *known = {day_text, *day};
+    *known = {.text = day_text, .known = true, .day = *day};
   }
   p += kDayLength + 1;
   // 1 to `most` digits, their value in *value.
@@ -223,11 +226,14 @@ size_t ReadWrittenDayRow(std::string_view bytes, size_t at, KnownDay* known, Row
     *value = read;
     return p > first;
   };
-  const auto then = [&p, end](std::string_view text) {
-    if (static_cast<size_t>(end - p) < text.size() || std::string_view(p, text.size()) != text) {
-      return false;
+  // The characters of `text`, compared one by one: a few at most.
+  const auto then = [&p, end]<size_t kSize>(const char(&text)[kSize]) {
+    constexpr size_t kLength = kSize - 1;
+    if (static_cast<size_t>(end - p) < kLength) return false;
+    for (size_t i = 0; i < kLength; ++i) {
+      if (p[i] != text[i]) return false;
     }
-    p += text.size();
+    p += kLength;
     return true;
   };
   constexpr ptrdiff_t kMostDigits = 9;  // below 2^31 whatever they are
@@ -562,7 +568,14 @@ class LedgerEnd {
 };
 
 // Whether the line at `at` begins as an end row does: a block ends there.
-bool BeginsAsEndRow(std::string_view bytes, size_t at) { return bytes.substr(at, 5) == ",,,,,"; }
+bool BeginsAsEndRow(std::string_view bytes, size_t at) {
+  constexpr size_t kCommas = 5;
+  if (bytes.size() - at < kCommas) return false;
+  for (size_t i = 0; i < kCommas; ++i) {
+    if (bytes[at + i] != ',') return false;
+  }
+  return true;
+}
 
 // The logs read of a ledger's last block where the ledger is all the
 // history's as far as a run looks: its header whole, its last line an end
@@ -626,7 +639,6 @@ std::optional<std::vector<std::string>> LastBlockReached(File* file, int64_t len
     if (wrong) return std::nullopt;
     if (found || end.whole()) return logs_read;
     end.Keep(first);
-    known = KnownDay();  // its text may be in the bytes let go
     const size_t added = end.ReadBack();
     if (added == 0) return std::nullopt;
     checked = first + added;
