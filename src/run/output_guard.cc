@@ -42,38 +42,41 @@ OutputClash FindOutputClash(FileSystem* files, std::string_view config_name,
   }
   for (const std::string& lock : lock_names) identify(lock, ClashedFile::kLockFile, &lock_files);
 
-  // The first of `against` that `name` (of kind `which`) leads to.
+  std::vector<Input> report, history, ledger;
+  identify(config.report_name, ClashedFile::kReport, &report);
+  const std::string ledger_name =
+      config.history_name.empty() ? "" : LedgerName(config.history_name);
+  if (!config.history_name.empty()) {
+    identify(config.history_name, ClashedFile::kHistory, &history);
+    // Its kind is never shown: no name is checked against the ledger.
+    identify(ledger_name, ClashedFile::kHistory, &ledger);
+  }
+
+  // The first of `outputs` (of kind `which`), each looked up above, that
+  // leads to one of `against`.
   OutputClash found;
-  auto clash = [&](std::string_view output_name, ClashingOutput which,
+  auto clash = [&](const std::vector<Input>& outputs, ClashingOutput which,
                    std::initializer_list<const std::vector<Input>*> against) {
-    std::optional<FileIdentity> output = files->IdentifyFile(output_name);
-    if (!output) return false;
-    for (const std::vector<Input>* inputs : against) {
-      for (const Input& input : *inputs) {
-        if (input.identity == *output) {
-          found = {which, input.kind, std::string(input.name), std::string(output_name)};
-          return true;
+    for (const Input& output : outputs) {
+      for (const std::vector<Input>* inputs : against) {
+        for (const Input& input : *inputs) {
+          if (input.identity == output.identity) {
+            found = {which, input.kind, std::string(input.name), std::string(output.name)};
+            return true;
+          }
         }
       }
     }
     return false;
   };
-  std::vector<Input> report, history;
-  identify(config.report_name, ClashedFile::kReport, &report);
-  const bool has_history = !config.history_name.empty();
-  if (has_history) identify(config.history_name, ClashedFile::kHistory, &history);
-  const std::string ledger = has_history ? LedgerName(config.history_name) : "";
-  if (clash(config.report_name, ClashingOutput::kReport,
-            {&configuration, &error_log, &logs, &lock_files}) ||
-      (has_history && clash(config.history_name, ClashingOutput::kHistory,
-                            {&configuration, &error_log, &logs, &lock_files, &report})) ||
-      (has_history && clash(ledger, ClashingOutput::kLedger,
-                            {&configuration, &error_log, &logs, &lock_files, &report, &history}))) {
+  if (clash(report, ClashingOutput::kReport, {&configuration, &error_log, &logs, &lock_files}) ||
+      clash(history, ClashingOutput::kHistory,
+            {&configuration, &error_log, &logs, &lock_files, &report}) ||
+      clash(ledger, ClashingOutput::kLedger,
+            {&configuration, &error_log, &logs, &lock_files, &report, &history}) ||
+      clash(error_log, ClashingOutput::kErrorLog, {&configuration, &logs}) ||
+      clash(logs, ClashingOutput::kCallerLog, {&lock_files})) {
     return found;
-  }
-  if (clash(error_log_name, ClashingOutput::kErrorLog, {&configuration, &logs})) return found;
-  for (const std::string& log : log_names) {
-    if (clash(log, ClashingOutput::kCallerLog, {&lock_files})) return found;
   }
   return {};
 }
