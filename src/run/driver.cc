@@ -516,8 +516,8 @@ std::vector<std::string> Run::RunFiles() const {
   std::vector<std::string> names = {config_name_, config_.report_name};
   if (!config_.history_name.empty()) names.push_back(config_.history_name);
   if (!ledger_name_.empty()) names.push_back(ledger_name_);
-  LogListWalker logs(config_.log_list);
-  for (std::string name; logs.Next(&name);) names.push_back(name);
+  // Each name once: a list may repeat one many times.
+  for (std::string& name : DistinctLogNames(config_.log_list)) names.push_back(std::move(name));
   return names;
 }
 
