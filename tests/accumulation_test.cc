@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/caller_log.h"
 #include "support/run_binary.h"
 
 namespace tierlog::test {
@@ -17,12 +18,6 @@ namespace {
 // time, LogList CALLER,1,2,3, report SECURITY.RPT, history SECURITY.HST.
 constexpr std::array<std::string_view, 3> kLogs = {"CALLER1", "CALLER2", "CALLER3"};
 using Logs = std::array<std::string, kLogs.size()>;
-
-// YYMMDDHHMM of a dated line that begins MM-DD-YY (HH:MM).
-long long StampOf(std::string_view line) {
-  auto two = [line](size_t at) { return (line[at] - '0') * 10 + (line[at + 1] - '0'); };
-  return two(6) * 100000000LL + two(0) * 1000000LL + two(3) * 10000LL + two(10) * 100LL + two(13);
-}
 
 // What the node had written of `log` by `cut` (YYMMDDHHMM): everything
 // before the first call stamped at `cut` or later and its separator line.

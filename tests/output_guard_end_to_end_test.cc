@@ -32,18 +32,6 @@ struct Case {
   std::function<void(const ScopedTempDir&)> setup = [](const ScopedTempDir&) {};
 };
 
-// Every entry of `dir`: a link as the name it holds, any other file as its
-// bytes.
-std::map<std::string, std::string> Entries(const ScopedTempDir& dir) {
-  std::map<std::string, std::string> entries;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
-    const std::string name = entry.path().filename().string();
-    entries[name] = entry.is_symlink() ? "link to " + fs::read_symlink(entry.path()).string()
-                                       : "file " + dir.Read(name);
-  }
-  return entries;
-}
-
 // What stderr says of a run refused with error 55: when the error log is one
 // of the two files, first that its line could not go there, then the end
 // line.
@@ -73,7 +61,7 @@ void ExpectRefused(const Case& c) {
   dir.Write("TIERLOG.CFG", c.config);
   dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25));
   c.setup(dir);
-  std::map<std::string, std::string> before = Entries(dir);
+  std::map<std::string, std::string> before = DirectoryEntries(dir.path());
   std::string old_log = dir.Read("TIERLOG.ERR");
   const bool error_log_too = c.output.find("error log") != std::string_view::npos;
 
@@ -81,7 +69,7 @@ void ExpectRefused(const Case& c) {
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.out, "");  // ended before the first status screen
   ExpectRefusedOnStderr(run, c.output, error_log_too);
-  std::map<std::string, std::string> after = Entries(dir);
+  std::map<std::string, std::string> after = DirectoryEntries(dir.path());
   if (error_log_too) {
     EXPECT_EQ(after, before);
     return;
@@ -239,14 +227,14 @@ TEST(OutputGuardEndToEnd, LinkToAFileNotThereYetIsThatFile) {
     dir.Write("CALLER1", Call("10-15-91 (19:20)", 10, 25));
     fs::create_symlink(c.target, dir.File(c.link));
     if (c.target == "CHAIN") fs::create_symlink("TIERLOG.ERR", dir.File("CHAIN"));
-    const std::map<std::string, std::string> before = Entries(dir);
+    const std::map<std::string, std::string> before = DirectoryEntries(dir.path());
     const bool error_log_too = c.output.find("error log") != std::string_view::npos;
 
     RunResult run = RunTierlogIn(dir.path(), {});
     EXPECT_EQ(run.exit_status, 2);
     ExpectRefusedOnStderr(run, c.output, error_log_too);
     // The link still leads to nothing, and nothing else is made.
-    std::map<std::string, std::string> after = Entries(dir);
+    std::map<std::string, std::string> after = DirectoryEntries(dir.path());
     if (!error_log_too) {
       EXPECT_EQ(ErrorLogBodies(dir), (Bodies{" 55  Terminal Error "}));
       after.erase("TIERLOG.ERR");

@@ -37,18 +37,6 @@ void PlantLink(const ScopedTempDir& board, const std::string& name, const std::s
   ASSERT_TRUE(fs::is_symlink(board.File(name)));
 }
 
-// The entries of `dir`: a link as the name it holds, any other file as its
-// bytes.
-std::map<std::string, std::string> Entries(const std::string& dir) {
-  std::map<std::string, std::string> entries;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-    entries[entry.path().filename().string()] =
-        entry.is_symlink() ? "link to " + fs::read_symlink(entry.path()).string()
-                           : "file " + ReadFileBytes(entry.path().string());
-  }
-  return entries;
-}
-
 const std::vector<std::string> kLinkedNames = {"HIST.DAT", "REPORT.TXT", "TIERLOG.ERR"};
 
 TEST(PlantedLink, AnotherUsersLinkInAStickySharedDirectoryEndsARootRunWithError75) {
@@ -62,7 +50,7 @@ TEST(PlantedLink, AnotherUsersLinkInAStickySharedDirectoryEndsARootRunWithError7
     roots.Write("TARGET", kTargetBytes);
     PlantLink(board, name, roots.File("TARGET"));
     if (HasFatalFailure()) return;
-    const auto before = Entries(board.path());
+    const auto before = DirectoryEntries(board.path());
 
     ScopedTempDir capture;
     RunResult run = RunTierlogIn(board.path(), {}, capture.path());
@@ -83,7 +71,7 @@ TEST(PlantedLink, AnotherUsersLinkInAStickySharedDirectoryEndsARootRunWithError7
                                       : "; nothing written; see TIERLOG.ERR\n"))
         << run.err;
     EXPECT_EQ(roots.Read("TARGET"), kTargetBytes);
-    auto after = Entries(board.path());
+    auto after = DirectoryEntries(board.path());
     if (name != "TIERLOG.ERR") {
       EXPECT_EQ(ErrorLogBodies(board), (std::vector<std::string>{" 75  Terminal Error "}));
       after.erase("TIERLOG.ERR");

@@ -47,16 +47,18 @@ std::string StampAt(int m) {
                 1 + m / 1440 % 28, m / 60 % 24, m % 60);
   return stamp;
 }
+long long StampOf(std::string_view line) {
+  auto two = [line](size_t at) { return (line[at] - '0') * 10 + (line[at + 1] - '0'); };
+  return two(6) * 100000000LL + two(0) * 1000000LL + two(3) * 10000LL + two(10) * 100LL + two(13);
+}
+
 std::string LogUntil(std::string_view log, long long stamp) {
   for (size_t start = 0; start < log.size();) {
     size_t end = log.find("\r\n", start);
     if (end == std::string_view::npos) end = log.size();
     std::string_view line = log.substr(start, end - start);
-    if (line.size() >= 16 && line[2] == '-') {
-      auto two = [line](size_t at) { return (line[at] - '0') * 10 + (line[at + 1] - '0'); };
-      long long at =
-          two(6) * 100000000LL + two(0) * 1000000LL + two(3) * 10000LL + two(10) * 100LL + two(13);
-      if (at > stamp) return std::string(log.substr(0, start));
+    if (line.size() >= 16 && line[2] == '-' && StampOf(line) > stamp) {
+      return std::string(log.substr(0, start));
     }
     start = end + 2;
   }

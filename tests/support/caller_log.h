@@ -38,8 +38,12 @@ std::string StampAt(int m);
 // 89 minutes, and now and then one without its minutes line.
 std::string CallsOfSize(size_t bytes, int first_minute = 0);
 
+// YYMMDDHHMM of a dated line that begins MM-DD-YY (HH:MM), read as ten
+// digits.
+long long StampOf(std::string_view line);
+
 // `log` up to its first dated line stamped after `stamp` (YYMMDDHHMM): the
-// log as the node had written it by then. The stamps are read as ten digits.
+// log as the node had written it by then, its stamps read by StampOf().
 std::string LogUntil(std::string_view log, long long stamp);
 
 // A random caller log of `lines` lines: the lines of calls in time order

@@ -173,6 +173,16 @@ std::map<std::string, std::string> DirectoryContents(const std::string& director
   return contents;
 }
 
+std::map<std::string, std::string> DirectoryEntries(const std::string& directory) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    entries[entry.path().filename().string()] =
+        entry.is_symlink() ? "link to " + std::filesystem::read_symlink(entry.path()).string()
+                           : "file " + ReadFileBytes(entry.path().string());
+  }
+  return entries;
+}
+
 namespace {
 
 std::filesystem::path SampleBoard() {

@@ -78,6 +78,11 @@ CommandOptions TracedRunOptions();
 // bytes it holds (through a symbolic link, those of the file it names).
 std::map<std::string, std::string> DirectoryContents(const std::string& directory);
 
+// Every entry of `directory` (not its subdirectories) by name: a symbolic
+// link as "link to " and the name it holds, any other entry as "file " and
+// its bytes.
+std::map<std::string, std::string> DirectoryEntries(const std::string& directory);
+
 // The bytes of the sample board's file `name` (examples/bbs: TIERLOG.CFG,
 // CALLER1 to CALLER3, README.md).
 std::string SampleBoardFile(std::string_view name);
