@@ -288,19 +288,8 @@ constexpr size_t kMostDayRow = 8 + 3 * (1 + 11) + 5 + 2;
 // Writes `value` in decimal at `at`, a "-" in front where it is negative:
 // at most eleven characters. Returns the end of what it wrote.
 char* PutNumber(int32_t value, char* at) {
-  uint32_t magnitude = static_cast<uint32_t>(value);
-  if (value < 0) {
-    *at++ = '-';
-    magnitude = 0u - magnitude;
-  }
-  char digits[10];
-  size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  while (count > 0) *at++ = digits[--count];
-  return at;
+  constexpr size_t kMostCharacters = 11;  // "-2147483648"
+  return std::to_chars(at, at + kMostCharacters, value).ptr;
 }
 
 char* PutText(std::string_view text, char* at) {
