@@ -288,19 +288,8 @@ constexpr size_t kMostDayRow = 8 + 3 * (1 + 11) + 5 + 2;
 // Writes `value` in decimal at `at`, a "-" in front where it is negative:
 // at most eleven characters. Returns the end of what it wrote.
 char* PutNumber(int32_t value, char* at) {
-  uint32_t magnitude = static_cast<uint32_t>(value);
-  if (value < 0) {
-    *at++ = '-';
-    magnitude = 0u - magnitude;
-  }
-  char digits[10];
-  size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  while (count > 0) *at++ = digits[--count];
-  return at;
+  constexpr size_t kMostCharacters = 11;  // "-2147483648"
+  return std::to_chars(at, at + kMostCharacters, value).ptr;
 }
 
 char* PutText(std::string_view text, char* at) {
@@ -497,18 +486,25 @@ LedgerJudgement JudgeLedger(const LedgerContents& contents, double history_stamp
 
 namespace {
 
+// Reads up to `size` bytes of a file from `offset` into `into`: how many
+// came, fewer at its end.
+template <typename File>
+size_t ReadUpTo(File* file, int64_t offset, char* into, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const size_t count =
+        file->ReadAt(offset + static_cast<int64_t>(done), into + done, size - done);
+    if (count == 0) break;
+    done += count;
+  }
+  return done;
+}
+
 // `size` bytes of a file read at offsets from `offset`; fewer at its end.
 template <typename File>
 std::string BytesAt(File* file, int64_t offset, int64_t size) {
   std::string bytes(static_cast<size_t>(std::max<int64_t>(size, 0)), '\0');
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const size_t count =
-        file->ReadAt(offset + static_cast<int64_t>(done), &bytes[done], bytes.size() - done);
-    if (count == 0) break;
-    done += count;
-  }
-  bytes.resize(done);
+  bytes.resize(ReadUpTo(file, offset, bytes.data(), bytes.size()));
   return bytes;
 }
 
@@ -522,13 +518,7 @@ std::string AllBytes(File* file) {
 // holds fewer.
 template <typename File>
 bool ReadWhole(File* file, int64_t offset, char* into, size_t size) {
-  for (size_t done = 0; done < size;) {
-    const size_t count =
-        file->ReadAt(offset + static_cast<int64_t>(done), into + done, size - done);
-    if (count == 0) return false;
-    done += count;
-  }
-  return true;
+  return ReadUpTo(file, offset, into, size) == size;
 }
 
 // The end of a ledger, read back from its end a piece at a time into one
