@@ -122,10 +122,7 @@ std::string LedgerChart(std::string_view name, FileSystem* files, const DisplayO
         const DayChart chart = ChartOf(ledger.config, ledger.blocks);
         return chart.days.empty() ? "" : DayChartSvg(chart);
       }
-      case ReadingEnd::kDamaged:
-        problem = "the ledger " + Quoted(ledger.ledger_name) + " is damaged at line " +
-                  std::to_string(ledger.judged.line) + " (" + ledger.judged.fault + ")";
-        break;
+      case ReadingEnd::kDamaged: problem = LedgerDamage(ledger); break;
       default: return "";
     }
   } catch (const Error& error) {

@@ -10,6 +10,11 @@
 
 namespace tierlog {
 
+std::string LedgerDamage(const LedgerReading& reading) {
+  return "the ledger " + Quoted(reading.ledger_name) + " is damaged at line " +
+         std::to_string(reading.judged.line) + " (" + reading.judged.fault + ")";
+}
+
 std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 ReadingEnd ReadLedgerFiles(std::string_view config_name, bool with_ledger, FileSystem* files,

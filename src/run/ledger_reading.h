@@ -45,6 +45,10 @@ enum class ReadingEnd {
 ReadingEnd ReadLedgerFiles(std::string_view config_name, bool with_ledger, FileSystem* files,
                            LedgerReading* reading, std::string* doing);
 
+// "the ledger \"NAME\" is damaged at line N (what is wrong)", of a reading
+// that ended with kDamaged.
+std::string LedgerDamage(const LedgerReading& reading);
+
 // A name as the lines about these files show it: in double quotes, so that
 // a blank at its end shows.
 std::string Quoted(std::string_view name);

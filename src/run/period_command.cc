@@ -106,9 +106,8 @@ int PeriodCommand::EndOfReading(ReadingEnd end) {
                                   " yet: the next run that writes the history " + Quoted(history) +
                                   " begins it");
     case ReadingEnd::kDamaged:
-      return End(kExitFailure, "the ledger " + Quoted(read_.ledger_name) + " is damaged at line " +
-                                   std::to_string(read_.judged.line) + " (" + read_.judged.fault +
-                                   "), which no run writes: move it aside, and the next run "
+      return End(kExitFailure, LedgerDamage(read_) +
+                                   ", which no run writes: move it aside, and the next run "
                                    "begins a new one");
   }
   return kExitSuccess;
