@@ -192,10 +192,7 @@ __attribute__((always_inline)) inline void PassOverOrCount(const LogRules& r, Pa
     }
     // (A stamp that is no number leaves log_max below any, and the loop on.)
     if (kFirst && r.notes->first_dated.line == 0) {
-      StampedLine& first = r.notes->first_dated;
-      first.line = s.handled + 1;
-      first.stamp = stamp;
-      TakeStampText(line, &first.text);
+      NoteLine(line, s.handled + 1, stamp, &r.notes->first_dated);
     }
   }
   if (s.skipping) {

@@ -75,6 +75,14 @@ __attribute__((always_inline)) inline void TakeStampText(PaddedView line, StampT
   for (size_t i = line.size(); i < StampText::kLength; ++i) text->data()[i] = ' ';
 }
 
+// Notes in *noted the dated line `line`, numbered `number` and stamped
+// `stamp`.
+inline void NoteLine(PaddedView line, int64_t number, double stamp, StampedLine* noted) {
+  noted->line = number;
+  noted->stamp = stamp;
+  TakeStampText(line, &noted->text);
+}
+
 // A security level from the numeric value of its field: the forms that are
 // not common.
 __attribute__((noinline)) inline int16_t LevelFromText(std::string_view field) {
@@ -130,11 +138,7 @@ __attribute__((noinline, cold)) inline double NoteNewNewest(double stamp, Padded
                                                             const ClockBound& clock,
                                                             LogFacts* facts, bool last) {
   if (!clock.IsAhead(stamp)) return clock.NextTest(stamp);
-  if (counts && facts->ahead.line == 0) {
-    facts->ahead.line = number;
-    facts->ahead.stamp = stamp;
-    TakeStampText(line, &facts->ahead.text);
-  }
+  if (counts && facts->ahead.line == 0) NoteLine(line, number, stamp, &facts->ahead);
   return last && facts->ahead.line != 0 ? kNoTest : -kNoTest;
 }
 
@@ -149,16 +153,12 @@ __attribute__((noinline, cold)) inline double NoteBelowNewest(
     bool counts, const ClockBound& clock, LogFacts* facts, double ahead_above, bool last) {
   if (!counts) return ahead_above;
   if (facts->set_back.line == 0 && MoreThanAnHourBefore(stamp, newest)) {
-    facts->set_back.line = number;
-    facts->set_back.stamp = stamp;
-    TakeStampText(line, &facts->set_back.text);
+    NoteLine(line, number, stamp, &facts->set_back);
     facts->set_back_newest = newest;
     facts->set_back_newest_text = newest_text;
   }
   if (facts->ahead.line == 0 && clock.IsAhead(stamp)) {
-    facts->ahead.line = number;
-    facts->ahead.stamp = stamp;
-    TakeStampText(line, &facts->ahead.text);
+    NoteLine(line, number, stamp, &facts->ahead);
     if (last) return kNoTest;
   }
   return ahead_above;
