@@ -337,16 +337,10 @@ ChunkedScan MergeChunk(const ChunkResult& result, const ChunkRules& rules, const
     const LogFacts& resumed = result.resumed_notes;
     if (skipping) {
       facts.ahead = resumed.ahead;
-      facts.set_back = resumed.set_back;
-      facts.set_back_newest = resumed.set_back_newest;
-      facts.set_back_newest_text = resumed.set_back_newest_text;
+      facts.TakeSetBack(resumed);
     } else {
       if (facts.ahead.line == 0) facts.ahead = resumed.ahead;
-      if (facts.set_back.line == 0) {
-        facts.set_back = resumed.set_back;
-        facts.set_back_newest = resumed.set_back_newest;
-        facts.set_back_newest_text = resumed.set_back_newest_text;
-      }
+      if (facts.set_back.line == 0) facts.TakeSetBack(resumed);
     }
     for (StampedLine* line : {&facts.first_dated, &facts.ahead, &facts.set_back}) {
       if (line->line != 0) line->line += position_out->lines;

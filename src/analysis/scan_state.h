@@ -131,14 +131,10 @@ struct LogFacts {
     line_ends.Then(later.line_ends);
     if (first_dated.line == 0) first_dated = later.first_dated;
     if (ahead.line == 0) ahead = later.ahead;
-    if (set_back.line == 0 && later.set_back.line != 0) {
-      // By the condition above, the newest above the line is `later`'s: a
-      // larger one of this stretch would put a line of `later` more than an
-      // hour before it.
-      set_back = later.set_back;
-      set_back_newest = later.set_back_newest;
-      set_back_newest_text = later.set_back_newest_text;
-    }
+    // By the condition above, the newest above a set-back line of `later`
+    // is `later`'s: a larger one of this stretch would put a line of `later`
+    // more than an hour before it.
+    if (set_back.line == 0 && later.set_back.line != 0) TakeSetBack(later);
     if (later.newest > newest) {
       newest = later.newest;
       newest_text = later.newest_text;
@@ -147,6 +143,14 @@ struct LogFacts {
       if (later.end_mark >= 0) end_mark = bytes + later.end_mark;
       bytes += later.bytes;
     }
+  }
+
+  // The set-back note of `other`, with the stamp above its line, in place
+  // of this one's.
+  void TakeSetBack(const LogFacts& other) {
+    set_back = other.set_back;
+    set_back_newest = other.set_back_newest;
+    set_back_newest_text = other.set_back_newest_text;
   }
 
   bool operator==(const LogFacts&) const = default;
