@@ -84,8 +84,9 @@ struct StampedLine {
 // by Then(). A fact is a field here, its rule in Then(), and its note where
 // both scanners read a stretch: ScanRestOfLog (caller_log_scanner.cc) and
 // ScanChunk (log_chunks.cc, into ChunkResult::facts), with the steps of a
-// dated line's stamp in NoteStamp() of scan_steps.h. ScanLogFile
-// (log_file_scan.h) adds what follows the log's text.
+// dated line's stamp in NoteNewNewest() and NoteBelowNewest() of
+// scan_steps.h. ScanLogFile (log_file_scan.h) adds what follows the log's
+// text.
 struct LogFacts {
   LineEnds line_ends;
 
